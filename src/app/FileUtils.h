@@ -1,0 +1,16 @@
+// Small path and file helpers with the behaviour the program relies on.
+#pragma once
+
+#include <string>
+
+bool FileExists(const std::string& path);  // an existing regular file
+bool DirectoryExists(const std::string& path);
+std::string ExtractFileName(const std::string& path);  // "/a/b.hex" -> "b.hex"
+std::string ExtractFilePath(const std::string& path);  // "/a/b.hex" -> "/a/"
+std::string IncludeTrailingPathDelimiter(const std::string& dir);
+std::string UpperCase(std::string text);
+bool SetCurrentDir(const std::string& dir);
+std::string GetCurrentDir();
+// Decimal text to integer, as the settings file reads it; false when the
+// text is not a whole number.
+bool TryStrToInt(const std::string& text, int& value);

@@ -1,0 +1,118 @@
+// The start-up sequence, run once on the first tick of Timer1, after every
+// window exists.
+#include "app/CommandLine.h"
+#include "app/FileUtils.h"
+#include "app/ProDat.h"
+#include "app/TProjFm.h"
+#include "app/TextFile.h"
+
+bool TProjFm::ExecuteStartupProcedures() {
+  // 1. Working values.
+  FHexFiles.clear();
+  FRecentFiles = {"?", "?", "?", "?"};
+  int port = 1;
+  int savedCount = -1;
+  int savedPosition = -1;
+  std::string savedName;
+  std::string commandLineFile;
+  std::string chipArgument;
+  bool fly = false;
+  bool ignoreBlank = false;
+  FBoardType = 1;
+
+  // 2. Settings.
+  TStringList lines;
+  if (FileExists(FExeDir + "pro.dat") && LoadLinesFromFile(FExeDir + "pro.dat", lines)) {
+    TProDat s = ParseProDat(lines, [this](const std::string& entry) { return CheckFileNames(entry); });
+    port = s.Port;
+    savedCount = s.SavedCount;
+    savedPosition = s.SavedPosition;
+    savedName = s.SavedName;
+    if (s.AutoUpdateFiles) Ctl.AutoUpdateFiles1.Checked = *s.AutoUpdateFiles;
+    FBoardType = s.BoardType;
+    if (s.PositivePolarity) {
+      Ctl.Positive1.Checked = *s.PositivePolarity;
+      Ctl.Negative1.Checked = !*s.PositivePolarity;
+    }
+    ignoreBlank = s.IgnoreBlankCheck;
+    FCalInsertStyle = s.CalInsertStyle;
+    Ctl.EepLineMode.Checked = s.EepromOverride;
+    Ctl.ICSPMode1.Checked = s.IcspMode;
+    FMplabPath = s.MplabPath;
+    Ctl.Path1.Checked = FileExists(FMplabPath);
+    FRecentFiles = s.RecentFiles;
+  } else {
+    // Missing or unreadable: the defaults, and the sequence goes on.
+    Ctl.Positive1.Checked = true;
+    Ctl.Negative1.Checked = false;
+    FHexDir = FExeDir;
+  }
+
+  // 3. Board model and socket picture.
+  SetProgramVersion(FBoardType, false);
+  DrawTheSocket();
+
+  // 4. Chip list; an unusable one closes the program once the sequence ends.
+  if (!CheckAndLoadChipData()) {
+    Close();
+  } else {
+    // 5. Command line.
+    TCommandLine cl = ParseCommandLine(FArgs, [](const std::string& path) { return FileExists(path); });
+    commandLineFile = cl.HexFile;
+    chipArgument = cl.ChipName;
+    fly = cl.Fly;
+    FQuitWhenDone = cl.QuitWhenDone;
+    if (cl.HasPort) port = cl.Port;
+
+    // 6. The chip named on the command line.
+    std::string upperChip = UpperCase(chipArgument);
+    int p = FindChipCBText(upperChip);
+    if (p != -1) {
+      savedPosition = p;
+      savedName = upperChip.rfind("PIC", 0) == 0 ? upperChip.substr(3) : upperChip;
+    }
+
+    // 7. Chip pre-selection, only while the chip list is the one pro.dat knew.
+    const int count = static_cast<int>(Ctl.ChipSelect.Items.size());
+    if (savedCount != -1 && savedCount == count && savedPosition >= 0 && savedPosition < count &&
+        Ctl.ChipSelect.Items[savedPosition] == savedName) {
+      Ctl.ChipSelect.ItemIndex = savedPosition;
+      PreSelectChip();
+    }
+
+    // 8. Recent entries: drop dead ones, close up empty ones at the top.
+    for (std::string& entry : FRecentFiles)
+      if (!CheckFileNames(entry)) entry = "?";
+    for (int pass = 0; pass < 4; ++pass) {
+      if (FRecentFiles[0] == "?") {
+        FRecentFiles = {FRecentFiles[1], FRecentFiles[2], FRecentFiles[3], "?"};
+      }
+    }
+    SetRecentFileNames();
+
+    // 9. The file set to load.
+    SetFileNamesListFromFile(!commandLineFile.empty() ? commandLineFile : FRecentFiles[0]);
+    LoadMultipleHexFiles();
+  }
+
+  // 11. The COM port.
+  ActivateSerialPort(port);
+  Ctl.IgnoreBlankCheck1.Checked = ignoreBlank;
+
+  // 12. Code editor grid headings are set by the code editor itself.
+
+  // 13.
+  SetCalInsertStyle();
+
+  // 14. Bring the board up.
+  if (Serial1.Active()) {
+    if (FQuitWhenDone) {
+      Ctl.WindowState = wsMinimized;
+      View.SetMainWindowState(wsMinimized);
+    } else if (fly) {
+      FlyWindow1Click();
+    }
+    ResetProgrammer();
+  }
+  return Serial1.Active();
+}

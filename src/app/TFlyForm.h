@@ -1,0 +1,17 @@
+// The small always-on-top window with Program and Verify.
+#pragma once
+
+#include "app/TForm.h"
+
+class TFlyForm : public TForm {
+ public:
+  TFlyForm() {
+    ProgButt = {"&Program", "Program chip"};
+    VerfButt = {"&Verify", "Verify chip"};
+  }
+  TButton ProgButt;
+  TButton VerfButt;
+  TLabel StatusLabel;
+  TProgressBar ProgressBar1;
+  bool FActivated = false;
+};

@@ -1,0 +1,108 @@
+#include "app/TProjFm.h"
+
+#include "app/FileUtils.h"
+#include "app/ProDat.h"
+#include "app/TextFile.h"
+
+TProjFm::TProjFm(TView& view, TPlatform& platform, const std::string& exeDir, const TStringList& args)
+    : View(view), Platform(platform), FArgs(args), Serial1(platform) {
+  FExeDir = IncludeTrailingPathDelimiter(exeDir);
+  FormCreate();
+  Timer1.OnTimer = [this] { Timer1Timer(); };
+  Timer2.OnTimer = [this] { Timer2Timer(); };
+  Platform.AttachTimer(Timer1);
+  Platform.AttachTimer(Timer2);
+}
+
+TProjFm::~TProjFm() {
+  Platform.DetachTimer(Timer1);
+  Platform.DetachTimer(Timer2);
+  FormDestroy();
+}
+
+void TProjFm::FormCreate() {
+  FHexDir = FExeDir;
+  FStartupPending = true;
+  FResetPolarity = true;
+  FCalInsertStyle = 1;
+  FMplabPath = "none";
+  FDataChanged = false;
+  FQuitWhenDone = false;
+  FIcspOnly = false;
+  FFastPower = false;
+  FScrollFocus = false;
+  FResetPending = false;
+  FRetryPending = false;
+  for (size_t k = 0; k < Ctl.RecentFile1.size(); ++k) Ctl.RecentFile1[k].Visible = false;
+  Serial1.OnRxData = [this] { Serial1RxData(); };
+}
+
+void TProjFm::Timer1Timer() {
+  if (FStartupPending) {
+    StartupTick();
+    return;
+  }
+  Watchdog();
+}
+
+void TProjFm::StartupTick() {
+  Timer1.SetEnabled(false);
+  if (!ExecuteStartupProcedures()) FQuitWhenDone = false;
+  Timer2.SetEnabled(true);
+  FStartupPending = false;
+}
+
+void TProjFm::Timer2Timer() { Ctl.TimeLabel.Caption = Platform.LongTimeString(); }
+
+void TProjFm::FormCloseQuery(bool& CanClose) { CanClose = FileSaveQuery(true); }
+
+void TProjFm::FormClose() {
+  TProDat s;
+  s.Port = Serial1.Port();
+  s.SavedCount = static_cast<int>(Ctl.ChipSelect.Items.size());
+  s.SavedPosition = Ctl.ChipSelect.ItemIndex;
+  s.SavedName = Ctl.ChipSelect.Text();
+  s.AutoUpdateFiles = Ctl.AutoUpdateFiles1.Checked;
+  s.BoardType = FBoardType;
+  s.PositivePolarity = Ctl.Positive1.Checked;
+  s.IgnoreBlankCheck = Ctl.IgnoreBlankCheck1.Checked;
+  s.CalInsertStyle = FCalInsertStyle;
+  s.EepromOverride = Ctl.EepLineMode.Checked;
+  s.IcspMode = Ctl.ICSPMode1.Checked;
+  s.MplabPath = FMplabPath;
+  s.RecentFiles = FRecentFiles;
+  FWorkList = FormatProDat(s);
+  // A settings file that cannot be written is simply not saved; the old one
+  // stays whole.
+  SaveLinesToFile(FExeDir + "pro.dat", FWorkList);
+  Platform.CloseHelp();
+}
+
+void TProjFm::FormDestroy() {
+  FRomData.clear();
+  FWorkList.clear();
+  FEepromData.clear();
+  FChipInfo.clear();
+  FCodeLines.clear();
+  FHexFiles.clear();
+  FRomRecords.clear();
+  FEepromRecords.clear();
+}
+
+bool TProjFm::Close() {
+  if (FClosed) return true;
+  bool canClose = true;
+  FormCloseQuery(canClose);
+  if (!canClose) return false;
+  FormClose();
+  FClosed = true;
+  View.CloseMainWindow();
+  return true;
+}
+
+void TProjFm::SetCaption() {
+  std::string caption = FCaptionBase;
+  for (const std::string& name : FHexFiles) caption += " <" + ExtractFileName(name) + ">";
+  if (caption.size() > 80) caption.resize(80);
+  Ctl.Caption = caption;
+}

@@ -1,0 +1,309 @@
+// The main window's controller: owns all of the program's state and runs every
+// command, dialog handler and protocol step. It draws nothing itself: the
+// front end shows the state kept here and forwards the user's actions.
+//
+// Fields are public so the front end and the tests can read them; only the
+// controller writes them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/TEditCodeFm.h"
+#include "app/TFlyForm.h"
+#include "app/TPlatform.h"
+#include "app/TTimer.h"
+#include "app/TView.h"
+#include "app/VclTypes.h"
+#include "chipdb/TEditFm.h"
+#include "config/TFuseEditFM.h"
+#include "config/TFuseValFm.h"
+#include "config/TOscCalFm.h"
+#include "protocol/TDebugFm.h"
+#include "protocol/TEraseFm.h"
+#include "serial/TPortFm.h"
+#include "serial/TSerial.h"
+
+// The controls of the main window, as state.
+struct TMainControls {
+  // Memory view
+  TLabel CodeImage{"", "Double click to edit", true};
+  TScrollBar CodeScroll;
+  // Status line
+  TLabel ComLabel{"COM x", "Double click to change port", false};
+  TLabel ICSPLabel;
+  TLabel AutoLabel;
+  TLabel StatusLabel{"Ready"};
+  TProgressBar ProgressBar1;
+  // Right column
+  TLabel ChipSelectLabel{"Chip Selector"};
+  TComboBox ChipSelect;
+  TButton CanButt{"&Cancel"};
+  TLabel TimeLabel;
+  std::string SocketPicture;  // name of the picture shown in SocketImage
+  // Button panel
+  bool ButtonPanelEnabled = true;
+  TButton LoadButt{"&Load"}, MergeButt{"Merge"}, RefreshButt{"Refresh"}, SaveButt{"&Save"};
+  TButton ProgButt{"&Program"}, VerfButt{"&Verify"}, ReadButt{"&Read"}, BlankButt{"&Blank"};
+  TButton OscalButt{"&CALIB"}, FuseButt{"Fuses"};
+
+  // Main menu: the four top-level menus
+  TMenuItem File1{"&File"}, Programmer1{"&Programmer"}, Options1{"&Options"}, Help1{"&Help"};
+  // "&File"
+  TMenuItem Load1{"&Load", "Ctrl+L"}, Save1{"&Save", "Ctrl+S"}, Merge1{"&Merge", "Ctrl+M"};
+  TMenuItem Refresh1{"&Refresh", "Ctrl+R"}, Clear1{"&Clear"};
+  TMenuItem ProgrammerModel1{"Progr&ammer"};
+  std::array<TMenuItem, 6> ModelItems{{{"&Vorna"}, {"&Qelta-A"}, {"Q&uenzil"}, {"&Dravik"}, {"&Zumel"}, {"&Harvo"}}};
+  TMenuItem ResetPolarity1{"Reset Polarity"};
+  TMenuItem Positive1{"&Positive", "", true}, Negative1{"&Negative"};
+  TMenuItem Port1{"&Port"}, SerialOff1{"Turn Serial &Off", "Ctrl+O"};
+  TMenuItem RecentFiles1{"Recent &Files"};
+  std::array<TMenuItem, 4> RecentFile1{};
+  TMenuItem Mplab1{"MPLA&B\u00ae"}, Start1{"&Start"}, Path1{"&Path"};
+  TMenuItem Exit1{"E&xit"};
+  TMenuItem DevList1{"Dev List", "", false, true, false};
+  // "&Programmer"
+  TMenuItem Program1{"&Program", "F9"}, Read1{"&Read", "F10"}, Verify1{"&Verify", "F11"};
+  TMenuItem Blank1{"&Blank", "F12"}, Oscal1{"&OSCAL", "F5"}, Cancel1{"&Cancel"};
+  TMenuItem DebugVector1{"&Debug Vector"};
+  TMenuItem ReadDebug{"&Read", "", false, false}, WriteDebug{"&Write", "", false, false};
+  TMenuItem Reset1{"Rese&t Programmer", "Ctrl+X"};
+  // "&Options"
+  TMenuItem EditHEXCode1{"Edit HE&X Code", "Ctrl+H"}, Edit1{"&Edit Chip List"};
+  TMenuItem FuseValue1{"&Fuse Value"}, ReadCalibrationWords1{"Calibration &Word(s)"};
+  TMenuItem ReadChipID1{"Read Chip &Info"}, IgnoreBlankCheck1{"Ignore &Blank Check"};
+  TMenuItem FlyWindow1{"Fl&y Window", "Ctrl+F"}, AutoUpdateFiles1{"&Auto Update Files", "", true};
+  TMenuItem ICSPMode1{"I&CSP Mode"}, AutoProgram{"Auto &Program"};
+  TMenuItem CalProgramOptions1{"Cal Program &Options"};
+  TMenuItem ErrorMessage1{"&Message Prompt", "", true};
+  TMenuItem InsertOriginalIntoFile1{"Insert &Original Into File"};
+  TMenuItem InsertFileIntoOriginal1{"&Use File"};
+  TMenuItem EepLineMode{"EEPROM Override"};
+  // "&Help"
+  TMenuItem Contents1{"&Contents"}, About1{"&About"}, Version1{"&Protocol"};
+
+  // Window
+  std::string Caption;
+  TWindowState WindowState = wsNormal;
+  bool MainWindowVisible = true;
+};
+
+class TProjFm {
+ public:
+  // exeDir: the directory of the program file; args: the command line
+  // without the program name.
+  TProjFm(TView& view, TPlatform& platform, const std::string& exeDir, const TStringList& args);
+  ~TProjFm();
+  TProjFm(const TProjFm&) = delete;
+  TProjFm& operator=(const TProjFm&) = delete;
+
+  TView& View;
+  TPlatform& Platform;
+  TStringList FArgs;
+
+  TMainControls Ctl;
+  TTimer Timer1{100, true};
+  TTimer Timer2{1000, false};
+  TSerial Serial1;
+
+  // The dialogs, created after the controller, in this order.
+  TPortFm PortFm;
+  TEraseFm EraseFm;
+  TFlyForm FlyForm;
+  TFuseEditFM FuseEditFM;
+  TOscCalFm OscCalFm;
+  TEditFm EditFm;
+  TEditCodeFm EditCodeFm;
+  TFuseValFm FuseValFm;
+  TDebugFm DebugFm;
+
+  // ---- Shell: start-up, settings and shutdown ----
+  std::string FExeDir;
+  std::string FHexDir;
+  std::string FCaptionBase;
+  std::array<std::string, 4> FRecentFiles{"?", "?", "?", "?"};
+  std::string FMplabPath = "none";
+  bool FStartupPending = true;
+  bool FQuitWhenDone = false;
+  TStringList FWorkList;
+  bool FClosed = false;  // the main window was closed: the program ends
+
+  void FormCreate();
+  void Timer1Timer();
+  void StartupTick();
+  void Timer2Timer();
+  bool ExecuteStartupProcedures();
+  void FormCloseQuery(bool& CanClose);
+  void FormClose();
+  void FormDestroy();
+  void SetCaption();
+  // Close the main window as its close button does: ask, write pro.dat, end.
+  // Returns whether the window closed.
+  bool Close();
+  // ---- end shell ----
+
+  // ---- Memory view ----
+  TStringList FCodeLines;
+  bool FScrollFocus = false;
+
+  void CreateCodeData();
+  void DisplayCodeLines();
+  void CodeScrollChange();
+  void CodeScrollEnter();
+  void CodeScrollExit();
+  void FormMouseWheel(int WheelDelta);
+  void CodeImageDblClick();
+  // ---- end memory view ----
+
+  // ---- Recent files, window commands, code editor ----
+  void RecentFileClick(int index);  // 0..3
+  void Refresh1Click();
+  void Clear1Click();
+  void AutoUpdateFiles1Click();
+  bool CheckFileNames(const std::string& entry);
+  void SetRecentFileNames();
+  void SetFileNamesListFromFile(const std::string& entry);
+  void AddToRecentFileNamesMenu(const std::string& FileName, bool Merged);
+  void FlyWindow1Click();
+  void FlyFormClose();
+  void Start1Click();
+  void Path1Click();
+  void Contents1Click();
+  void About1Click();
+  void IgnoreBlankCheck1Click();
+  void ICSPMode1Click();
+  void EepLineModeClick();
+  void Exit1Click();
+  void EditHEXCode1Click();
+  // ---- end recent files, window commands, code editor ----
+
+  // ---- Serial: port selection and activation ----
+  bool ActivateSerialPort(int PortNumber);
+  void Port1Click();
+  void SerialOff1Click();
+  // ---- end serial ----
+
+  // ---- Chip database ----
+  TStringList FChipInfo;
+  int FCoreType = 0;
+  int FSocketImage = 0;
+  int FRomSize = 0;
+  int FEepromSize = 0;
+  int FChipId = 0xFFFF;
+  int FRomBlank = 0x3FFF;
+  int FEraseMode = 0;
+  int FProgramFlags = 0;
+  int FProgramDelay = 0;
+  int FPowerSequence = 0;
+  int FFuseCount = 0;
+  int FProgramTries = 0;
+  int FOverProgram = 0;
+  bool FCpWarn = false;
+  bool FCalWord = false;
+  bool FFastPower = false;
+  bool FFlashChip = false;
+  bool FBandGap = false;
+  bool FIcspOnly = false;
+  bool FIdAfterRom = false;
+  std::array<int, 8> FFuseBlank{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};  // [1..7]
+  std::array<int, 36> FListFuse{};  // [0..35]
+
+  bool CheckAndLoadChipData();
+  void DeleteUnwantedChipData();
+  int ExtractChipNames();
+  void ExtractChipInfo();
+  void SelectTheChip();
+  void PreSelectChip();
+  void ChipSelectChange();
+  int FindChipCBText(const std::string& name);
+  bool IsChipSelected();
+  void DrawBlankSocket();
+  void DrawTheSocket();
+  void Edit1Click();
+  void DevList1Click();
+  // ---- end chip database ----
+
+  // ---- Memory image and HEX files ----
+  TStringList FRomData;
+  TStringList FEepromData;
+  TStringList FHexFiles;
+  TStringList FRomRecords;
+  TStringList FEepromRecords;
+  std::string FIdText;
+  std::array<int32_t, 8> FFileFuse{};  // [1..7]
+  bool FDataChanged = false;
+  std::string FHexError;
+
+  void ResetCodeMemory(bool fill, bool forgetFiles);
+  bool FileSaveQuery(bool allowCancel);
+  void LoadButtClick();
+  void Merge1Click();
+  void SaveButtClick();
+  void LoadMultipleHexFiles();
+  void SetTheCurrentDirectory();
+  // ---- end memory image ----
+
+  // ---- Configuration words and calibration ----
+  std::array<int32_t, 8> FFuse{};  // [1..7]
+  int FCalInsertStyle = 1;
+
+  void UpdateFuses16();
+  void UpdateFuses1214();
+  void CreateFuseValueFromFuseEdits();
+  void FuseButtClick();
+  void UpdateIDedit();
+  void FuseValue1Click();
+  void ReadCalibrationWords1Click();
+  void OscalButtClick();
+  void SetCalInsertStyle();
+  void CalInsertStyleClick(int style);  // 1 message prompt, 2 insert original, 0 use file
+  // ---- end configuration words ----
+
+  // ---- Protocol engine and operations ----
+  std::string FRxBuffer;
+  std::string FConfigBlock;
+  int FTimerTicks = 0;
+  int FTransferCount = 0;
+  int FStep = 0;
+  int FOperation = 0;
+  int FNextStep = 0;
+  bool FCancelled = false;
+  bool FRxError = false;
+  bool FResetPolarity = true;
+  bool FResetPending = false;
+  bool FRetryPending = false;
+  int FBoardType = 1;
+  int FRomProgramSize = 0;
+  int FEepromProgramSize = 0;
+  int FBlankResult = 0;
+  bool FFusesPending = false;
+  bool FConfigAfterVerify = false;
+  bool FChipInfoRequest = false;
+
+  void Watchdog();  // Timer1 ticks once start-up is done
+  void SetProgramVersion(int type, bool apply);
+  void ResetProgrammer();
+  void ResetSerial(bool showReady);
+  void SetProgrammerReset(bool level);
+  bool CheckButtonsAllow(bool chipRequired);
+  void DisableUserButtons();
+  void InitialiseProgrammerVariables(int entry);
+  void Serial1RxData();
+  void ProgrammerModelClick(int type);
+  void Positive1Click();
+  void Negative1Click();
+  void Reset1Click();
+  void Version1Click();
+  void ProgButtClick();
+  void ReadButtClick();
+  void VerfButtClick();
+  void BlankButtClick();
+  void CanButtClick();
+  void ReadChipID1Click();
+  void ReadDebugClick();
+  void WriteDebugClick();
+  void AutoProgramClick();
+  // ---- end protocol ----
+};

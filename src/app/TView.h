@@ -1,0 +1,40 @@
+// The controller's window onto the user. The front end implements it; tests
+// use a scripted fake. The view reads the controller's state whenever it is
+// told to show it, and forwards the user's actions to the controller.
+#pragma once
+
+#include <string>
+
+#include "app/TFileDialog.h"
+#include "app/TForm.h"
+#include "app/VclTypes.h"
+
+class TView {
+ public:
+  virtual ~TView() = default;
+
+  // A modal message; "\r" in text is a line break. detail, when not empty, is
+  // shown under the text (the system's reason for a failure).
+  virtual TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                                  const std::string& detail = std::string()) = 0;
+
+  // Show one of the dialogs modally; returns its modal result.
+  virtual TModalResult ShowModal(TForm& form) = 0;
+
+  // Show or hide a non-modal window (the fly window).
+  virtual void ShowForm(TForm& form) = 0;
+  virtual void HideForm(TForm& form) = 0;
+
+  virtual bool OpenFileDialog(TFileDialog& dialog) = 0;
+  virtual bool SaveFileDialog(TFileDialog& dialog) = 0;
+
+  // Show the controller's current state now, inside a blocking step.
+  virtual void Repaint() = 0;
+
+  virtual void SetMainWindowState(TWindowState state) = 0;
+  virtual void SetMainWindowVisible(bool visible) = 0;
+
+  // The controller accepted the close: end the program once the current
+  // event has finished.
+  virtual void CloseMainWindow() = 0;
+};

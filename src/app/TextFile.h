@@ -1,0 +1,22 @@
+// Text files as lists of lines: read with CR LF, LF or CR line ends, written
+// with CR LF through a temporary file and a rename, so a failed write never
+// destroys the file it replaces.
+#pragma once
+
+#include <string>
+
+#include "app/VclTypes.h"
+
+// Reads the lines of a file; false when it cannot be read.
+bool LoadLinesFromFile(const std::string& path, TStringList& lines);
+
+// Splits text into lines at CR LF, LF or CR; a final line end adds no line.
+TStringList SplitLines(const std::string& text);
+
+// Writes the lines, each ended by CR LF. On failure returns false, leaves any
+// old file untouched and, when error is given, says why.
+bool SaveLinesToFile(const std::string& path, const TStringList& lines, std::string* error = nullptr);
+
+// Replaces path with contents atomically (temporary file in the same folder,
+// flushed, then renamed over the old one).
+bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string* error = nullptr);

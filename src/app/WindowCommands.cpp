@@ -1,0 +1,81 @@
+// The fly window, the IDE launch, help, About and the option toggles.
+#include "app/FileUtils.h"
+#include "app/TProjFm.h"
+
+void TProjFm::FlyWindow1Click() {
+  Ctl.MainWindowVisible = false;
+  View.SetMainWindowVisible(false);
+  FlyForm.StatusLabel.Caption.clear();
+  FlyForm.Visible = true;
+  View.ShowForm(FlyForm);
+}
+
+void TProjFm::FlyFormClose() {
+  FlyForm.FActivated = false;
+  FlyForm.Visible = false;
+  View.HideForm(FlyForm);
+  Ctl.MainWindowVisible = true;
+  View.SetMainWindowVisible(true);
+}
+
+void TProjFm::Start1Click() {
+  if (FileExists(FMplabPath)) {
+    if (Platform.ShellOpen(FMplabPath)) FlyWindow1Click();
+  } else if (!FStartupPending) {
+    View.MessageDlg("The path for this file is invalid", mtError, mbOK);
+  }
+}
+
+void TProjFm::Path1Click() {
+  TFileDialog dialog;
+  dialog.Title = "Set MPLAB Path";
+  dialog.DefaultExt = "exe";
+  dialog.FileName = "*.exe";
+  dialog.FileMustExist = true;
+  if (!View.OpenFileDialog(dialog)) return;
+  if (FileExists(dialog.FileName)) {
+    FMplabPath = dialog.FileName;
+    Ctl.Path1.Checked = true;
+  } else {
+    View.MessageDlg("The path for this file is invalid", mtError, mbOK);
+    Ctl.Path1.Checked = false;
+  }
+}
+
+void TProjFm::Contents1Click() {
+  if (Timer1.Enabled()) return;
+  Platform.ShowHelp(FExeDir + "Quenzil .hlp");
+}
+
+void TProjFm::About1Click() {
+  // Short designations of the board models; the Quenzil board itself has none.
+  static const char* const kDesignation[] = {"VRN", "QA", "     ", "DRV", "ZML", "HRV"};
+  int type = FBoardType < 0 ? 0 : (FBoardType > 5 ? 5 : FBoardType);
+  View.MessageDlg(std::string("      ") + kDesignation[type] + " Quenzil Programmer \r\rRe.1.30 \r\r", mtInformation,
+                  mbOK);
+}
+
+void TProjFm::IgnoreBlankCheck1Click() { Ctl.IgnoreBlankCheck1.Checked = !Ctl.IgnoreBlankCheck1.Checked; }
+
+void TProjFm::ICSPMode1Click() {
+  if (!IsChipSelected()) return;
+  Ctl.ICSPMode1.Checked = !Ctl.ICSPMode1.Checked;
+  if (Ctl.ICSPMode1.Checked) {
+    Ctl.ICSPLabel.Caption = "ICSP";
+    if (Ctl.AutoProgram.Checked)
+      View.MessageDlg("Auto Program Mode may not work correctly when ICSP is enabled.", mtInformation, mbOK);
+  } else {
+    Ctl.ICSPLabel.Caption.clear();
+  }
+  DrawTheSocket();
+}
+
+void TProjFm::EepLineModeClick() {
+  Ctl.EepLineMode.Checked = !Ctl.EepLineMode.Checked;
+  LoadMultipleHexFiles();
+}
+
+void TProjFm::Exit1Click() { Close(); }
+
+// The code editor is not built yet.
+void TProjFm::EditHEXCode1Click() {}

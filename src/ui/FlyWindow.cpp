@@ -1,0 +1,48 @@
+#include "ui/FlyWindow.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/TProjFm.h"
+#include "ui/MainWindow.h"
+
+FlyWindow::FlyWindow(TProjFm& fm, MainWindow& main)
+    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), FFm(fm), FMain(main) {
+  setFixedSize(160, 38);
+  FProg = new QPushButton(QString::fromStdString(fm.FlyForm.ProgButt.Caption), this);
+  FProg->setGeometry(2, 2, 76, 20);
+  FProg->setToolTip(QString::fromStdString(fm.FlyForm.ProgButt.Hint));
+  FVerf = new QPushButton(QString::fromStdString(fm.FlyForm.VerfButt.Caption), this);
+  FVerf->setGeometry(82, 2, 76, 20);
+  FVerf->setToolTip(QString::fromStdString(fm.FlyForm.VerfButt.Hint));
+  FStatus = new QLabel(this);
+  FStatus->setGeometry(0, 23, 160, 11);
+  FStatus->setAlignment(Qt::AlignCenter);
+  QFont small = FStatus->font();
+  small.setPixelSize(9);
+  FStatus->setFont(small);
+  FProgress = new QProgressBar(this);
+  FProgress->setGeometry(0, 34, 160, 4);
+  FProgress->setTextVisible(false);
+  connect(FProg, &QPushButton::clicked, this, [this] { FMain.Run([this] { FFm.ProgButtClick(); }); });
+  connect(FVerf, &QPushButton::clicked, this, [this] { FMain.Run([this] { FFm.VerfButtClick(); }); });
+}
+
+void FlyWindow::Sync() {
+  const TFlyForm& f = FFm.FlyForm;
+  setWindowTitle(QString::fromStdString(f.Caption));
+  FProg->setEnabled(f.ProgButt.Enabled);
+  FProg->setVisible(f.ProgButt.Visible);
+  FVerf->setEnabled(f.VerfButt.Enabled);
+  FVerf->setVisible(f.VerfButt.Visible);
+  FStatus->setText(QString::fromStdString(f.StatusLabel.Caption));
+  FProgress->setRange(f.ProgressBar1.Min, f.ProgressBar1.Max);
+  FProgress->setValue(f.ProgressBar1.Position);
+}
+
+void FlyWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (FFm.FlyForm.Visible) FMain.Run([this] { FFm.FlyFormClose(); });
+}

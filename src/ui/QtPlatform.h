@@ -1,0 +1,42 @@
+// The machine's services for the core, on Qt: QTimer for the timers, queued
+// calls for the hand-over from the serial event thread.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <map>
+
+#include "app/MainThreadQueue.h"
+#include "app/TPlatform.h"
+
+class QTimer;
+
+class QtPlatform : public QObject, public TPlatform {
+  Q_OBJECT
+ public:
+  QtPlatform();
+  ~QtPlatform() override;
+
+  // Run after every event the platform delivers to the core (timer ticks,
+  // handed-over work), so the window shows the new state.
+  std::function<void()> AfterEvent;
+
+  void AttachTimer(TTimer& timer) override;
+  void DetachTimer(TTimer& timer) override;
+  void Delay(int ms) override;
+  bool Synchronize(const std::function<void()>& fn, const std::atomic<bool>& abandon) override;
+  void ProcessMessages() override;
+  std::string LongTimeString() override;
+  bool ShellOpen(const std::string& path) override;
+  void ShowHelp(const std::string& helpFile) override;
+  void CloseHelp() override;
+  void Beep() override;
+
+ private:
+  void RunQueued();
+  void Follow(TTimer& timer);
+
+  TMainThreadQueue FQueue;
+  std::map<TTimer*, QTimer*> FTimers;
+  QWidget* FHelp = nullptr;
+};

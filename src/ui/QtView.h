@@ -1,0 +1,37 @@
+// TView on Qt: message boxes, the dialogs, file dialogs, and the main window.
+#pragma once
+
+#include "app/TView.h"
+
+class MainWindow;
+class TProjFm;
+
+class QtView : public TView {
+ public:
+  void Attach(MainWindow* window, TProjFm* fm) {
+    FWindow = window;
+    FFm = fm;
+  }
+
+  TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                          const std::string& detail) override;
+  TModalResult ShowModal(TForm& form) override;
+  void ShowForm(TForm& form) override;
+  void HideForm(TForm& form) override;
+  bool OpenFileDialog(TFileDialog& dialog) override;
+  bool SaveFileDialog(TFileDialog& dialog) override;
+  void Repaint() override;
+  void SetMainWindowState(TWindowState state) override;
+  void SetMainWindowVisible(bool visible) override;
+  void CloseMainWindow() override;
+
+ private:
+  MainWindow* FWindow = nullptr;
+  TProjFm* FFm = nullptr;
+};
+
+// "\r" in the program's texts is a line break.
+class QString;
+QString DisplayText(const std::string& text);
+// "Hex files (*.hex)|*.hex|All files|*" to Qt's "Hex files (*.hex);;All files (*)".
+QString QtFilter(const std::string& filter);

@@ -1,0 +1,45 @@
+// Program entry: the controller first, then the windows; the start-up
+// sequence runs on the controller's first timer tick.
+#include <QApplication>
+#include <QIcon>
+#include <cstdio>
+#include <cstring>
+
+#include "app/TProjFm.h"
+#include "ui/MainWindow.h"
+#include "ui/QtPlatform.h"
+#include "ui/QtView.h"
+
+static const char kUsage[] =
+    "Usage: quenzil [HEXFILE [CHIP [/F [/Q [PORT]]]]]\n"
+    "\n"
+    "Drives a PIC programmer board on a COM port.\n"
+    "  HEXFILE  Intel HEX file to load\n"
+    "  CHIP     chip to select, with or without a leading PIC (e.g. PIC16F84A)\n"
+    "  /F       start with the small Program/Verify window\n"
+    "  /Q       program the chip once the board answers, then close\n"
+    "  PORT     COM port number 1 to 9 (QUENZIL_COM<n> may name its device)\n";
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("quenzil %s\n", QUENZIL_VERSION);
+    return 0;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Quenzil ");
+  TStringList args;
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+
+  QtPlatform platform;
+  QtView view;
+  TProjFm fm(view, platform, QCoreApplication::applicationDirPath().toStdString(), args);
+  MainWindow window(fm);
+  view.Attach(&window, &fm);
+  platform.AfterEvent = [&window] { window.Sync(); };
+  if (!fm.FClosed) window.show();
+  return app.exec();
+}
