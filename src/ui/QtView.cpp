@@ -141,5 +141,10 @@ void QtView::SetMainWindowVisible(bool visible) {
 
 void QtView::CloseMainWindow() {
   // The controller has already accepted the close; end once this event is done.
-  if (FWindow) QTimer::singleShot(0, FWindow, [w = FWindow] { w->close(); });
+  // The main window may be hidden behind the fly window, so quit explicitly.
+  if (FWindow)
+    QTimer::singleShot(0, FWindow, [w = FWindow] {
+      w->close();
+      QCoreApplication::quit();
+    });
 }
