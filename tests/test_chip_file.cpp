@@ -31,7 +31,8 @@ TEST(ShippedChipFile, PassesTheCheckWithEnoughChips) {
 TEST(ShippedChipFile, EveryRecordSelectsOnEveryBoard) {
   for (int board = 0; board <= 5; ++board) {
     AppHarness h;
-    std::filesystem::copy_file(kShipped, h.Dir.Path + "chipinfo.cid");
+    std::filesystem::copy_file(kShipped, h.Dir.Path + "chipinfo.cid",
+                               std::filesystem::copy_options::overwrite_existing);
     TProjFm& fm = h.Create();
     fm.FBoardType = board;
     ASSERT_TRUE(fm.CheckAndLoadChipData());

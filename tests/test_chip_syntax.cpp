@@ -1,6 +1,8 @@
 // The chip file check: scanners, slot rules, LIST grammar and the load messages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "AppHarness.h"
 #include "chipdb/ChipText.h"
 #include "chipdb/SyntaxCheck.h"
@@ -199,7 +201,10 @@ TEST(CheckAndLoadChipData, MessagesWithExactText) {
   };
   for (const LoadCase& c : cases) {
     AppHarness h;
-    if (!c.fileBytes.empty()) h.Dir.Write("chipinfo.cid", c.fileBytes);
+    if (c.fileBytes.empty())
+      std::filesystem::remove(h.Dir.Path + "chipinfo.cid");
+    else
+      h.Dir.Write("chipinfo.cid", c.fileBytes);
     TProjFm& fm = h.Create();
     fm.FRomData = {"1", "2"};
     EXPECT_FALSE(fm.CheckAndLoadChipData()) << c.what;
