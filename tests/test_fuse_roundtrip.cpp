@@ -31,15 +31,16 @@ bool OnlyOnWordOne(const TStringList& items, int listFuse) {
 }
 
 // The shipped chip list with every record offered to the selector.
-bool ShippedChipsAllIncluded(TStringList& lines, int& records) {
+bool ShippedChipsAllIncluded(TStringList& lines, int& records, int& listLines) {
   if (!LoadLinesFromFile(QUENZIL_SOURCE_DIR "/data/chipinfo.cid", lines)) return false;
-  records = 0;
+  records = listLines = 0;
   for (std::string& line : lines) {
     std::string key;
     for (char c : line)
       if (c > 32 && static_cast<unsigned char>(c) < 128) key += static_cast<char>(std::toupper(c));
     if (key.rfind("CHIPNAME=", 0) == 0) ++records;
     if (key.rfind("INCLUDE=", 0) == 0) line = "INCLUDE=Y";
+    if (key.rfind("LIST", 0) == 0) ++listLines;
   }
   return true;
 }
@@ -48,8 +49,8 @@ bool ShippedChipsAllIncluded(TStringList& lines, int& records) {
 
 TEST(FuseRoundTrip, EveryOptionOfEveryShippedChipReadsBack) {
   TStringList lines;
-  int records = 0;
-  if (!ShippedChipsAllIncluded(lines, records)) GTEST_SKIP() << "no data/chipinfo.cid";
+  int records = 0, listLines = 0;
+  if (!ShippedChipsAllIncluded(lines, records, listLines)) GTEST_SKIP() << "no data/chipinfo.cid";
   AppHarness h;
   h.Dir.WriteLines("chipinfo.cid", lines);
   TProjFm& fm = h.Start();
@@ -66,8 +67,8 @@ TEST(FuseRoundTrip, EveryOptionOfEveryShippedChipReadsBack) {
     for (TFuseSlot& slot : f.Slots) {
       if (!slot.List.Visible || slot.List.Items.empty()) continue;
       // Two-part values off word 1 change no word by design: nothing to read back.
-      if (!OnlyOnWordOne(slot.List.Items, fm.FListFuse[slot.Tag])) continue;
       ++settings;
+      if (!OnlyOnWordOne(slot.List.Items, fm.FListFuse[slot.Tag])) continue;
       for (int option = 0; option < static_cast<int>(slot.List.Items.size()); ++option) {
         ++options;
         f.DefButtClick();
@@ -97,7 +98,7 @@ TEST(FuseRoundTrip, EveryOptionOfEveryShippedChipReadsBack) {
       }
     }
   }
-  EXPECT_GT(settings, 0);
+  EXPECT_EQ(settings, listLines) << "every setting of every chip was tried";
   std::string first;
   for (size_t i = 0; i < std::min<size_t>(faults.size(), 20); ++i) first += faults[i] + "\n";
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults over " << options << " options, first:\n" << first;
