@@ -208,7 +208,7 @@ class TProjFm {
   bool FIcspOnly = false;
   bool FIdAfterRom = false;
   std::array<int, 8> FFuseBlank{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};  // [1..7]
-  std::array<int, 36> FListFuse{};  // [0..35]
+  std::array<int, 36> FListFuse{};                                                                // [0..35]
 
   bool CheckAndLoadChipData();
   void DeleteUnwantedChipData();
@@ -235,14 +235,22 @@ class TProjFm {
   std::array<int32_t, 8> FFileFuse{};  // [1..7]
   bool FDataChanged = false;
   std::string FHexError;
+  TFileDialog OpenDialog1;
+  TFileDialog SaveDialog1;
 
   void ResetCodeMemory(bool fill, bool forgetFiles);
+  bool LoadTheHexFile(const std::string& FileName);
+  int ScanHexFile();
+  bool SaveINHX8MFile();
+  bool SaveINHX32File();
   bool FileSaveQuery(bool allowCancel);
   void LoadButtClick();
   void Merge1Click();
+  bool DoLoadProcedure(bool Merge, const std::string& FileName);
   void SaveButtClick();
-  void LoadMultipleHexFiles();
+  bool LoadMultipleHexFiles();
   void SetTheCurrentDirectory();
+  void SetProgrammingDataSize();
   // ---- end memory image ----
 
   // ---- Configuration words and calibration ----
