@@ -1,20 +1,21 @@
 // The memory view widget paints the controller's lines at the scroll position.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 
 #include "AppHarness.h"
+#include "QtTestApp.h"
 #include "ui/MemoryView.h"
+
+// The font library keeps caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 namespace {
 
-int argc = 1;
-char name[] = "test";
-char* argv[] = {name, nullptr};
-QApplication app(argc, argv);
-
-QImage Paint(MemoryView& view) { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage Paint(MemoryView& view) {
+  EnsureQApplication();
+  return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 bool RowHas(const QImage& image, int top, int bottom, int left, int right, QRgb colour) {
   for (int y = top; y < bottom; ++y)
@@ -34,6 +35,7 @@ bool HasText(const QImage& image, int top, int bottom, int left, int right) {
 }  // namespace
 
 TEST(MemoryViewWidget, EmptyImageIsWhite) {
+  EnsureQApplication();
   AppHarness h;
   TProjFm& fm = h.Start();
   MemoryView view(fm, nullptr);
@@ -49,6 +51,7 @@ TEST(MemoryViewWidget, PaintsGutterHeadingsAndData) {
   fm.FRomBlank = 0x3FFF;
   fm.FRomData = TStringList(64, "16383");
   fm.CreateCodeData();
+  EnsureQApplication();
   MemoryView view(fm, nullptr);
   QImage image = Paint(view);
   EXPECT_EQ(image.pixel(10, 200) & 0xFFFFFF, 0xC0C0C0u);
