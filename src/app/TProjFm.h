@@ -210,7 +210,10 @@ class TProjFm {
   std::array<int, 8> FFuseBlank{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};  // [1..7]
   std::array<int, 36> FListFuse{};                                                                // [0..35]
 
+  std::string FCheckChipName;  // the record a syntax error names
+
   bool CheckAndLoadChipData();
+  int SyntaxCheckChipList();
   void DeleteUnwantedChipData();
   int ExtractChipNames();
   void ExtractChipInfo();
@@ -221,6 +224,7 @@ class TProjFm {
   bool IsChipSelected();
   void DrawBlankSocket();
   void DrawTheSocket();
+  void PasteThePicture(const std::string& name);
   void Edit1Click();
   void DevList1Click();
   // ---- end chip database ----
