@@ -169,7 +169,7 @@ TEST(FuseValue, NothingLoadedAnswersNoDataAvailable) {
 
 TEST(FuseValue, ShowsOneRowPerWordAndCalibrationFromWordsTwoAndThree) {
   FuseApp a;
-  a.fm.FFuse = {0, 0x3FF9, 0x3480, 0x0C, 0xFFFF, 0x10000 + 0xABCD, 0xFFFF, 0x0F0F};
+  a.fm.FFuse = {0, 0x3FF9, 0x3480, 0x0C, 0xFFFF, 0xABCD, 0xFFFF, 0x0F0F};
   int shownRows = -1;
   a.View.OnShowModal = [&](TForm& form) {
     shownRows = 0;
