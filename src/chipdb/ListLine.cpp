@@ -47,5 +47,3 @@ TListParse ParseListLine(std::string line, int fuseCount, TListLine& out) {
   }
   return TListParse::Ok;
 }
-
-std::string FuseItemText(const TListOption& option) { return option.Name + std::string(40, ' ') + option.Value; }
