@@ -180,6 +180,8 @@ class TProjFm {
   // ---- end recent files, window commands, code editor ----
 
   // ---- Serial: port selection and activation ----
+  // Serial1's settings for the board and its error dialog; run at creation.
+  void SetUpSerial1();
   bool ActivateSerialPort(int PortNumber);
   void Port1Click();
   void SerialOff1Click();
