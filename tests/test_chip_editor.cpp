@@ -1,6 +1,8 @@
 // The chip list editor and the device list.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
@@ -146,6 +148,39 @@ TEST(ChipEditor, MissingFileEndsTheProgram) {
   EXPECT_EQ(ed.h.View.Messages[0].Type, mtError);
   EXPECT_TRUE(ed.h.View.ShownDialogs.empty());
   EXPECT_TRUE(ed.h.View.Closed);
+}
+
+// Every write past a few bytes fails, for root too: a full disk.
+struct FullDisk {
+  rlimit Old{};
+  void (*OldHandler)(int) = nullptr;
+  FullDisk() {
+    getrlimit(RLIMIT_FSIZE, &Old);
+    OldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = Old;
+    limit.rlim_cur = 8;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FullDisk() {
+    setrlimit(RLIMIT_FSIZE, &Old);
+    signal(SIGXFSZ, OldHandler);
+  }
+};
+
+TEST(ChipEditor, AFailedSaveSaysSoAndKeepsFileAndList) {
+  Editor ed(ThreeChips());
+  const std::string before = ed.h.Dir.Read("chipinfo.cid");
+  {
+    FullDisk full;
+    ed.Run([](TEditFm& e) { Editor::Toggle(e, 1); });
+  }
+  ASSERT_EQ(ed.h.View.Messages.size(), 2u);
+  EXPECT_EQ(ed.h.View.Messages[1].Text, "Chip list could not be saved");
+  EXPECT_EQ(ed.h.View.Messages[1].Type, mtError);
+  EXPECT_FALSE(ed.h.View.Messages[1].Detail.empty());
+  EXPECT_EQ(ed.h.Dir.Read("chipinfo.cid"), before);
+  EXPECT_EQ(ed.fm->Ctl.ChipSelect.Items.size(), 3u);
+  EXPECT_FALSE(ed.h.View.Closed);
 }
 
 TEST(DevList, WritesTheSelectorEntriesToTheWorkingDirectory) {
