@@ -64,6 +64,11 @@ struct ChipApp : AppHarness {
     if (fm->Ctl.ChipSelect.ItemIndex >= 0) fm->ChipSelectChange();
     View.Messages.clear();
   }
+  // Commands leave the process in the program directory, which goes with
+  // the harness: come back to where the test started.
+  ~ChipApp() { std::filesystem::current_path(StartDir); }
+  const std::filesystem::path StartDir = std::filesystem::current_path();
+
   bool Load(const std::string& path) {
     fm->FHexFiles = {path};
     return fm->LoadMultipleHexFiles();

@@ -1,9 +1,13 @@
 // The memory view widget paints the controller's lines at the scroll position.
 #include <gtest/gtest.h>
 
+#include <QFocusEvent>
 #include <QImage>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "AppHarness.h"
+#include "MainWindowHarness.h"
 #include "QtTestApp.h"
 #include "ui/MemoryView.h"
 
@@ -67,4 +71,29 @@ TEST(MemoryViewWidget, PaintsGutterHeadingsAndData) {
   fm.Ctl.CodeScroll.Position = 1;
   image = Paint(view);
   EXPECT_FALSE(RowHas(image, 0, 231, 0, 438, qRgb(255, 0, 0)));
+}
+
+TEST(MemoryViewWidget, WheelOverTheViewScrollsOnlyWithTheScrollBarFocused) {
+  MainWindowHarness h;
+  TProjFm& fm = *h.Fm;
+  fm.FRomData = TStringList(400, "0");  // 51 lines
+  fm.CreateCodeData();
+  h.Window->Sync();
+  ASSERT_EQ(h.Window->CodeScroll()->maximum(), 35);
+  auto wheel = [&](int delta) {
+    QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(h.Window->CodeImage(), &event);
+  };
+  wheel(-120);
+  EXPECT_EQ(h.Window->CodeScroll()->value(), 0);
+  QFocusEvent focusIn(QEvent::FocusIn);
+  QApplication::sendEvent(h.Window->CodeScroll(), &focusIn);
+  wheel(-120);
+  wheel(-480);
+  EXPECT_EQ(fm.Ctl.CodeScroll.Position, 2);
+  EXPECT_EQ(h.Window->CodeScroll()->value(), 2);
+  // Moving the scroll bar moves the view.
+  h.Window->CodeScroll()->setValue(30);
+  EXPECT_EQ(fm.Ctl.CodeScroll.Position, 30);
 }
