@@ -182,3 +182,16 @@ TEST(FuseValueViewer, ShowsTheRowsTheCoreFormShows) {
   });
   fm.ReadCalibrationWords1Click();
 }
+
+TEST(FuseEditor, TwelveBitBaselineChipHasNoIdField) {
+  MainWindowHarness h;
+  SelectShippedChip(h, "12C508");
+  WhenShown(h, [](QDialog& d) {
+    EXPECT_FALSE(d.findChild<QLineEdit*>("IDedit")->isVisible());
+    EXPECT_FALSE(d.findChild<QLabel*>("IDLabel")->isVisible());
+    EXPECT_EQ(Text(d.findChild<QLabel*>("CBLabel1")->text()), "OSC");
+    Click(d, "OKButt");
+  });
+  h.Fm->FuseButtClick();
+  EXPECT_EQ(h.Fm->FFuse[1], 0x0FFF);
+}
