@@ -316,6 +316,17 @@ TEST_F(SimSerial, HandlerThatLeavesBytesHearsAgainOnlyWhenMoreArrive) {
   EXPECT_EQ(Serial->RxWaiting(), 3);
 }
 
+TEST_F(SimSerial, ByteArrivingWhileTheHandlerRunsRaisesAnotherEvent) {
+  std::string got;
+  Serial->OnRxData = [&] {
+    uint8_t c;
+    while (Serial->ReadByte(c)) got += static_cast<char>(c);
+    if (got == "a") Current->Deliver("b");  // the board answers as the handler ends
+  };
+  Current->Deliver("a");
+  ASSERT_TRUE(Platform.WaitFor([&] { return got == "ab"; }));
+}
+
 TEST_F(SimSerial, TransmitEmptyFollowsAWrite) {
   int empties = 0;
   Serial->OnTxEmpty = [&] { ++empties; };

@@ -76,6 +76,7 @@ void TEventThread::DrainWake() {
 void TEventThread::StartWatch(TWatch& w) {
   w.HaveCounters = w.Device->LineCounters(w.Counters) == 0;
   w.HaveInputs = w.Device->ModemInputs(w.Inputs) == 0;
+  w.RxArrived = FSerial.FRxTaken.load();
   FCtsState = w.Inputs.Cts;
   FDsrState = w.Inputs.Dsr;
   FRlsdState = w.Inputs.Rlsd;
@@ -172,20 +173,29 @@ void TEventThread::LookAtModem(TWatch& w, TModemEvents& ev) {
 }
 
 void TEventThread::HandleRx(TWatch& w) {
-  const long waiting = w.Device->RxWaiting();
+  // Bytes that ever arrived = taken so far + waiting; read consistently
+  // while the main thread takes none.
+  uint64_t taken = 0;
+  long waiting = 0;
+  do {
+    taken = FSerial.FRxTaken.load();
+    waiting = w.Device->RxWaiting();
+  } while (taken != FSerial.FRxTaken.load());
   if (waiting <= 0) {
     w.RxStalled = false;
     return;
   }
   // A handler that left bytes behind hears again only when more arrive, as
   // with a "character received" event.
-  if (w.RxStalled && waiting <= w.RxSeen) {
-    w.RxSeen = waiting;
+  const uint64_t arrived = taken + static_cast<uint64_t>(waiting);
+  if (arrived <= w.RxArrived) {
+    w.RxStalled = true;
     return;
   }
+  w.RxArrived = arrived;
   HandOver(w, [this] { FSerial.RaiseRxEvent(); });
-  w.RxSeen = w.Device->RxWaiting();
-  w.RxStalled = w.RxSeen > 0;
+  // Look again at once: bytes that came during the handler are news.
+  w.RxStalled = false;
 }
 
 bool TEventThread::HandOver(const TWatch& w, const std::function<void()>& fn) {

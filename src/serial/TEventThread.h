@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,8 +34,8 @@ class TEventThread {
     TLineCounters Counters;
     TModemInputs Inputs;
     bool RxStalled = false;  // bytes are left that no handler took
-    long RxSeen = 0;
-    bool HungUp = false;  // the device reported an error: watched no more
+    uint64_t RxArrived = 0;  // bytes received up to the last receive event
+    bool HungUp = false;     // the device reported an error: watched no more
   };
   struct TModemEvents {
     bool Cts = false, Dsr = false, Rlsd = false, Ring = false, Break = false;

@@ -285,6 +285,7 @@ int TSerial::ReadByte(uint8_t& value) {
     ReportSystemError(static_cast<int>(-n));
     return 0;
   }
+  FRxTaken += static_cast<uint64_t>(n);
   return static_cast<int>(n);
 }
 

@@ -168,6 +168,7 @@ class TSerial {
   std::atomic<bool> FInHandler{false};   // a handed-over event runs on the main thread
   std::atomic<bool> FTxPending{false};   // bytes written since the last transmit-empty look
   std::atomic<unsigned> FGeneration{0};  // counts opens and closes
+  std::atomic<uint64_t> FRxTaken{0};     // bytes ReadByte has taken, ever
   int FWakeFd = -1;
 
   TMessageFramer FFramer;
