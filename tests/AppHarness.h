@@ -2,7 +2,9 @@
 // directory of its own.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "FakeView.h"
 #include "ManualPlatform.h"
@@ -14,6 +16,23 @@ struct AppHarness {
   FakeView View;
   ManualPlatform Platform;
   std::unique_ptr<TProjFm> Fm;
+
+  // No test may reach a real serial device: every port number names a device
+  // that does not exist, unless the test chose a target before (or through
+  // UsePort). The choices are forgotten with the harness.
+  AppHarness() {
+    for (int n = 1; n <= 9; ++n) setenv(PortVariable(n).c_str(), (Dir.Path + "no-such-port").c_str(), 0);
+  }
+  ~AppHarness() {
+    Fm.reset();
+    for (int n = 1; n <= 9; ++n) unsetenv(PortVariable(n).c_str());
+  }
+  AppHarness(const AppHarness&) = delete;
+  AppHarness& operator=(const AppHarness&) = delete;
+
+  static std::string PortVariable(int n) { return "QUENZIL_COM" + std::to_string(n); }
+  // Port n opens target: a device path, or "sim" / "sim:<board type>".
+  void UsePort(int n, const std::string& target) { setenv(PortVariable(n).c_str(), target.c_str(), 1); }
 
   // Creates the controller with these arguments (the files must exist first).
   TProjFm& Create(const TStringList& args = {}) {

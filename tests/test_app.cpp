@@ -1,5 +1,11 @@
 // Start-up, settings, command line and shutdown of the controller.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
 
 #include "AppHarness.h"
 #include "app/CommandLine.h"
@@ -18,4 +24,193 @@ TEST(Startup, FirstRunWritesSixteenDefaultLinesOnExit) {
   EXPECT_TRUE(h.View.Closed);
   EXPECT_EQ(h.Dir.Read("pro.dat"),
             "1\r\n0\r\n-1\r\n\r\nT\r\n1\r\nT\r\nF\r\n1\r\nF\r\nF\r\nnone\r\n?\r\n?\r\n?\r\n?\r\n");
+}
+
+namespace {
+
+const char* const kFifteenLines[] = {"3", "5", "2", "16F84A",        "F", "2", "F", "T",
+                                     "2", "T", "T", "/usr/bin/true", "?", "?", "?"};
+
+TStringList Lines(std::initializer_list<const char*> lines) { return TStringList(lines.begin(), lines.end()); }
+
+}  // namespace
+
+TEST(ProDat, FifteenLinesApplyAllButTheRecentEntries) {
+  TStringList lines(std::begin(kFifteenLines), std::end(kFifteenLines));
+  TProDat s = ParseProDat(lines, [](const std::string&) { return true; });
+  EXPECT_EQ(s.Port, 3);
+  EXPECT_EQ(s.SavedCount, 5);
+  EXPECT_EQ(s.SavedPosition, 2);
+  EXPECT_EQ(s.SavedName, "16F84A");
+  EXPECT_EQ(s.AutoUpdateFiles, false);
+  EXPECT_EQ(s.BoardType, 2);
+  EXPECT_EQ(s.PositivePolarity, false);
+  EXPECT_TRUE(s.IgnoreBlankCheck);
+  EXPECT_EQ(s.CalInsertStyle, 2);
+  EXPECT_TRUE(s.EepromOverride);
+  EXPECT_TRUE(s.IcspMode);
+  EXPECT_EQ(s.MplabPath, "/usr/bin/true");
+  for (const std::string& entry : s.RecentFiles) EXPECT_EQ(entry, "?");
+}
+
+TEST(ProDat, NumbersBooleansAndMissingLines) {
+  struct Case {
+    TStringList lines;
+    int port, count, position, board, style;
+    std::optional<bool> autoUpdate, positive;
+  };
+  const Case cases[] = {
+      // Not numbers: port, count and position -1; board and insert style 1.
+      {Lines({"x", "", "1.5", "N", "t", "two", "yes", "T", "?"}), -1, -1, -1, 1, 1, false, false},
+      // An insert style above 2 becomes 1; a negative one stays.
+      {Lines({"9", "1", "0", "A", "T", "0", "T", "F", "3"}), 9, 1, 0, 0, 1, true, true},
+      {Lines({"1", "1", "0", "A", "T", "0", "T", "F", "-4"}), 1, 1, 0, 0, -4, true, true},
+      // Missing lines keep their defaults; menu ticks keep their creation state.
+      {Lines({"4"}), 4, -1, -1, 1, 1, std::nullopt, std::nullopt},
+      {{}, 1, -1, -1, 1, 1, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    TProDat s = ParseProDat(c.lines, [](const std::string&) { return true; });
+    EXPECT_EQ(s.Port, c.port);
+    EXPECT_EQ(s.SavedCount, c.count);
+    EXPECT_EQ(s.SavedPosition, c.position);
+    EXPECT_EQ(s.BoardType, c.board);
+    EXPECT_EQ(s.CalInsertStyle, c.style);
+    EXPECT_EQ(s.AutoUpdateFiles, c.autoUpdate);
+    EXPECT_EQ(s.PositivePolarity, c.positive);
+  }
+}
+
+TEST(ProDat, RecentEntriesMustNameAnExistingHexFile) {
+  TStringList lines = Lines({"1", "-1", "-1", "", "T", "1", "T", "F", "1", "F", "F", "none", "/a/A.HEX", "/a/b.txt",
+                             "/a/gone.hex", "/a/A.hex+/a/B.hex", "line after the 16th"});
+  auto exists = [](const std::string& name) { return name == "/a/A.HEX" || name == "/a/b.txt"; };
+  TProDat s = ParseProDat(lines, exists);
+  EXPECT_EQ(s.RecentFiles[0], "/a/A.HEX");
+  EXPECT_EQ(s.RecentFiles[1], "?");  // not a HEX file
+  EXPECT_EQ(s.RecentFiles[2], "?");  // gone
+  EXPECT_EQ(s.RecentFiles[3], "?");  // a "+"-joined set is no file name
+}
+
+TEST(CommandLine, ArgumentsAreReadByPosition) {
+  auto exists = [](const std::string& name) { return name == "X.HEX"; };
+  struct Case {
+    TStringList args;
+    std::string file, chip;
+    bool fly, quit, hasPort;
+    int port;
+  };
+  const Case cases[] = {
+      {{}, "", "", false, false, false, -1},
+      {{"X.HEX", "16F84A", "f"}, "X.HEX", "16F84A", false, false, false, -1},
+      {{"X.HEX", "16F84A", "/F", "/Q", "3"}, "X.HEX", "16F84A", true, true, true, 3},
+      {{"X.HEX", "16F84A", "/f", "/q", "COM3"}, "X.HEX", "16F84A", false, false, true, -1},
+      // A missing file drops everything after it.
+      {{"MISSING.HEX", "16F84A", "/F", "/Q", "3"}, "", "", false, false, false, -1},
+  };
+  for (const Case& c : cases) {
+    TCommandLine cl = ParseCommandLine(c.args, exists);
+    EXPECT_EQ(cl.HexFile, c.file);
+    EXPECT_EQ(cl.ChipName, c.chip);
+    EXPECT_EQ(cl.Fly, c.fly);
+    EXPECT_EQ(cl.QuitWhenDone, c.quit);
+    EXPECT_EQ(cl.HasPort, c.hasPort);
+    EXPECT_EQ(cl.Port, c.port);
+  }
+}
+
+TEST(Startup, RecentEntriesCloseUpAtTheTop) {
+  AppHarness h;
+  std::string a = h.Dir.Write("A.HEX", ":00000001FF\r\n");
+  std::string b = h.Dir.Write("B.HEX", ":00000001FF\r\n");
+  h.Dir.WriteLines("pro.dat", {"1", "-1", "-1", "", "T", "1", "T", "F", "1", "F", "F", "none", "?", a, "?", b});
+  TProjFm& fm = h.Start();
+  EXPECT_EQ(fm.FRecentFiles, (std::array<std::string, 4>{a, "?", b, "?"}));
+  EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, " A.HEX");
+  EXPECT_EQ(fm.Ctl.RecentFile1[1].Caption, "");
+  EXPECT_EQ(fm.FHexDir, h.Dir.Path);
+  // Entry 1 is the file set to reload.
+  EXPECT_EQ(fm.FHexFiles, TStringList{a});
+}
+
+TEST(Startup, SettingsSurviveARestart) {
+  AppHarness h;
+  h.Dir.WriteLines("pro.dat", {"1", "-1", "-1", "", "F", "2", "F", "T", "2", "T", "T", "none"});
+  {
+    TProjFm& fm = h.Start();
+    EXPECT_FALSE(fm.Ctl.AutoUpdateFiles1.Checked);
+    EXPECT_EQ(fm.FBoardType, 2);
+    EXPECT_TRUE(fm.Ctl.ModelItems[2].Checked);
+    EXPECT_FALSE(fm.Ctl.Positive1.Checked);
+    EXPECT_TRUE(fm.Ctl.Negative1.Checked);
+    EXPECT_FALSE(fm.FResetPolarity);
+    EXPECT_TRUE(fm.Ctl.IgnoreBlankCheck1.Checked);
+    EXPECT_EQ(fm.FCalInsertStyle, 2);
+    EXPECT_TRUE(fm.Ctl.InsertOriginalIntoFile1.Checked);
+    EXPECT_TRUE(fm.Ctl.EepLineMode.Checked);
+    EXPECT_TRUE(fm.Ctl.ICSPMode1.Checked);
+    EXPECT_EQ(fm.Ctl.ICSPLabel.Caption, "");  // only the tick is restored
+    ASSERT_TRUE(fm.Close());
+  }
+  EXPECT_EQ(h.Dir.Read("pro.dat"),
+            "1\r\n0\r\n-1\r\n\r\nF\r\n2\r\nF\r\nT\r\n2\r\nT\r\nT\r\nnone\r\n?\r\n?\r\n?\r\n?\r\n");
+}
+
+TEST(Startup, NonNumberPortFailsActivationWithItsMessage) {
+  AppHarness h;
+  h.Dir.WriteLines("pro.dat", {"COM1"});
+  TProjFm& fm = h.Start();
+  EXPECT_TRUE(h.View.Shown("There appears to be a problem accessing the COM Port"));
+  EXPECT_EQ(fm.Ctl.ComLabel.Caption, "COM x");
+  EXPECT_FALSE(fm.Serial1.Active());
+  EXPECT_FALSE(fm.Timer1.Enabled());
+}
+
+TEST(Caption, NamesEveryFileAndIsCutTo80Characters) {
+  AppHarness h;
+  TProjFm& fm = h.Start();
+  EXPECT_EQ(fm.Ctl.Caption, "Quenzil    Re.1.30 ");
+  std::string name(26, 'n');
+  fm.FHexFiles = {"/d/" + name + "1.HEX", "/e/" + name + "2.HEX", "/f/" + name + "3.HEX", "/g/" + name + "4.HEX"};
+  fm.SetCaption();
+  EXPECT_EQ(fm.Ctl.Caption.size(), 80u);
+  EXPECT_EQ(fm.Ctl.Caption.substr(0, 22), "Quenzil    Re.1.30  <n");
+  fm.FHexFiles = {"/d/short.hex"};
+  fm.SetCaption();
+  EXPECT_EQ(fm.Ctl.Caption, "Quenzil    Re.1.30  <short.hex>");
+}
+
+// A file size limit makes every write past it fail, for root too: a full disk.
+class FullDisk {
+ public:
+  explicit FullDisk(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &FOld);
+    FOldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FOld;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FullDisk() {
+    setrlimit(RLIMIT_FSIZE, &FOld);
+    signal(SIGXFSZ, FOldHandler);
+  }
+
+ private:
+  rlimit FOld{};
+  void (*FOldHandler)(int) = nullptr;
+};
+
+TEST(Shutdown, AFailedWriteKeepsTheOldSettingsWhole) {
+  AppHarness h;
+  h.Dir.WriteLines("pro.dat", {"2"});
+  TProjFm& fm = h.Start();
+  {
+    FullDisk full(8);
+    ASSERT_TRUE(fm.Close());
+  }
+  EXPECT_EQ(h.Dir.Read("pro.dat"), "2\r\n");
+  // No temporary file is left behind.
+  int files = 0;
+  for (auto& entry : std::filesystem::directory_iterator(h.Dir.Path)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1);
 }

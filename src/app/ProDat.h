@@ -9,18 +9,18 @@
 #include "app/VclTypes.h"
 
 struct TProDat {
-  int Port = 1;                  // line 0
-  int SavedCount = -1;           // line 1
-  int SavedPosition = -1;        // line 2
-  std::string SavedName;         // line 3
-  std::optional<bool> AutoUpdateFiles;  // line 4; empty: keep the menu's state
-  int BoardType = 1;             // line 5
-  std::optional<bool> PositivePolarity; // line 6; empty: keep the menu's state
-  bool IgnoreBlankCheck = false; // line 7
-  int CalInsertStyle = 1;        // line 8
-  bool EepromOverride = false;   // line 9
-  bool IcspMode = false;         // line 10
-  std::string MplabPath = "none";  // line 11
+  int Port = 1;                                                // line 0
+  int SavedCount = -1;                                         // line 1
+  int SavedPosition = -1;                                      // line 2
+  std::string SavedName;                                       // line 3
+  std::optional<bool> AutoUpdateFiles;                         // line 4; empty: keep the menu's state
+  int BoardType = 1;                                           // line 5
+  std::optional<bool> PositivePolarity;                        // line 6; empty: keep the menu's state
+  bool IgnoreBlankCheck = false;                               // line 7
+  int CalInsertStyle = 1;                                      // line 8
+  bool EepromOverride = false;                                 // line 9
+  bool IcspMode = false;                                       // line 10
+  std::string MplabPath = "none";                              // line 11
   std::array<std::string, 4> RecentFiles{"?", "?", "?", "?"};  // lines 12..15
 };
 

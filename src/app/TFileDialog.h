@@ -11,8 +11,8 @@ struct TFileDialog {
   int FilterIndex = 1;
   std::string DefaultExt;
   std::string InitialDir;
-  std::string FileName;    // in: preset; out: the chosen file
-  TStringList Files;       // out: every chosen file (multi-select)
+  std::string FileName;  // in: preset; out: the chosen file
+  TStringList Files;     // out: every chosen file (multi-select)
   bool AllowMultiSelect = false;
   bool FileMustExist = false;
   bool OverwritePrompt = false;

@@ -15,7 +15,10 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 struct TMenuItem {
   TMenuItem(std::string caption = {}, std::string shortCut = {}, bool checked = false, bool enabled = true,
             bool visible = true)
-      : Caption(std::move(caption)), ShortCut(std::move(shortCut)), Checked(checked), Enabled(enabled),
+      : Caption(std::move(caption)),
+        ShortCut(std::move(shortCut)),
+        Checked(checked),
+        Enabled(enabled),
         Visible(visible) {}
   std::string Caption;
   std::string ShortCut;  // "Ctrl+L", "F9" ... empty for none

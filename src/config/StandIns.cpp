@@ -1,13 +1,6 @@
-// Stand-ins until the fuse model and calibration land.
+// Stand-ins until the calibration lands.
 #include "app/TProjFm.h"
 
-void TProjFm::UpdateFuses16() {}
-void TProjFm::UpdateFuses1214() {}
-void TProjFm::CreateFuseValueFromFuseEdits() {}
-void TProjFm::FuseButtClick() {}
-void TProjFm::UpdateIDedit() {}
-void TProjFm::FuseValue1Click() {}
-void TProjFm::ReadCalibrationWords1Click() {}
 void TProjFm::OscalButtClick() {}
 void TProjFm::SetCalInsertStyle() {
   Ctl.ErrorMessage1.Checked = FCalInsertStyle == 1;

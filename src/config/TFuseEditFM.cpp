@@ -1,5 +1,7 @@
 #include "config/TFuseEditFM.h"
 
+#include "config/FuseModel.h"
+
 TFuseEditFM::TFuseEditFM() {
   Caption = "FUSE Edit";
   for (int n = 1; n <= SlotCount; ++n) {
@@ -32,3 +34,18 @@ void TFuseEditFM::FillSlot(int n, const std::string& label, const TStringList& i
   slot.List.Items = items;
   slot.List.ItemIndex = items.empty() ? -1 : 0;
 }
+
+void TFuseEditFM::DefButtClick() {
+  for (TFuseSlot& slot : Slots) slot.List.ItemIndex = slot.List.Items.empty() ? -1 : 0;
+  IDedit.Text = IDedit.MaxLength == 4 ? "FFFF" : "FFFFFFFF";
+}
+
+void TFuseEditFM::IDeditKeyPress(char& Key) {
+  if (Key >= 'a' && Key <= 'f') Key = static_cast<char>(Key - 'a' + 'A');
+  bool accepted = Key == '\b' || Key == '\r' || (Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'F');
+  if (!accepted) Key = 0;
+}
+
+void TFuseEditFM::FormActivate() { IDedit.Text = FillIdEnd(IDedit.Text, IDedit.MaxLength); }
+
+void TFuseEditFM::FormClose() { IDedit.Text = FillIdFront(IDedit.Text, IDedit.MaxLength); }

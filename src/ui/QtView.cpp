@@ -35,8 +35,9 @@ TModalResult QtView::MessageDlg(const std::string& text, TMsgDlgType type, TMsgD
                                 const std::string& detail) {
   QMessageBox box(FWindow && FWindow->isVisible() ? FWindow : nullptr);
   box.setWindowTitle(type == mtError ? "Error" : type == mtConfirmation ? "Confirm" : "Information");
-  box.setIcon(type == mtError ? QMessageBox::Critical
-                              : type == mtConfirmation ? QMessageBox::Question : QMessageBox::Information);
+  box.setIcon(type == mtError          ? QMessageBox::Critical
+              : type == mtConfirmation ? QMessageBox::Question
+                                       : QMessageBox::Information);
   box.setText(DisplayText(text));
   if (!detail.empty()) box.setInformativeText(QString::fromStdString(detail));
   switch (buttons) {
@@ -91,7 +92,8 @@ bool QtView::OpenFileDialog(TFileDialog& dialog) {
                   QtFilter(dialog.Filter));
   box.setAcceptMode(QFileDialog::AcceptOpen);
   box.setFileMode(dialog.AllowMultiSelect ? QFileDialog::ExistingFiles
-                                          : dialog.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+                  : dialog.FileMustExist  ? QFileDialog::ExistingFile
+                                          : QFileDialog::AnyFile);
   if (!dialog.DefaultExt.empty()) box.setDefaultSuffix(QString::fromStdString(dialog.DefaultExt));
   if (!dialog.FileName.empty() && dialog.FileName.find('*') == std::string::npos)
     box.selectFile(QString::fromStdString(dialog.FileName));
@@ -139,5 +141,10 @@ void QtView::SetMainWindowVisible(bool visible) {
 
 void QtView::CloseMainWindow() {
   // The controller has already accepted the close; end once this event is done.
-  if (FWindow) QTimer::singleShot(0, FWindow, [w = FWindow] { w->close(); });
+  // The main window may be hidden behind the fly window, so quit explicitly.
+  if (FWindow)
+    QTimer::singleShot(0, FWindow, [w = FWindow] {
+      w->close();
+      QCoreApplication::quit();
+    });
 }

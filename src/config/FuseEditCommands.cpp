@@ -1,0 +1,50 @@
+// The Fuses command and the controller's side of the fuse model.
+#include "app/TProjFm.h"
+#include "config/FuseModel.h"
+
+void TProjFm::UpdateFuses16() { SelectFuseOptions(FuseEditFM.Slots, FListFuse, FFuse, FRomBlank); }
+
+// Kept apart from UpdateFuses16 for its callers; 12- and 14-bit words match alike.
+void TProjFm::UpdateFuses1214() { SelectFuseOptions(FuseEditFM.Slots, FListFuse, FFuse, FRomBlank); }
+
+void TProjFm::CreateFuseValueFromFuseEdits() {
+  TFuseWords words = BuildFuseWords(FuseEditFM.Slots, FListFuse, FFuseBlank);
+  for (int k = 1; k <= 7; ++k) FFuse[k] = words[k];
+}
+
+void TProjFm::UpdateIDedit() {
+  FuseEditFM.IDedit.Text = FillIdFront(FuseEditFM.IDedit.Text, FuseEditFM.IDedit.MaxLength);
+}
+
+void TProjFm::FuseButtClick() {
+  if (!IsChipSelected()) return;
+  if (FRomData.empty() && FEepromData.empty()) {
+    View.MessageDlg("No fuse data", mtInformation, mbOK);
+    return;
+  }
+  if (Ctl.AutoUpdateFiles1.Checked) {
+    TModalResult answer = View.MessageDlg(
+        "Auto File Update is enabled.\r\rAny ID / FUSE data you change will not be programmed because all\r"
+        "file data will be reloaded at time of programming.\r\rDo you want to un-check this feature?",
+        mtInformation, mbYesNoCancel);
+    if (answer == mrCancel) return;
+    if (answer == mrYes) Ctl.AutoUpdateFiles1.Checked = false;
+  }
+  const TFuseWords savedFuse = FFuse;
+  const std::string savedId = FuseEditFM.IDedit.Text;
+
+  FuseEditFM.FormActivate();
+  TModalResult result = View.ShowModal(FuseEditFM);
+  FuseEditFM.FormClose();
+
+  if (result == mrOk) {
+    CreateFuseValueFromFuseEdits();
+    return;
+  }
+  FFuse = savedFuse;
+  FuseEditFM.IDedit.Text = savedId;
+  if (FRomBlank == 0xFFFF)
+    UpdateFuses16();
+  else
+    UpdateFuses1214();
+}

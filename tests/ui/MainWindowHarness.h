@@ -1,0 +1,34 @@
+// The real main window on a controller in a temporary program directory. The
+// start-up tick is held back so a test decides what happens.
+#pragma once
+
+#include <memory>
+
+#include "QtTestApp.h"
+#include "TempDir.h"
+#include "app/TProjFm.h"
+#include "ui/MainWindow.h"
+#include "ui/QtPlatform.h"
+#include "ui/QtView.h"
+
+struct MainWindowHarness {
+  TempDir Dir;
+  QtPlatform Platform;
+  QtView View;
+  std::unique_ptr<TProjFm> Fm;
+  std::unique_ptr<MainWindow> Window;
+
+  explicit MainWindowHarness(const TStringList& args = {}) {
+    EnsureQApplication();
+    Fm = std::make_unique<TProjFm>(View, Platform, Dir.Path, args);
+    Fm->Timer1.SetEnabled(false);
+    Window = std::make_unique<MainWindow>(*Fm);
+    View.Attach(Window.get(), Fm.get());
+    Platform.AfterEvent = [this] { Window->Sync(); };
+  }
+  ~MainWindowHarness() {
+    Platform.AfterEvent = nullptr;
+    Window.reset();
+    Fm.reset();
+  }
+};

@@ -1,0 +1,173 @@
+// The main window builds with every control and menu item of the controller,
+// shows the controller's state, and is pictured for the README.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "MainWindowHarness.h"
+
+namespace {
+
+struct MenuCase {
+  TMenuItem TMainControls::*Item;
+  const char* Caption;
+  const char* ShortCut;
+  bool Checked;
+  bool Enabled;
+};
+
+std::string Text(const QString& s) { return s.toStdString(); }
+
+}  // namespace
+
+TEST(MainWindow, EveryMenuItemHasItsCaptionShortcutAndInitialState) {
+  MainWindowHarness h;
+  TMainControls& c = h.Fm->Ctl;
+  const MenuCase cases[] = {
+      {&TMainControls::File1, "&File", "", false, true},
+      {&TMainControls::Load1, "&Load", "Ctrl+L", false, true},
+      {&TMainControls::Save1, "&Save", "Ctrl+S", false, true},
+      {&TMainControls::Merge1, "&Merge", "Ctrl+M", false, true},
+      {&TMainControls::Refresh1, "&Refresh", "Ctrl+R", false, true},
+      {&TMainControls::Clear1, "&Clear", "", false, true},
+      {&TMainControls::ProgrammerModel1, "Progr&ammer", "", false, true},
+      {&TMainControls::ResetPolarity1, "Reset Polarity", "", false, true},
+      {&TMainControls::Positive1, "&Positive", "", true, true},
+      {&TMainControls::Negative1, "&Negative", "", false, true},
+      {&TMainControls::Port1, "&Port", "", false, true},
+      {&TMainControls::SerialOff1, "Turn Serial &Off", "Ctrl+O", false, true},
+      {&TMainControls::RecentFiles1, "Recent &Files", "", false, true},
+      {&TMainControls::Mplab1, "MPLA&B\u00ae", "", false, true},
+      {&TMainControls::Start1, "&Start", "", false, true},
+      {&TMainControls::Path1, "&Path", "", false, true},
+      {&TMainControls::Exit1, "E&xit", "", false, true},
+      {&TMainControls::Programmer1, "&Programmer", "", false, true},
+      {&TMainControls::Program1, "&Program", "F9", false, true},
+      {&TMainControls::Read1, "&Read", "F10", false, true},
+      {&TMainControls::Verify1, "&Verify", "F11", false, true},
+      {&TMainControls::Blank1, "&Blank", "F12", false, true},
+      {&TMainControls::Oscal1, "&OSCAL", "F5", false, true},
+      {&TMainControls::Cancel1, "&Cancel", "", false, true},
+      {&TMainControls::DebugVector1, "&Debug Vector", "", false, true},
+      {&TMainControls::ReadDebug, "&Read", "", false, false},
+      {&TMainControls::WriteDebug, "&Write", "", false, false},
+      {&TMainControls::Reset1, "Rese&t Programmer", "Ctrl+X", false, true},
+      {&TMainControls::Options1, "&Options", "", false, true},
+      {&TMainControls::EditHEXCode1, "Edit HE&X Code", "Ctrl+H", false, true},
+      {&TMainControls::Edit1, "&Edit Chip List", "", false, true},
+      {&TMainControls::FuseValue1, "&Fuse Value", "", false, true},
+      {&TMainControls::ReadCalibrationWords1, "Calibration &Word(s)", "", false, true},
+      {&TMainControls::ReadChipID1, "Read Chip &Info", "", false, true},
+      {&TMainControls::IgnoreBlankCheck1, "Ignore &Blank Check", "", false, true},
+      {&TMainControls::FlyWindow1, "Fl&y Window", "Ctrl+F", false, true},
+      {&TMainControls::AutoUpdateFiles1, "&Auto Update Files", "", true, true},
+      {&TMainControls::ICSPMode1, "I&CSP Mode", "", false, true},
+      {&TMainControls::AutoProgram, "Auto &Program", "", false, true},
+      {&TMainControls::CalProgramOptions1, "Cal Program &Options", "", false, true},
+      {&TMainControls::ErrorMessage1, "&Message Prompt", "", true, true},
+      {&TMainControls::InsertOriginalIntoFile1, "Insert &Original Into File", "", false, true},
+      {&TMainControls::InsertFileIntoOriginal1, "&Use File", "", false, true},
+      {&TMainControls::EepLineMode, "EEPROM Override", "", false, true},
+      {&TMainControls::Help1, "&Help", "", false, true},
+      {&TMainControls::Contents1, "&Contents", "", false, true},
+      {&TMainControls::About1, "&About", "", false, true},
+      {&TMainControls::Version1, "&Protocol", "", false, true},
+  };
+  for (const MenuCase& mc : cases) {
+    SCOPED_TRACE(mc.Caption);
+    QAction* action = h.Window->ActionFor(c.*mc.Item);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(Text(action->text()), mc.Caption);
+    EXPECT_EQ(Text(action->shortcut().toString()), mc.ShortCut);
+    EXPECT_EQ(action->isChecked(), mc.Checked);
+    EXPECT_EQ(action->isEnabled(), mc.Enabled);
+    EXPECT_TRUE(action->isVisible());
+  }
+  // The six board models, then the device list item nobody can reach.
+  const char* const models[] = {"&Vorna", "&Qelta-A", "Q&uenzil", "&Dravik", "&Zumel", "&Harvo"};
+  for (int type = 0; type < 6; ++type) {
+    QAction* action = h.Window->ActionFor(c.ModelItems[type]);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(Text(action->text()), models[type]);
+    EXPECT_TRUE(action->isCheckable());
+  }
+  for (const TMenuItem& recent : c.RecentFile1) ASSERT_NE(h.Window->ActionFor(recent), nullptr);
+  QAction* devList = h.Window->ActionFor(c.DevList1);
+  ASSERT_NE(devList, nullptr);
+  EXPECT_EQ(Text(devList->text()), "Dev List");
+  EXPECT_FALSE(devList->isVisible());
+  // The menu bar holds the four menus in order.
+  QList<QAction*> top = h.Window->menuBar()->actions();
+  ASSERT_EQ(top.size(), 4);
+  EXPECT_EQ(Text(top[0]->text()), "&File");
+  EXPECT_EQ(Text(top[3]->text()), "&Help");
+}
+
+TEST(MainWindow, ControlsCarryTheirCaptionsAndHints) {
+  MainWindowHarness h;
+  TMainControls& c = h.Fm->Ctl;
+  EXPECT_EQ(h.Window->centralWidget()->size(), QSize(632, 384));
+  const std::pair<TButton*, const char*> buttons[] = {
+      {&c.LoadButt, "&Load"},    {&c.MergeButt, "Merge"},  {&c.RefreshButt, "Refresh"}, {&c.SaveButt, "&Save"},
+      {&c.ProgButt, "&Program"}, {&c.VerfButt, "&Verify"}, {&c.ReadButt, "&Read"},      {&c.BlankButt, "&Blank"},
+      {&c.OscalButt, "&CALIB"},  {&c.FuseButt, "Fuses"},   {&c.CanButt, "&Cancel"}};
+  for (auto& [button, caption] : buttons) {
+    QPushButton* b = h.Window->ButtonFor(*button);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(Text(b->text()), caption);
+  }
+  EXPECT_EQ(Text(h.Window->LabelFor(c.StatusLabel)->text()), "Ready");
+  EXPECT_EQ(Text(h.Window->LabelFor(c.ComLabel)->text()), "COM x");
+  // The port label's hint shows only while it names an open port.
+  EXPECT_EQ(Text(h.Window->LabelFor(c.ComLabel)->toolTip()), "");
+  EXPECT_EQ(Text(h.Window->LabelFor(c.ChipSelectLabel)->text()), "Chip Selector");
+  EXPECT_EQ(h.Window->ChipSelect()->maxVisibleItems(), 9);
+}
+
+TEST(MainWindow, ReflectsTheControllersState) {
+  MainWindowHarness h;
+  TMainControls& c = h.Fm->Ctl;
+  c.StatusLabel.Caption = "Reading ROM...";
+  c.ChipSelect.Items = {"16F84A", "16F628A"};
+  c.ChipSelect.ItemIndex = 1;
+  c.ChipSelect.Enabled = false;
+  c.ProgressBar1.Position = 40;
+  c.Program1.Enabled = false;
+  c.Caption = "Quenzil    Re.1.30  <blink.hex>";
+  h.Window->Sync();
+  EXPECT_EQ(Text(h.Window->LabelFor(c.StatusLabel)->text()), "Reading ROM...");
+  EXPECT_EQ(h.Window->ChipSelect()->count(), 2);
+  EXPECT_EQ(Text(h.Window->ChipSelect()->currentText()), "16F628A");
+  EXPECT_FALSE(h.Window->ChipSelect()->isEnabled());
+  EXPECT_FALSE(h.Window->ActionFor(c.Program1)->isEnabled());
+  EXPECT_EQ(Text(h.Window->windowTitle()), "Quenzil    Re.1.30  <blink.hex>");
+}
+
+TEST(MainWindow, MenuActionsReachTheController) {
+  MainWindowHarness h;
+  TMainControls& c = h.Fm->Ctl;
+  h.Window->ActionFor(c.IgnoreBlankCheck1)->trigger();
+  EXPECT_TRUE(c.IgnoreBlankCheck1.Checked);
+  EXPECT_TRUE(h.Window->ActionFor(c.IgnoreBlankCheck1)->isChecked());
+  h.Window->ActionFor(c.AutoUpdateFiles1)->trigger();
+  EXPECT_FALSE(c.AutoUpdateFiles1.Checked);
+}
+
+TEST(MainWindow, Screenshot) {
+  MainWindowHarness h;
+  TProjFm& fm = *h.Fm;
+  fm.SetProgramVersion(1, false);
+  fm.Ctl.ComLabel.Caption = "COM 1";
+  fm.Ctl.TimeLabel.Caption = "12:00:00";
+  h.Window->Sync();
+  h.Window->show();
+  QPixmap picture = h.Window->grab();
+  EXPECT_FALSE(picture.isNull());
+  QDir().mkpath(QUENZIL_SOURCE_DIR "/docs/screenshots");
+  EXPECT_TRUE(picture.save(QUENZIL_SOURCE_DIR "/docs/screenshots/main-window.png"));
+}
