@@ -261,3 +261,11 @@ TEST(SimBoard, FaultsSilenceWrongRepliesAndUnknownCommands) {
   f.Board.SetDtr(true);
   EXPECT_FALSE(f.Board.HasOutput());  // not even a greeting
 }
+
+TEST(SimBoard, TrickledRepliesComeOneBytePerPiece) {
+  TSimBoard board;
+  board.Faults.Trickle.insert(std::string(pcInitialise));
+  board.Receive(InitialiseCommand({}, false));
+  EXPECT_EQ(board.TakePiece(), "P");
+  EXPECT_EQ(board.TakePiece(), "I");
+}

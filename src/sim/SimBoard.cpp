@@ -94,7 +94,12 @@ std::string TSimBoard::TakeOutput() {
 void TSimBoard::Reply(const std::string& command, const std::string& reply) {
   Commands.push_back(command);
   auto replaced = Faults.Replies.find(command);
-  Emit(replaced != Faults.Replies.end() ? replaced->second : reply);
+  const std::string& bytes = replaced != Faults.Replies.end() ? replaced->second : reply;
+  if (!Faults.Trickle.count(command)) {
+    Emit(bytes);
+    return;
+  }
+  for (char c : bytes) EmitPiece(std::string(1, c));
 }
 
 // ---- Reset line and socket ----

@@ -47,6 +47,9 @@ struct TSimFaults {
   // The reply to a command (its leading bytes, e.g. "\x04" or "P\x15")
   // replaced by another, every time.
   std::map<std::string, std::string> Replies;
+  // Replies to these commands (leading bytes) come one byte at a time, each
+  // in a notification of its own.
+  std::set<std::string> Trickle;
   // Commands (leading bytes) the firmware does not know: no reply at all;
   // a following probe "?" is answered "??".
   std::set<std::string> Unsupported;
