@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ struct AppHarness {
   // that does not exist, unless the test chose a target before (or through
   // UsePort). The choices are forgotten with the harness.
   AppHarness() {
+    // A program directory holds a chip list; tests that need another write their own.
+    std::filesystem::copy_file(std::string(QUENZIL_TEST_DATA) + "/chipdb/one-chip.cid", Dir.Path + "chipinfo.cid");
     for (int n = 1; n <= 9; ++n) setenv(PortVariable(n).c_str(), (Dir.Path + "no-such-port").c_str(), 0);
   }
   ~AppHarness() {

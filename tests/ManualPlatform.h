@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +29,10 @@ class ManualPlatform : public TPlatform {
   std::string TimeText = "12:00:00";
   // Run while Delay blocks, e.g. to let a simulated board answer.
   std::function<void(int)> OnDelay;
+  // The machine as the port map sees it: no serial devices and an empty
+  // environment unless a test says otherwise (Env["QUENZIL_COM1"] = "sim").
+  std::vector<std::string> SerialDeviceList;
+  std::map<std::string, std::string> Env;
 
   void AttachTimer(TTimer& timer) override {
     Timers.push_back({&timer, Now + timer.Interval()});
@@ -58,6 +64,12 @@ class ManualPlatform : public TPlatform {
   void ShowHelp(const std::string&) override { ++HelpShown; }
   void CloseHelp() override { ++HelpClosed; }
   void Beep() override { ++Beeps; }
+  std::vector<std::string> SerialDevices() override { return SerialDeviceList; }
+  std::optional<std::string> GetEnv(const std::string& name) override {
+    auto it = Env.find(name);
+    if (it == Env.end()) return std::nullopt;
+    return it->second;
+  }
 
   // Moves the clock on by ms, ticking every enabled timer as it comes due.
   void Advance(long long ms) {

@@ -23,7 +23,7 @@ TEST(Startup, FirstRunWritesSixteenDefaultLinesOnExit) {
   ASSERT_TRUE(fm.Close());
   EXPECT_TRUE(h.View.Closed);
   EXPECT_EQ(h.Dir.Read("pro.dat"),
-            "1\r\n0\r\n-1\r\n\r\nT\r\n1\r\nT\r\nF\r\n1\r\nF\r\nF\r\nnone\r\n?\r\n?\r\n?\r\n?\r\n");
+            "1\r\n1\r\n-1\r\n\r\nT\r\n1\r\nT\r\nF\r\n1\r\nF\r\nF\r\nnone\r\n?\r\n?\r\n?\r\n?\r\n");
 }
 
 namespace {
@@ -153,7 +153,7 @@ TEST(Startup, SettingsSurviveARestart) {
     ASSERT_TRUE(fm.Close());
   }
   EXPECT_EQ(h.Dir.Read("pro.dat"),
-            "1\r\n0\r\n-1\r\n\r\nF\r\n2\r\nF\r\nT\r\n2\r\nT\r\nT\r\nnone\r\n?\r\n?\r\n?\r\n?\r\n");
+            "1\r\n1\r\n-1\r\n\r\nF\r\n2\r\nF\r\nT\r\n2\r\nT\r\nT\r\nnone\r\n?\r\n?\r\n?\r\n?\r\n");
 }
 
 TEST(Startup, NonNumberPortFailsActivationWithItsMessage) {
@@ -212,5 +212,5 @@ TEST(Shutdown, AFailedWriteKeepsTheOldSettingsWhole) {
   // No temporary file is left behind.
   int files = 0;
   for (auto& entry : std::filesystem::directory_iterator(h.Dir.Path)) files += entry.is_regular_file();
-  EXPECT_EQ(files, 1);
+  EXPECT_EQ(files, 2);  // pro.dat and chipinfo.cid
 }

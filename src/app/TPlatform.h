@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class TTimer;
 
@@ -39,4 +41,10 @@ class TPlatform {
   virtual void ShowHelp(const std::string& helpFile) = 0;
   virtual void CloseHelp() = 0;
   virtual void Beep() = 0;
+
+  // The serial devices present, in the order port numbers 1 to 9 name them
+  // (see serial/PortMap.h). Tests give a list of their own.
+  virtual std::vector<std::string> SerialDevices();
+  // An environment variable (QUENZIL_COM<n>); nullopt when unset.
+  virtual std::optional<std::string> GetEnv(const std::string& name);
 };

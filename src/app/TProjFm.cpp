@@ -7,6 +7,7 @@
 TProjFm::TProjFm(TView& view, TPlatform& platform, const std::string& exeDir, const TStringList& args)
     : View(view), Platform(platform), FArgs(args), Serial1(platform) {
   FExeDir = IncludeTrailingPathDelimiter(exeDir);
+  SetUpSerial1();
   FormCreate();
   Timer1.OnTimer = [this] { Timer1Timer(); };
   Timer2.OnTimer = [this] { Timer2Timer(); };

@@ -180,6 +180,8 @@ class TProjFm {
   // ---- end recent files, window commands, code editor ----
 
   // ---- Serial: port selection and activation ----
+  // Serial1's settings for the board and its error dialog; run at creation.
+  void SetUpSerial1();
   bool ActivateSerialPort(int PortNumber);
   void Port1Click();
   void SerialOff1Click();
@@ -208,9 +210,12 @@ class TProjFm {
   bool FIcspOnly = false;
   bool FIdAfterRom = false;
   std::array<int, 8> FFuseBlank{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};  // [1..7]
-  std::array<int, 36> FListFuse{};  // [0..35]
+  std::array<int, 36> FListFuse{};                                                                // [0..35]
+
+  std::string FCheckChipName;  // the record a syntax error names
 
   bool CheckAndLoadChipData();
+  int SyntaxCheckChipList();
   void DeleteUnwantedChipData();
   int ExtractChipNames();
   void ExtractChipInfo();
@@ -221,6 +226,7 @@ class TProjFm {
   bool IsChipSelected();
   void DrawBlankSocket();
   void DrawTheSocket();
+  void PasteThePicture(const std::string& name);
   void Edit1Click();
   void DevList1Click();
   // ---- end chip database ----

@@ -1,0 +1,18 @@
+// The check every load of the chip file runs.
+#pragma once
+
+#include <string>
+
+#include "app/VclTypes.h"
+
+constexpr int kHeaderLines = 18;
+constexpr int kMaxListLines = 34;
+
+// Walks the chip file's lines; returns -1 when all pass, otherwise the index
+// of the first line that fails (the number of lines when the last record
+// stops before its 18th header line). Header lines are replaced by their
+// normalised form; checkName receives the last CHIPNAME value accepted.
+int SyntaxCheckChipList(TStringList& lines, std::string& checkName);
+
+// A header line as the check stores it: upper case, no blanks or controls.
+std::string NormaliseHeaderLine(const std::string& line);
