@@ -312,11 +312,6 @@ class TProjFm {
   void WriteDebugClick();
   void AutoProgramClick();
 
-  // Bytes that arrived while a step had a dialog open: they wait, as if still
-  // in the port queue, until that step has finished.
-  bool FRxBusy = false;
-  std::string FRxLater;
-
   // The step machine: runs the current step on FRxBuffer; false when the step
   // ended the handler itself (no data-error check).
   bool PerformStep();
@@ -343,5 +338,10 @@ class TProjFm {
   // Entry -1 after the chip ID check: chip information or calibration read.
   void ContinueChipInformation();
   void SetOscalFmValues(bool checkFirst);
+
+  // The simulated board behind a "sim" port: made at the first open and kept,
+  // as a board outlives its cable. QUENZIL_SIM_SPEED=line emulates the line.
+  std::shared_ptr<class TSimulatedBoard> FSimulatedBoard;
+  std::unique_ptr<TLineDevice> ConnectSimulatedBoard(int boardType);
   // ---- end protocol ----
 };

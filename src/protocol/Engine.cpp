@@ -5,33 +5,15 @@
 #include "protocol/BoardModels.h"
 #include "protocol/WireProtocol.h"
 
-namespace {
-
-// Everything the port holds now, one byte at a time.
-void ReadWaitingBytes(TSerial& serial, std::string& into) {
-  uint8_t byte = 0;
-  while (serial.ReadByte(byte) == 1) into.push_back(static_cast<char>(byte));
-}
-
-}  // namespace
-
+// The serial component hands notifications over one at a time and waits for
+// each, so this never runs inside itself; bytes that arrive while a step's
+// dialog is open come with the next notification.
 void TProjFm::Serial1RxData() {
   FTimerTicks = 0;
-  if (FRxBusy) {
-    // A dialog of the running step let this notification in; the step has
-    // not finished, so its bytes wait for it.
-    ReadWaitingBytes(Serial1, FRxLater);
-    return;
-  }
-  FRxBusy = true;
-  ReadWaitingBytes(Serial1, FRxBuffer);
-  for (;;) {
-    if (!FRxBuffer.empty() && PerformStep() && FRxError) HandleDataError();
-    if (FRxLater.empty() || FClosed) break;
-    FRxBuffer += FRxLater;
-    FRxLater.clear();
-  }
-  FRxBusy = false;
+  uint8_t byte = 0;
+  while (Serial1.ReadByte(byte) == 1) FRxBuffer.push_back(static_cast<char>(byte));
+  if (FRxBuffer.empty()) return;
+  if (PerformStep() && FRxError) HandleDataError();
 }
 
 bool TProjFm::PerformStep() {
@@ -144,8 +126,6 @@ void TProjFm::HandshakeStep() {
         FStep = 13;
       } else if (type < kBoardModelCount) {
         FRxBuffer.clear();
-        // The board's "Q" may come while the message is open; it belongs to 501.
-        FStep = 501;
         Send(pcQuit);
         Ctl.StatusLabel.Caption = "Error...";
         Timer1.SetEnabled(false);
@@ -153,6 +133,7 @@ void TProjFm::HandshakeStep() {
                             BoardName(type) + " ] to match your programmer board.",
                         mtError, mbOK);
         Timer1.SetEnabled(true);
+        FStep = 501;
       } else {
         FRxError = true;
       }
