@@ -241,14 +241,22 @@ class TProjFm {
   std::array<int32_t, 8> FFileFuse{};  // [1..7]
   bool FDataChanged = false;
   std::string FHexError;
+  TFileDialog OpenDialog1;
+  TFileDialog SaveDialog1;
 
   void ResetCodeMemory(bool fill, bool forgetFiles);
+  bool LoadTheHexFile(const std::string& FileName);
+  int ScanHexFile();
+  bool SaveINHX8MFile();
+  bool SaveINHX32File();
   bool FileSaveQuery(bool allowCancel);
   void LoadButtClick();
   void Merge1Click();
+  bool DoLoadProcedure(bool Merge, const std::string& FileName);
   void SaveButtClick();
-  void LoadMultipleHexFiles();
+  bool LoadMultipleHexFiles();
   void SetTheCurrentDirectory();
+  void SetProgrammingDataSize();
   // ---- end memory image ----
 
   // ---- Configuration words and calibration ----

@@ -5,7 +5,7 @@
 void TProjFm::UpdateFuses16() { SelectFuseOptions(FuseEditFM.Slots, FListFuse, FFuse, FRomBlank); }
 
 // Kept apart from UpdateFuses16 for its callers; 12- and 14-bit words match alike.
-void TProjFm::UpdateFuses1214() { SelectFuseOptions(FuseEditFM.Slots, FListFuse, FFuse, FRomBlank); }
+void TProjFm::UpdateFuses1214() { UpdateFuses16(); }
 
 void TProjFm::CreateFuseValueFromFuseEdits() {
   TFuseWords words = BuildFuseWords(FuseEditFM.Slots, FListFuse, FFuseBlank);

@@ -11,51 +11,34 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 
 #include "MainWindowHarness.h"
 #include "config/FuseModel.h"
 
+// The font library keeps caches for the life of the process; the screenshots
+// load fonts, and ctest does not pass tests/ui/lsan.supp on (the two-entry
+// ENVIRONMENT list splits), so the suppression is compiled in here as well.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace {
 
 std::string Text(const QString& s) { return s.toStdString(); }
 
-struct Setting {
-  int Word;
-  const char* Label;
-  std::vector<std::pair<const char*, const char*>> Options;
-};
-
-// Puts a chip into the controller as selection and a load leave it.
-void SetUpChip(TProjFm& fm, const char* name, int romBlank, std::vector<int> blank,
-               const std::vector<Setting>& settings) {
-  fm.Ctl.ChipSelect.Items = {name};
-  fm.Ctl.ChipSelect.ItemIndex = 0;
+// Selects a chip of the shipped chip list and gives it a blank image, as a
+// load would.
+void SelectShippedChip(MainWindowHarness& h, const char* name) {
+  TProjFm& fm = *h.Fm;
+  std::filesystem::copy_file(QUENZIL_SOURCE_DIR "/data/chipinfo.cid", h.Dir.Path + "chipinfo.cid",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(fm.CheckAndLoadChipData());
+  fm.Ctl.ChipSelect.ItemIndex = fm.FindChipCBText(name);
+  ASSERT_NE(fm.Ctl.ChipSelect.ItemIndex, -1) << name;
+  fm.ChipSelectChange();
+  fm.FRomData.assign(fm.FRomSize, std::to_string(fm.FRomBlank));
   fm.Ctl.AutoUpdateFiles1.Checked = false;
-  fm.FRomBlank = romBlank;
-  fm.FFuseCount = static_cast<int>(blank.size());
-  for (int k = 1; k <= 7; ++k) fm.FFuseBlank[k] = k <= fm.FFuseCount ? blank[k - 1] : 0xFFFF;
-  TFuseEditFM& f = fm.FuseEditFM;
-  f.ResetFuseEdits();
-  f.IDedit.MaxLength = romBlank == 0xFFFF ? 8 : 4;
-  f.IDedit.Text = std::string(f.IDedit.MaxLength, 'F');
-  f.IDedit.Visible = f.IDLabel.Visible = true;
-  for (size_t i = 0; i < settings.size(); ++i) {
-    TStringList items;
-    for (auto [option, value] : settings[i].Options) items.push_back(FuseItemText(option, value));
-    fm.FListFuse[i + 1] = settings[i].Word;
-    f.FillSlot(static_cast<int>(i + 1), settings[i].Label, items);
-  }
-  for (int k = 1; k <= 7; ++k) fm.FFuse[k] = fm.FFuseBlank[k];
-  fm.FRomData.assign(0x400, std::to_string(romBlank));
 }
-
-const std::vector<Setting> MidRange = {
-    {1, "WDT", {{"Enabled", "3FFF"}, {"Disabled", "3FFB"}}},
-    {1, "PWRTE", {{"Disabled", "3FFF"}, {"Enabled", "3FF7"}}},
-    {1, "Oscillator", {{"RC", "3FFF"}, {"HS", "3FFE"}, {"XT", "3FFD"}, {"LP", "3FFC"}}},
-    {1, "Code Protect", {{"Disabled", "3FFF"}, {"Enabled", "000F"}}},
-};
 
 // Runs the user's part once the modal dialog is up.
 void WhenShown(MainWindowHarness& h, std::function<void(QDialog&)> user) {
@@ -93,7 +76,7 @@ void SaveScreenshot(QWidget& w, const char* file) {
 TEST(FuseEditor, LaysOutTheSlotsAndSetsTheWordsOnOk) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
-  SetUpChip(fm, "16F84A", 0x3FFF, {0x3FFF}, MidRange);
+  SelectShippedChip(h, "16F84A");
   fm.FuseEditFM.IDedit.Text = "A";
   WhenShown(h, [](QDialog& d) {
     EXPECT_EQ(Text(d.windowTitle()), "FUSE Edit");
@@ -108,20 +91,21 @@ TEST(FuseEditor, LaysOutTheSlotsAndSetsTheWordsOnOk) {
     EXPECT_EQ(cb3->geometry().topLeft(), QPoint(166, 31));
     EXPECT_EQ(label2->geometry(), QRect(298, 8, 144, 21));
     EXPECT_TRUE(label2->alignment() & Qt::AlignRight);
-    EXPECT_EQ(Text(label2->text()), "PWRTE");
+    EXPECT_EQ(Text(label2->text()), "WDTE");
     // Names only: the values stay out of sight.
-    EXPECT_EQ(cb3->count(), 4);
-    EXPECT_EQ(Text(cb3->itemText(2)), "XT");
-    EXPECT_FALSE(cb3->isEditable());
+    EXPECT_EQ(cb1->count(), 4);
+    EXPECT_EQ(Text(cb1->itemText(2)), "XT");
+    EXPECT_FALSE(cb1->isEditable());
     for (const char* hidden : {"CB5", "CB34", "BClabel31", "CBlabel34"})
       EXPECT_FALSE(d.findChild<QWidget*>(hidden)->isVisible()) << hidden;
     auto* id = d.findChild<QLineEdit*>("IDedit");
     ASSERT_NE(id, nullptr);
+    EXPECT_TRUE(id->isVisible());
     EXPECT_EQ(Text(id->text()), "AFFF");
     EXPECT_EQ(id->maxLength(), 4);
 
-    cb1->setCurrentIndex(1);
-    cb3->setCurrentIndex(2);
+    cb1->setCurrentIndex(2);  // XT
+    cb2->setCurrentIndex(1);  // watchdog off
     id->clear();
     Type(id, "1g2-");
     EXPECT_EQ(Text(id->text()), "12");
@@ -136,74 +120,70 @@ TEST(FuseEditor, LaysOutTheSlotsAndSetsTheWordsOnOk) {
 TEST(FuseEditor, DefaultThenCancelKeepsTheWordsAndId) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
-  SetUpChip(fm, "16F84A", 0x3FFF, {0x3FFF}, MidRange);
+  SelectShippedChip(h, "16F84A");
   fm.FFuse[1] = 0x3FF9;
   fm.FuseEditFM.IDedit.Text = "1234";
   fm.UpdateFuses1214();
   WhenShown(h, [](QDialog& d) {
     Click(d, "DefButt");
     EXPECT_EQ(d.findChild<QComboBox*>("CB1")->currentIndex(), 0);
-    EXPECT_EQ(Text(d.findChild<QLineEdit*>("IDedit")->text()), "FFFF");
-    Type(d.findChild<QLineEdit*>("IDedit"), "\b\bab");  // lower case arrives upper case
-    EXPECT_EQ(Text(d.findChild<QLineEdit*>("IDedit")->text()), "FFAB");
+    auto* id = d.findChild<QLineEdit*>("IDedit");
+    EXPECT_EQ(Text(id->text()), "FFFF");
+    Type(id, "\b\bab");  // lower case arrives upper case
+    EXPECT_EQ(Text(id->text()), "FFAB");
     Click(d, "CancelButt");
   });
   fm.FuseButtClick();
   EXPECT_EQ(fm.FFuse[1], 0x3FF9);
   EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "1234");
-  EXPECT_EQ(fm.FuseEditFM.Slots[0].List.ItemIndex, 1);
-  EXPECT_EQ(fm.FuseEditFM.Slots[2].List.ItemIndex, 2);
+  EXPECT_EQ(fm.FuseEditFM.Slots[0].List.ItemIndex, 2);
+  EXPECT_EQ(fm.FuseEditFM.Slots[1].List.ItemIndex, 1);
 }
 
 TEST(FuseEditor, EighteenFChipWithSevenWords) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
-  SetUpChip(fm, "18F452", 0xFFFF, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
-            {
-                {1, "Oscillator", {{"RC", "F7FF"}, {"HS", "FAFF"}, {"XT", "F9FF"}, {"LP", "F8FF"}}},
-                {1, "Osc Switch", {{"Disabled", "FFFF"}, {"Enabled", "DFFF"}}},
-                {2, "Power Up Timer", {{"Disabled", "FFFF"}, {"Enabled", "FFFE"}}},
-                {2, "Brown Out Detect", {{"Enabled", "FFFF"}, {"Disabled", "FFFD"}}},
-                {2, "Watchdog Timer", {{"Enabled", "FFFF"}, {"Disabled", "FEFF"}}},
-                {3, "CCP2 Mux", {{"RC1", "FFFF"}, {"RB3", "FEFF"}}},
-                {4, "Low Voltage Program", {{"Enabled", "FFFF"}, {"Disabled", "FFFB"}}},
-                {5, "Code Protect Boot", {{"Disabled", "FFFF"}, {"Enabled", "BFFF"}}},
-                {6, "Write Protect Boot", {{"Disabled", "FFFF"}, {"Enabled", "BFFF"}}},
-                {7, "Table Read Boot", {{"Disabled", "FFFF"}, {"Enabled", "BFFF"}}},
-            });
+  SelectShippedChip(h, "18F452");
   WhenShown(h, [](QDialog& d) {
     EXPECT_EQ(d.findChild<QLineEdit*>("IDedit")->maxLength(), 8);
-    EXPECT_TRUE(d.findChild<QComboBox*>("CB10")->isVisible());
-    EXPECT_FALSE(d.findChild<QComboBox*>("CB11")->isVisible());
-    d.findChild<QComboBox*>("CB5")->setCurrentIndex(1);
+    EXPECT_EQ(Text(d.findChild<QLineEdit*>("IDedit")->text()), "FFFFFFFF");
+    EXPECT_TRUE(d.findChild<QComboBox*>("CB29")->isVisible());
+    EXPECT_FALSE(d.findChild<QComboBox*>("CB30")->isVisible());
+    EXPECT_EQ(d.findChild<QComboBox*>("CB29")->geometry().topLeft(), QPoint(166, 8 + 14 * 23));
+    d.findChild<QComboBox*>("CB1")->setCurrentIndex(3);  // HS
+    d.findChild<QComboBox*>("CB6")->setCurrentIndex(1);  // watchdog off
     SaveScreenshot(d, "fuse-editor-18f.png");
     Click(d, "OKButt");
   });
   fm.FuseButtClick();
-  EXPECT_EQ(fm.FFuse[2], 0xFEFF);
+  EXPECT_EQ(fm.FFuse[1], 0x2200);  // erased 2700 with HS
+  EXPECT_EQ(fm.FFuse[2], 0x0E0F);  // erased 0F0F with the watchdog off
+  EXPECT_EQ(fm.FFuse[3], 0x0100);
   EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "FFFFFFFF");
 }
 
 TEST(FuseValueViewer, ShowsTheRowsTheCoreFormShows) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
-  SetUpChip(fm, "16F628A", 0x3FFF, {0x3FFF, 0x3FFF}, MidRange);
+  SelectShippedChip(h, "16F84A");
   fm.FFuse[1] = 0x3F50;
+  fm.FFuse[2] = 0x3480;
   WhenShown(h, [](QDialog& d) {
     EXPECT_EQ(Text(d.windowTitle()), "Fuse Value(s)");
     EXPECT_EQ(d.size(), QSize(210, 164));
     EXPECT_EQ(Text(d.findChild<QLabel*>("Label1")->text()), "Fuse 1");
     EXPECT_EQ(Text(d.findChild<QLabel*>("FuseLabel1")->text()), "3F50");
-    EXPECT_TRUE(d.findChild<QLabel*>("FuseLabel2")->isVisible());
-    EXPECT_FALSE(d.findChild<QLabel*>("FuseLabel3")->isVisible());
-    EXPECT_FALSE(d.findChild<QLabel*>("Label3")->isVisible());
+    EXPECT_TRUE(d.findChild<QLabel*>("FuseLabel1")->isVisible());
+    EXPECT_FALSE(d.findChild<QLabel*>("FuseLabel2")->isVisible());
+    EXPECT_FALSE(d.findChild<QLabel*>("Label2")->isVisible());
     Click(d, "OKButt");
   });
   fm.FuseValue1Click();
   WhenShown(h, [](QDialog& d) {
     EXPECT_EQ(Text(d.windowTitle()), "CAL Value(s)");
     EXPECT_EQ(Text(d.findChild<QLabel*>("Label2")->text()), "CAL 2");
-    EXPECT_EQ(Text(d.findChild<QLabel*>("FuseLabel1")->text()), "3FFF");
+    EXPECT_TRUE(d.findChild<QLabel*>("FuseLabel2")->isVisible());
+    EXPECT_EQ(Text(d.findChild<QLabel*>("FuseLabel1")->text()), "3480");
   });
   fm.ReadCalibrationWords1Click();
 }

@@ -1,0 +1,38 @@
+// The memory view's state: its lines, scroll range and wheel handling. The
+// front end paints BuildCodePicture(FCodeLines, scroll position).
+#include <algorithm>
+
+#include "app/TProjFm.h"
+#include "image/CodeLines.h"
+
+void TProjFm::CreateCodeData() {
+  FCodeLines.clear();  // the view turns white
+  Ctl.StatusLabel.Caption = "Sorting data...";
+  View.Repaint();
+  FCodeLines = BuildCodeLines(FRomData, FEepromData, FRomBlank == 0xFFF || FCoreType == 12, FRomBlank == 0xFFFF);
+  Ctl.CodeScroll.Position = 0;
+  Ctl.CodeScroll.Max = std::max(static_cast<int>(FCodeLines.size()) - kCodeViewRows, 0);
+  Ctl.StatusLabel.Caption = "Ready";
+}
+
+void TProjFm::DisplayCodeLines() {
+  if (FCodeLines.empty()) return;
+  View.Repaint();
+}
+
+void TProjFm::CodeScrollChange() { DisplayCodeLines(); }
+void TProjFm::CodeScrollEnter() { FScrollFocus = true; }
+void TProjFm::CodeScrollExit() { FScrollFocus = false; }
+
+void TProjFm::FormMouseWheel(int WheelDelta) {
+  if (!FScrollFocus) return;
+  // One line per wheel event, whatever the delta.
+  int position = std::clamp(Ctl.CodeScroll.Position + (WheelDelta < 0 ? 1 : -1), Ctl.CodeScroll.Min,
+                            std::max(Ctl.CodeScroll.Max, Ctl.CodeScroll.Min));
+  if (position == Ctl.CodeScroll.Position) return;
+  Ctl.CodeScroll.Position = position;
+  CodeScrollChange();
+}
+
+// A double click on the view is the "Edit HEX Code" command.
+void TProjFm::CodeImageDblClick() { EditHEXCode1Click(); }

@@ -1,0 +1,57 @@
+#include "image/HexDigits.h"
+
+#include <charconv>
+
+int HexToDec(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+int VerifyHEX(const std::string& text) {
+  if (text.size() > 6) return -1;
+  int value = 0;
+  for (char c : text) {
+    int digit = HexToDec(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+char CheckASCII(char c) {
+  if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) return c;
+  if (c >= 'a' && c <= 'f') return static_cast<char>(c - 'a' + 'A');
+  return '-';
+}
+
+char ToHex(int n) {
+  if (n >= 0 && n <= 9) return static_cast<char>('0' + n);
+  if (n >= 10 && n <= 14) return static_cast<char>('A' + n - 10);
+  return 'F';
+}
+
+char DecToASCII(int n) { return ToHex(n); }
+
+std::string MyIntToHex(int Value, int Digits) {
+  int high = Value / 256;
+  int low = Value % 256;
+  std::string text;
+  if (Digits == 4) {
+    text += ToHex(high / 16);
+    text += ToHex(high % 16);
+  }
+  text += ToHex(low / 16);
+  text += ToHex(low % 16);
+  return text;
+}
+
+int CellValue(const std::string& text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || value < 0) return -1;
+  return value;
+}
+
+std::string CellText(int value) { return std::to_string(value); }

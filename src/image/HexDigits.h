@@ -1,0 +1,31 @@
+// Hexadecimal and decimal text helpers shared by the HEX reader, the writers,
+// the memory view and the calibration code.
+#pragma once
+
+#include <string>
+
+// '0'..'9' and 'A'..'F' to 0..15; anything else (lower case included) -1.
+int HexToDec(char c);
+
+// Up to six hex digits (either case) to their value; -1 for longer texts or
+// any other character. The empty text is 0.
+int VerifyHEX(const std::string& text);
+
+// A HEX file character: digits and 'A'..'F' unchanged, 'a'..'f' upper-cased,
+// anything else '-'.
+char CheckASCII(char c);
+
+// 0..9 -> '0'..'9', 10..14 -> 'A'..'E', every other value 'F'.
+char ToHex(int n);
+char DecToASCII(int n);
+
+// Four (Digits 4) or two (any other Digits) hex digits built from the low 16
+// bits, except that the first of four digits reads 'F' for Value >= 0xF000.
+std::string MyIntToHex(int Value, int Digits);
+
+// The value of a memory image cell (canonical decimal text); -1 when the text
+// is not a non-negative decimal number that fits an int.
+int CellValue(const std::string& text);
+
+// Canonical decimal text of a cell value.
+std::string CellText(int value);

@@ -1,0 +1,80 @@
+// Reading one HEX file into the staging fields for the selected chip.
+#include "app/TProjFm.h"
+#include "app/TextFile.h"
+#include "image/HexDigits.h"
+#include "image/HexReader.h"
+
+namespace {
+
+THexChip ChipOf(const TProjFm& fm) {
+  THexChip chip;
+  chip.RomSize = std::max(fm.FRomSize, 0);
+  chip.EepromSize = std::max(fm.FEepromSize, 0);
+  chip.RomBlank = fm.FRomBlank;
+  chip.CoreType = fm.FCoreType;
+  chip.FuseCount = fm.FFuseCount;
+  chip.FuseBlank = fm.FFuseBlank;
+  chip.FlashChip = fm.FFlashChip;
+  chip.IdAfterRom = fm.FIdAfterRom;
+  chip.EepromOverride = fm.Ctl.EepLineMode.Checked;
+  return chip;
+}
+
+TStringList AsCells(const std::vector<int>& values) {
+  TStringList cells;
+  cells.reserve(values.size());
+  for (int v : values) cells.push_back(CellText(v));
+  return cells;
+}
+
+}  // namespace
+
+int TProjFm::ScanHexFile() { return ScanHexLines(FWorkList, FHexError); }
+
+bool TProjFm::LoadTheHexFile(const std::string& FileName) {
+  if (!LoadLinesFromFile(FileName, FWorkList)) {
+    View.MessageDlg("Error loading file", mtError, mbOK);
+    return false;
+  }
+  int bad = ScanHexFile();
+  if (bad >= 0) {
+    View.MessageDlg("Error in HEX file - line " + std::to_string(bad) + "\r\r" + FWorkList[bad] + "\r\r" + FHexError,
+                    mtError, mbOK);
+    return false;
+  }
+  const THexChip chip = ChipOf(*this);
+  THexStage stage = BlankStage(chip);
+  struct TPass {
+    const char* Name;
+    int (*Run)(const TStringList&, const THexChip&, THexStage&);
+  };
+  static constexpr TPass kPasses[] = {{"ROM", NewExtractROMData},
+                                      {"EEPROM", NewExtractEEPROMData},
+                                      {"ID", NewExtractIDData},
+                                      {"FUSE", NewExtractFuseData}};
+  for (const TPass& pass : kPasses) {
+    int line = pass.Run(FWorkList, chip, stage);
+    if (line < 0 && pass.Run == NewExtractIDData && FRomBlank != 0xFFFF) stage.IdText.resize(4);
+    if (line >= 0) {
+      View.MessageDlg(std::string("Error in HEX file - ") + pass.Name + "\r\rLine: " + std::to_string(line) + "\r\r" +
+                          FWorkList[line],
+                      mtError, mbOK);
+      return false;
+    }
+  }
+  for (int word : stage.Rom) {
+    if (word > FRomBlank) {
+      if (View.MessageDlg("This data appears to be for a different core type\rand may not function with the "
+                          "selected device.\r\rData will be truncated. Continue loading?",
+                          mtConfirmation, mbYesNo) == mrNo)
+        return false;
+      break;
+    }
+  }
+  for (int& word : stage.Rom) word &= FRomBlank;
+  FRomRecords = AsCells(stage.Rom);
+  FEepromRecords = AsCells(stage.Eeprom);
+  FIdText = stage.IdText;
+  FFileFuse = stage.Fuse;
+  return true;
+}

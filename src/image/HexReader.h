@@ -1,0 +1,45 @@
+// Intel HEX reading (INHX8M and INHX32): the line checks and the four
+// extraction passes, as free functions over a file's lines.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/VclTypes.h"
+
+// What the reader needs to know about the selected chip.
+struct THexChip {
+  int RomSize = 0;
+  int EepromSize = 0;
+  int RomBlank = 0x3FFF;
+  int CoreType = 0;
+  int FuseCount = 0;
+  std::array<int, 8> FuseBlank{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};  // [1..7]
+  bool FlashChip = false;
+  bool IdAfterRom = false;
+  bool EepromOverride = false;  // INHX32 EEPROM records hold one byte per word
+};
+
+// The data staged from one file, before the load command takes it.
+struct THexStage {
+  std::vector<int> Rom;     // RomSize words, blank-filled
+  std::vector<int> Eeprom;  // EepromSize bytes, 255-filled
+  std::string IdText;
+  std::array<int32_t, 8> Fuse{};  // [1..7]
+};
+
+// -1 when every line up to the end record is acceptable; otherwise the
+// 0-based index of the first bad line, with the reason.
+int ScanHexLines(const TStringList& lines, std::string& reason);
+
+// Blank staging for the chip: ROM words at RomBlank, EEPROM bytes at 255.
+THexStage BlankStage(const THexChip& chip);
+
+// The extraction passes: -1 on success, otherwise the line a pass could not
+// read. Run them in this order; each expects the lines to have passed the scan.
+int NewExtractROMData(const TStringList& lines, const THexChip& chip, THexStage& stage);
+int NewExtractEEPROMData(const TStringList& lines, const THexChip& chip, THexStage& stage);
+int NewExtractIDData(const TStringList& lines, const THexChip& chip, THexStage& stage);
+int NewExtractFuseData(const TStringList& lines, const THexChip& chip, THexStage& stage);

@@ -1,0 +1,52 @@
+// Writing the memory image to the file chosen in the save dialog.
+#include "app/TProjFm.h"
+#include "app/TextFile.h"
+#include "image/HexWriter.h"
+
+namespace {
+
+THexImage ImageOf(const TProjFm& fm) {
+  return THexImage{fm.FRomData,    fm.FEepromData,     fm.FuseEditFM.IDedit.Text,
+                   fm.FFuse,       fm.FRomSize,        fm.FEepromSize,
+                   fm.FRomBlank,   fm.FCoreType,       fm.FFuseCount,
+                   fm.FIdAfterRom, fm.FRomProgramSize, fm.FEepromProgramSize};
+}
+
+// A cell the image does not hold (a read cut short) counts as blank.
+bool IsBlankCell(const TStringList& cells, int index, const std::string& blank) {
+  return index >= static_cast<int>(cells.size()) || cells[index] == blank;
+}
+
+}  // namespace
+
+// The lines go to a temporary file that replaces the old one only when
+// complete, so a failed save leaves the previous file as it was.
+static bool WriteHexLines(TProjFm& fm, bool built) {
+  if (built && SaveLinesToFile(fm.SaveDialog1.FileName, fm.FWorkList)) return true;
+  fm.View.MessageDlg("A problem occurred while trying to save the HEX file", mtError, mbOK);
+  return false;
+}
+
+bool TProjFm::SaveINHX8MFile() { return WriteHexLines(*this, BuildINHX8MLines(ImageOf(*this), FWorkList)); }
+
+bool TProjFm::SaveINHX32File() {
+  FuseEditFM.IDedit.Text = ExtendedId(FuseEditFM.IDedit.Text);
+  return WriteHexLines(*this, BuildINHX32Lines(ImageOf(*this), FWorkList));
+}
+
+void TProjFm::SetProgrammingDataSize() {
+  if (FRomSize != 0) {
+    FRomProgramSize = FRomSize;
+    // Trailing blank words are not sent, except where the last word holds
+    // the oscillator calibration.
+    const std::string blank = std::to_string(FRomBlank);
+    if (!FCalWord)
+      while (FRomProgramSize > 0 && IsBlankCell(FRomData, FRomProgramSize - 1, blank)) --FRomProgramSize;
+  }
+  while (FRomProgramSize % 32 != 0) ++FRomProgramSize;
+  if (FEepromSize != 0) {
+    FEepromProgramSize = FEepromSize;
+    while (FEepromProgramSize > 0 && IsBlankCell(FEepromData, FEepromProgramSize - 1, "255")) --FEepromProgramSize;
+    if (FEepromProgramSize % 2 != 0) ++FEepromProgramSize;
+  }
+}

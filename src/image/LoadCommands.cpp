@@ -1,0 +1,96 @@
+// Load, merge and reload of HEX files into the memory image.
+#include "app/FileUtils.h"
+#include "app/TProjFm.h"
+#include "image/HexDigits.h"
+
+namespace {
+
+const char* const kHexFilter = "Hex Files|*.hex|Object Files|*.obj|All Files|*.*";
+
+// Staged cells fill only the cells of the image that are still blank; cells
+// beyond a shorter image (a read cut short) are dropped.
+void MergeCells(TStringList& image, const TStringList& staged, int blank) {
+  const size_t n = std::min(image.size(), staged.size());
+  for (size_t i = 0; i < n; ++i)
+    if (CellValue(image[i]) == blank) image[i] = staged[i];
+}
+
+}  // namespace
+
+void TProjFm::LoadButtClick() {
+  if (!IsChipSelected()) return;
+  if (!FileSaveQuery(true)) return;
+  DoLoadProcedure(false, "");
+}
+
+void TProjFm::Merge1Click() {
+  if (!IsChipSelected()) return;
+  if (FRomData.empty() && FEepromData.empty()) {
+    ResetCodeMemory(true, true);
+    DoLoadProcedure(false, "");
+  } else {
+    DoLoadProcedure(true, "");
+  }
+}
+
+bool TProjFm::DoLoadProcedure(bool Merge, const std::string& FileName) {
+  std::string name = FileName;
+  const bool fromDialog = name.empty();
+  if (fromDialog) {
+    SetTheCurrentDirectory();
+    OpenDialog1.Title = Merge ? "Merge HEX File" : "Open HEX File";
+    OpenDialog1.Filter = kHexFilter;
+    OpenDialog1.InitialDir = GetCurrentDir();
+    if (!View.OpenFileDialog(OpenDialog1)) return false;
+    name = OpenDialog1.FileName;
+    if (!Merge) ResetCodeMemory(true, true);
+  }
+  UpdateIDedit();
+
+  bool loaded = FileExists(name) && LoadTheHexFile(name);
+  if (loaded) {
+    if (Merge) {
+      MergeCells(FRomData, FRomRecords, FRomBlank);
+      MergeCells(FEepromData, FEepromRecords, 255);
+    } else {
+      FRomData = FRomRecords;
+      FEepromData = FEepromRecords;
+      FuseEditFM.IDedit.Text = FIdText;
+      for (int k = 1; k <= 7; ++k) FFuse[k] = FFileFuse[k];
+    }
+    if (FRomBlank == 0xFFFF)
+      UpdateFuses16();
+    else if (FRomBlank == 0xFFF || FRomBlank == 0x3FFF)
+      UpdateFuses1214();
+    if (fromDialog) {
+      FHexFiles.push_back(name);
+      AddToRecentFileNamesMenu(name, Merge);
+    }
+    // Only a name chosen in the dialog moves the folder; loads by name before
+    // any dialog keep the one restored at start-up.
+    if (!OpenDialog1.FileName.empty()) FHexDir = ExtractFilePath(OpenDialog1.FileName);
+    CreateCodeData();
+  } else {
+    ResetCodeMemory(false, true);
+  }
+  DisplayCodeLines();
+  SetCaption();
+  Ctl.StatusLabel.Caption = "Ready";
+  SetCurrentDir(FExeDir);
+  return loaded;
+}
+
+bool TProjFm::LoadMultipleHexFiles() {
+  if (Ctl.ChipSelect.ItemIndex == -1) return false;
+  if (FHexFiles.empty()) return true;
+  ResetCodeMemory(true, false);
+  // A failed load empties FHexFiles, so walk a copy.
+  const TStringList names = FHexFiles;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (!DoLoadProcedure(i > 0, names[i])) return false;
+  return true;
+}
+
+void TProjFm::SetTheCurrentDirectory() {
+  if (!SetCurrentDir(FHexDir)) SetCurrentDir(FExeDir);
+}

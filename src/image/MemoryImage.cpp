@@ -1,0 +1,24 @@
+// The memory image: emptied or blank-filled for the selected chip.
+#include "app/TProjFm.h"
+#include "image/HexDigits.h"
+
+void TProjFm::ResetCodeMemory(bool fill, bool forgetFiles) {
+  if (forgetFiles) FHexFiles.clear();
+  FCodeLines.clear();
+  FRomData.clear();
+  FEepromData.clear();
+  if (fill) {
+    FRomData.assign(static_cast<size_t>(std::max(FRomSize, 0)), CellText(FRomBlank));
+    FEepromData.assign(static_cast<size_t>(std::max(FEepromSize, 0)), "255");
+  }
+  const std::string blankId = FRomBlank == 0xFFFF ? "FFFFFFFF" : "FFFF";
+  FuseEditFM.IDedit.Text = blankId;
+  FuseEditFM.IDedit.MaxLength = static_cast<int>(blankId.size());
+  for (int k = 1; k <= 7; ++k) FFuse[k] = FFuseBlank[k];
+  // An empty line list paints as a white view.
+  Ctl.CodeScroll.Position = 0;
+  Ctl.CodeScroll.Max = 0;
+  FDataChanged = false;
+  for (TFuseSlot& slot : FuseEditFM.Slots)
+    if (slot.Tag != 0) slot.List.ItemIndex = slot.List.Items.empty() ? -1 : 0;
+}

@@ -1,0 +1,40 @@
+// Saving the memory image, and the save question before it is discarded.
+#include "app/FileUtils.h"
+#include "app/TProjFm.h"
+
+void TProjFm::SaveButtClick() {
+  if (!IsChipSelected()) return;
+  if (FRomData.empty() && FEepromData.empty()) {
+    View.MessageDlg("Nothing to save", mtInformation, mbOK);
+    return;
+  }
+  SetTheCurrentDirectory();
+  Ctl.StatusLabel.Caption = "Saving...";
+  SaveDialog1.Title = "Save HEX File";
+  SaveDialog1.Filter = "Hex Files|*.hex|Object Files|*.obj|All Files|*.*";
+  SaveDialog1.OverwritePrompt = true;
+  SaveDialog1.InitialDir = GetCurrentDir();
+  if (View.SaveFileDialog(SaveDialog1)) {
+    SetProgrammingDataSize();
+    // The core decides the format, not the file name.
+    bool saved = FRomBlank == 0xFFFF ? SaveINHX32File() : SaveINHX8MFile();
+    if (saved) {
+      FHexFiles = {SaveDialog1.FileName};
+      AddToRecentFileNamesMenu(SaveDialog1.FileName, false);
+      FHexDir = ExtractFilePath(SaveDialog1.FileName);
+      SetCaption();
+      FDataChanged = false;
+    }
+  }
+  Ctl.StatusLabel.Caption = "Program Ready";
+  SetCurrentDir(FExeDir);
+}
+
+bool TProjFm::FileSaveQuery(bool allowCancel) {
+  if (!FDataChanged) return true;
+  TModalResult answer = View.MessageDlg("Data file has changed. Do you wish to save it?", mtConfirmation,
+                                        allowCancel ? mbYesNoCancel : mbYesNo);
+  if (answer == mrCancel && allowCancel) return false;
+  if (answer == mrYes) SaveButtClick();
+  return true;
+}

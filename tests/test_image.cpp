@@ -1,0 +1,432 @@
+// The memory image and the load, merge and save commands, run through the
+// controller with a scripted view.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "AppHarness.h"
+#include "app/FileUtils.h"
+#include "image/HexWriter.h"
+
+namespace {
+
+std::string Rec(const std::string& body) { return ":" + body + CheckSum(body); }
+
+const char* const kCoreQuestion =
+    "This data appears to be for a different core type\rand may not function with the selected device.\r\r"
+    "Data will be truncated. Continue loading?";
+
+struct ImageApp : AppHarness {
+  TProjFm& fm;
+  ImageApp() : fm(Start()) { View.Messages.clear(); }
+
+  void Select(const std::string& name, int romSize, int eepromSize, int romBlank, int coreType,
+              std::vector<int> fuseBlank) {
+    fm.Ctl.ChipSelect.Items = {name};
+    fm.Ctl.ChipSelect.ItemIndex = 0;
+    fm.FRomSize = romSize;
+    fm.FEepromSize = eepromSize;
+    fm.FRomBlank = romBlank;
+    fm.FCoreType = coreType;
+    fm.FFuseCount = static_cast<int>(fuseBlank.size());
+    fm.FFuseBlank.fill(0xFFFF);
+    for (size_t k = 0; k < fuseBlank.size(); ++k) fm.FFuseBlank[k + 1] = fuseBlank[k];
+    fm.FFlashChip = true;
+    fm.FIdAfterRom = false;
+    fm.FCalWord = false;
+  }
+  void Select14(int romSize = 0x400, int eepromSize = 0x80) {
+    Select("16F84A", romSize, eepromSize, 0x3FFF, 5, {0x3FFF});
+  }
+  void Select16() {
+    Select("18F452", 0x4000, 0x100, 0xFFFF, 0, {0x27FF, 0x0F0F, 0x0100, 0x0085, 0xC00F, 0xE00F, 0x400F});
+  }
+
+  // The open dialog answers with this file (or is cancelled when empty).
+  void Choose(const std::string& path) {
+    View.OnOpenFile = [path](TFileDialog& d) {
+      if (path.empty()) return false;
+      d.FileName = path;
+      return true;
+    };
+  }
+  void SaveAs(const std::string& path) {
+    View.OnSaveFile = [path](TFileDialog& d) {
+      d.FileName = path;
+      return true;
+    };
+  }
+};
+
+const TStringList kFileA = {Rec("0400000001000200"), Rec("084000000100020003000400"), Rec("02400E00F13F"),
+                            Rec("0442000011002200"), ":00000001FF"};
+const TStringList kFileB = {Rec("080000000900090009000900"), Rec("084000000500060007000800"), Rec("02400E000000"),
+                            ":00000001FF"};
+
+}  // namespace
+
+TEST(MemoryImage, ResetFillsForTheChipAndClearsTheRest) {
+  ImageApp app;
+  app.Select14();
+  app.fm.FHexFiles = {"/a.hex"};
+  app.fm.FDataChanged = true;
+  app.fm.FFuse[1] = 0x1234;
+  app.fm.FuseEditFM.FillSlot(1, "WDT", {"Enabled" + std::string(40, ' ') + "3FFF"});
+  app.fm.FuseEditFM.Slots[0].List.ItemIndex = -1;
+  app.fm.ResetCodeMemory(true, true);
+  EXPECT_EQ(app.fm.FRomData, TStringList(1024, "16383"));
+  EXPECT_EQ(app.fm.FEepromData, TStringList(128, "255"));
+  EXPECT_TRUE(app.fm.FHexFiles.empty());
+  EXPECT_EQ(app.fm.FuseEditFM.IDedit.Text, "FFFF");
+  EXPECT_EQ(app.fm.FuseEditFM.IDedit.MaxLength, 4);
+  EXPECT_EQ(app.fm.FFuse[1], 0x3FFF);
+  EXPECT_EQ(app.fm.FFuse[2], 0xFFFF);
+  EXPECT_FALSE(app.fm.FDataChanged);
+  EXPECT_EQ(app.fm.FuseEditFM.Slots[0].List.ItemIndex, 0);
+  EXPECT_EQ(app.fm.Ctl.CodeScroll.Max, 0);
+
+  app.Select16();
+  app.fm.FEepromSize = 0;
+  app.fm.FHexFiles = {"/a.hex"};
+  app.fm.ResetCodeMemory(true, false);
+  EXPECT_EQ(app.fm.FRomData.size(), 0x4000u);
+  EXPECT_EQ(app.fm.FRomData[0], "65535");
+  EXPECT_TRUE(app.fm.FEepromData.empty());
+  EXPECT_EQ(app.fm.FHexFiles.size(), 1u);
+  EXPECT_EQ(app.fm.FuseEditFM.IDedit.Text, "FFFFFFFF");
+  EXPECT_EQ(app.fm.FuseEditFM.IDedit.MaxLength, 8);
+  EXPECT_EQ(app.fm.FFuse[7], 0x400F);
+
+  app.fm.ResetCodeMemory(false, true);
+  EXPECT_TRUE(app.fm.FRomData.empty());
+  EXPECT_TRUE(app.fm.FCodeLines.empty());
+}
+
+TEST(HexLoad, FailuresAreReportedWithTheirTexts) {
+  struct Case {
+    const char* Name;
+    TStringList Lines;
+    std::string Message;
+  };
+  const std::string bad = ":0400000001000200F0";
+  const Case cases[] = {
+      {"bad checksum", {Rec("020000000100"), bad}, "Error in HEX file - line 1\r\r" + bad + "\r\rInvalid checksum"},
+      {"no colon", {"X0400000001000200F5"}, "Error in HEX file - line 0\r\rX0400000001000200F5\r\r"},
+      {"first record type 02",
+       {Rec("020000021000")},
+       "Error in HEX file - line 0\r\r" + Rec("020000021000") + "\r\rInvalid file type"},
+  };
+  for (const Case& c : cases) {
+    ImageApp app;
+    app.Select14();
+    std::string path = app.Dir.WriteLines("f.hex", c.Lines);
+    EXPECT_FALSE(app.fm.LoadTheHexFile(path)) << c.Name;
+    ASSERT_EQ(app.View.Messages.size(), 1u) << c.Name;
+    EXPECT_EQ(app.View.Messages[0].Text, c.Message) << c.Name;
+    EXPECT_EQ(app.View.Messages[0].Type, mtError);
+  }
+  ImageApp app;
+  app.Select14();
+  EXPECT_FALSE(app.fm.LoadTheHexFile(app.Dir.Path + "missing.hex"));
+  EXPECT_EQ(app.View.Texts(), TStringList{"Error loading file"});
+}
+
+TEST(HexLoad, ForeignCoreAsksOnceAndMasks) {
+  ImageApp app;
+  app.Select("12F508", 0x200, 0, 0xFFF, 4, {0xFFF});
+  std::string path = app.Dir.WriteLines("f.hex", {Rec("06000000FF3FFF3F0100"), ":00000001FF"});
+  app.View.Answers = {mrNo};
+  EXPECT_FALSE(app.fm.LoadTheHexFile(path));
+  EXPECT_EQ(app.View.Texts(), TStringList{kCoreQuestion});
+  EXPECT_EQ(app.View.Messages[0].Buttons, mbYesNo);
+
+  app.View.Messages.clear();
+  app.View.Answers = {mrYes};
+  EXPECT_TRUE(app.fm.LoadTheHexFile(path));
+  EXPECT_EQ(app.View.Messages.size(), 1u);
+  EXPECT_EQ(app.fm.FRomRecords[0], "4095");
+  EXPECT_EQ(app.fm.FRomRecords[1], "4095");
+  EXPECT_EQ(app.fm.FRomRecords[2], "1");
+}
+
+TEST(LoadCommand, LoadsTheChosenFileIntoTheImage) {
+  ImageApp app;
+  app.Select14();
+  app.fm.FCaptionBase = "Quenzil";
+  std::string a = app.Dir.WriteLines("a.hex", kFileA);
+  app.Choose(a);
+  app.fm.LoadButtClick();
+  EXPECT_TRUE(app.View.Messages.empty());
+  ASSERT_EQ(app.View.FileDialogs.size(), 1u);
+  EXPECT_EQ(app.View.FileDialogs[0].Title, "Open HEX File");
+  EXPECT_EQ(app.View.FileDialogs[0].Filter, "Hex Files|*.hex|Object Files|*.obj|All Files|*.*");
+  EXPECT_EQ(app.fm.FRomData[0], "1");
+  EXPECT_EQ(app.fm.FRomData[1], "2");
+  EXPECT_EQ(app.fm.FRomData[2], "16383");
+  EXPECT_EQ(app.fm.FEepromData[1], "34");
+  EXPECT_EQ(app.fm.FuseEditFM.IDedit.Text, "1234");
+  EXPECT_EQ(app.fm.FFuse[1], 0x3FF1);
+  EXPECT_EQ(app.fm.FHexFiles, TStringList{a});
+  EXPECT_EQ(app.fm.FHexDir, app.Dir.Path);
+  EXPECT_EQ(app.fm.Ctl.Caption, "Quenzil <a.hex>");
+  EXPECT_EQ(app.fm.FRecentFiles[0], a);
+  EXPECT_EQ(app.fm.Ctl.StatusLabel.Caption, "Ready");
+  EXPECT_EQ(app.fm.FCodeLines.size(), 1u + 128 + 2 + 16);
+  EXPECT_EQ(GetCurrentDir(), app.Dir.Path);  // FExeDir is the program dir
+}
+
+TEST(LoadCommand, CancelLeavesEverythingAsItWas) {
+  ImageApp app;
+  app.Select14();
+  app.Choose(app.Dir.WriteLines("a.hex", kFileA));
+  app.fm.LoadButtClick();
+  TStringList rom = app.fm.FRomData;
+  std::string caption = app.fm.Ctl.Caption;
+  app.Choose("");
+  app.fm.LoadButtClick();
+  EXPECT_EQ(app.fm.FRomData, rom);
+  EXPECT_EQ(app.fm.FHexFiles.size(), 1u);
+  EXPECT_EQ(app.fm.Ctl.Caption, caption);
+}
+
+TEST(LoadCommand, BadFileLeavesAnEmptyImage) {
+  ImageApp app;
+  app.Select14();
+  app.Choose(app.Dir.WriteLines("a.hex", kFileA));
+  app.fm.LoadButtClick();
+  app.Choose(app.Dir.WriteLines("bad.hex", {":0400000001000200F0"}));
+  app.fm.Merge1Click();
+  EXPECT_EQ(app.View.Texts(), TStringList{"Error in HEX file - line 0\r\r:0400000001000200F0\r\rInvalid checksum"});
+  EXPECT_TRUE(app.fm.FRomData.empty());
+  EXPECT_TRUE(app.fm.FEepromData.empty());
+  EXPECT_TRUE(app.fm.FHexFiles.empty());
+}
+
+TEST(LoadCommand, MergeFillsOnlyBlankCells) {
+  ImageApp app;
+  app.Select14();
+  std::string a = app.Dir.WriteLines("a.hex", kFileA);
+  std::string b = app.Dir.WriteLines("b.hex", kFileB);
+  app.Choose(a);
+  app.fm.LoadButtClick();
+  app.Choose(b);
+  app.fm.Merge1Click();
+  EXPECT_EQ(app.View.FileDialogs.back().Title, "Merge HEX File");
+  EXPECT_EQ(app.fm.FRomData[0], "1");  // A's value wins
+  EXPECT_EQ(app.fm.FRomData[1], "2");
+  EXPECT_EQ(app.fm.FRomData[2], "9");  // blank in A
+  EXPECT_EQ(app.fm.FuseEditFM.IDedit.Text, "1234");
+  EXPECT_EQ(app.fm.FFuse[1], 0x3FF1);
+  EXPECT_EQ(app.fm.FHexFiles, (TStringList{a, b}));
+  EXPECT_EQ(app.fm.FRecentFiles[0], a + "+" + b);
+
+  // The set reloads in the same order, without touching the file list.
+  app.fm.FRomData[2] = "7";
+  EXPECT_TRUE(app.fm.LoadMultipleHexFiles());
+  EXPECT_EQ(app.fm.FRomData[2], "9");
+  EXPECT_EQ(app.fm.FHexFiles, (TStringList{a, b}));
+}
+
+TEST(LoadCommand, MergeIntoAShorterImageDropsTheRest) {
+  ImageApp app;
+  app.Select14(0x10, 0);
+  app.fm.FRomData = TStringList(4, "16383");
+  app.fm.FRomData[0] = "5";
+  app.Choose(app.Dir.WriteLines("b.hex", kFileB));
+  app.fm.Merge1Click();
+  EXPECT_EQ(app.fm.FRomData, (TStringList{"5", "9", "9", "9"}));
+}
+
+TEST(LoadCommand, MergeOnAnEmptyImageIsALoad) {
+  ImageApp app;
+  app.Select14();
+  app.fm.FDataChanged = true;  // no save question for Merge
+  app.Choose("");
+  app.fm.Merge1Click();
+  EXPECT_TRUE(app.View.Messages.empty());
+  EXPECT_EQ(app.View.FileDialogs.back().Title, "Open HEX File");
+  EXPECT_EQ(app.fm.FRomData.size(), 1024u);  // left blank-filled
+
+  app.fm.ResetCodeMemory(false, true);
+  app.Choose(app.Dir.WriteLines("a.hex", kFileA));
+  app.fm.Merge1Click();
+  EXPECT_EQ(app.fm.FuseEditFM.IDedit.Text, "1234");
+}
+
+TEST(LoadCommand, MissingFileByNameEmptiesTheImageSilently) {
+  ImageApp app;
+  app.Select14();
+  app.fm.FHexFiles = {app.Dir.Path + "gone.hex"};
+  EXPECT_FALSE(app.fm.LoadMultipleHexFiles());
+  EXPECT_TRUE(app.View.Messages.empty());
+  EXPECT_TRUE(app.fm.FRomData.empty());
+  EXPECT_TRUE(app.fm.FHexFiles.empty());
+  // With nothing to load the image is left alone.
+  app.fm.FRomData = {"1"};
+  EXPECT_TRUE(app.fm.LoadMultipleHexFiles());
+  EXPECT_EQ(app.fm.FRomData, TStringList{"1"});
+}
+
+TEST(Commands, NeedAChip) {
+  ImageApp app;
+  app.fm.Ctl.ChipSelect.ItemIndex = -1;
+  app.fm.LoadButtClick();
+  app.fm.Merge1Click();
+  app.fm.SaveButtClick();
+  EXPECT_EQ(app.View.Texts(), TStringList(3, "Please select a processor"));
+  EXPECT_TRUE(app.View.FileDialogs.empty());
+  app.fm.FHexFiles = {"/x.hex"};
+  EXPECT_FALSE(app.fm.LoadMultipleHexFiles());
+  EXPECT_EQ(app.View.Messages.size(), 3u);
+}
+
+TEST(SaveCommand, NothingToSave) {
+  ImageApp app;
+  app.Select14();
+  app.fm.SaveButtClick();
+  EXPECT_EQ(app.View.Texts(), TStringList{"Nothing to save"});
+  EXPECT_EQ(app.View.Messages[0].Type, mtInformation);
+}
+
+TEST(SaveCommand, SavesInTheCoresFormatAndTakesTheNewName) {
+  ImageApp app;
+  app.Select16();
+  app.fm.FCaptionBase = "Q";
+  app.fm.ResetCodeMemory(true, true);
+  app.fm.FRomData[0] = "4660";
+  app.fm.FDataChanged = true;
+  std::filesystem::create_directory(app.Dir.Path + "out");
+  std::string path = app.Dir.Path + "out/image.hex";
+  app.SaveAs(path);
+  app.fm.SaveButtClick();
+  ASSERT_TRUE(app.View.Messages.empty());
+  EXPECT_EQ(app.View.FileDialogs[0].Title, "Save HEX File");
+  EXPECT_TRUE(app.View.FileDialogs[0].OverwritePrompt);
+  std::string text = app.Dir.Read("out/image.hex");
+  EXPECT_EQ(text.substr(0, 17), ":020000040000FA\r\n");
+  EXPECT_NE(text.find(":100000003412FFFF"), std::string::npos) << text;
+  EXPECT_EQ(app.fm.FHexFiles, TStringList{path});
+  EXPECT_EQ(app.fm.FHexDir, app.Dir.Path + "out/");
+  EXPECT_EQ(app.fm.Ctl.Caption, "Q <image.hex>");
+  EXPECT_FALSE(app.fm.FDataChanged);
+  EXPECT_EQ(app.fm.Ctl.StatusLabel.Caption, "Program Ready");
+  EXPECT_EQ(app.fm.FRomProgramSize, 32);
+}
+
+TEST(SaveCommand, FailedSaveLeavesThePreviousFile) {
+  ImageApp app;
+  app.Select14();
+  app.fm.ResetCodeMemory(true, true);
+  for (std::string& word : app.fm.FRomData) word = "1";
+  app.fm.FDataChanged = true;
+  const std::string old = "old contents\r\n";
+
+  // A disk that fills up part-way: the file size limit stops the writes.
+  std::string path = app.Dir.Write("full.hex", old);
+  app.SaveAs(path);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  app.fm.SaveButtClick();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(app.View.Texts(), TStringList{"A problem occurred while trying to save the HEX file"});
+  EXPECT_EQ(app.Dir.Read("full.hex"), old);
+  EXPECT_TRUE(app.fm.FDataChanged);
+  EXPECT_TRUE(app.fm.FHexFiles.empty());
+
+  // A directory in the way of the name.
+  std::filesystem::create_directory(app.Dir.Path + "taken.hex");
+  app.SaveAs(app.Dir.Path + "taken.hex");
+  app.fm.SaveButtClick();
+  EXPECT_EQ(app.View.Messages.size(), 2u);
+  EXPECT_TRUE(std::filesystem::is_directory(app.Dir.Path + "taken.hex"));
+
+  // A folder we may not write (root may write anywhere).
+  if (geteuid() == 0) return;
+  std::filesystem::create_directory(app.Dir.Path + "ro");
+  std::string ro = app.Dir.Write("ro/a.hex", old);
+  chmod((app.Dir.Path + "ro").c_str(), 0555);
+  app.SaveAs(ro);
+  app.fm.SaveButtClick();
+  EXPECT_EQ(app.View.Messages.size(), 3u);
+  EXPECT_EQ(app.Dir.Read("ro/a.hex"), old);
+}
+
+TEST(SaveQuery, AsksOnlyForChangedData) {
+  struct Case {
+    bool Changed;
+    bool AllowCancel;
+    TModalResult Answer;
+    bool Result;
+    bool Saves;
+  };
+  const Case cases[] = {
+      {false, true, mrCancel, true, false}, {true, true, mrCancel, false, false}, {true, true, mrNo, true, false},
+      {true, true, mrYes, true, true},      {true, false, mrYes, true, true},     {true, false, mrNo, true, false},
+  };
+  for (const Case& c : cases) {
+    ImageApp app;
+    app.Select14();
+    app.fm.ResetCodeMemory(true, true);
+    app.fm.FDataChanged = c.Changed;
+    app.View.Answers = {c.Answer};
+    bool saveShown = false;
+    app.View.OnSaveFile = [&](TFileDialog&) { return saveShown = true, false; };
+    EXPECT_EQ(app.fm.FileSaveQuery(c.AllowCancel), c.Result);
+    EXPECT_EQ(saveShown, c.Saves);
+    if (c.Changed) {
+      ASSERT_EQ(app.View.Messages.size(), 1u);
+      EXPECT_EQ(app.View.Messages[0].Text, "Data file has changed. Do you wish to save it?");
+      EXPECT_EQ(app.View.Messages[0].Buttons, c.AllowCancel ? mbYesNoCancel : mbYesNo);
+    } else {
+      EXPECT_TRUE(app.View.Messages.empty());
+    }
+  }
+}
+
+TEST(SaveQuery, LoadAfterAChangeCanBeCancelled) {
+  ImageApp app;
+  app.Select14();
+  app.fm.ResetCodeMemory(true, true);
+  app.fm.FRomData[0] = "5";
+  app.fm.FDataChanged = true;
+  app.View.Answers = {mrCancel};
+  app.fm.LoadButtClick();
+  EXPECT_EQ(app.fm.FRomData[0], "5");
+  EXPECT_TRUE(app.View.FileDialogs.empty());
+}
+
+TEST(Folders, DialogsStartInTheHexFolderOrTheProgramFolder) {
+  ImageApp app;
+  app.Select14();
+  std::filesystem::create_directory(app.Dir.Path + "hex");
+  app.fm.FHexDir = app.Dir.Path + "hex/";
+  app.Choose("");
+  app.fm.LoadButtClick();
+  EXPECT_EQ(app.View.FileDialogs.back().InitialDir, app.Dir.Path + "hex/");
+  app.fm.FHexDir = app.Dir.Path + "gone/";
+  app.fm.LoadButtClick();
+  EXPECT_EQ(app.View.FileDialogs.back().InitialDir, app.Dir.Path);
+}
+
+TEST(ProgrammingDataSize, TrimsTrailingBlanksAndRounds) {
+  ImageApp app;
+  app.Select14(2048, 128);
+  app.fm.ResetCodeMemory(true, true);
+  for (int i = 0; i < 1048; ++i) app.fm.FRomData[i] = "0";
+  for (int i = 0; i < 101; ++i) app.fm.FEepromData[i] = "0";
+  app.fm.SetProgrammingDataSize();
+  EXPECT_EQ(app.fm.FRomProgramSize, 1056);
+  EXPECT_EQ(app.fm.FEepromProgramSize, 102);
+  app.fm.FCalWord = true;
+  app.fm.SetProgrammingDataSize();
+  EXPECT_EQ(app.fm.FRomProgramSize, 2048);
+}
