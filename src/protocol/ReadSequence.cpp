@@ -1,20 +1,14 @@
 // Reading a chip into the memory image: ROM, then EEPROM, then the ID and
 // configuration words from the block the handshake already read.
 #include "app/TProjFm.h"
+#include "image/HexDigits.h"
 #include "protocol/WireProtocol.h"
 
 namespace {
 
-// The ID text shows one digit per location; 15 and anything out of range is "F".
-char IdDigitText(int value) {
-  if (value >= 0 && value <= 9) return static_cast<char>('0' + value);
-  if (value >= 10 && value <= 14) return static_cast<char>('A' + value - 10);
-  return 'F';
-}
-
 std::string IdText(const std::string& block, int digits) {
   std::string text;
-  for (int i = 1; i <= digits; ++i) text += IdDigitText(IdLocation(block, i));
+  for (int i = 1; i <= digits; ++i) text += DecToASCII(IdLocation(block, i));
   return text;
 }
 

@@ -1,18 +1,13 @@
 #include "protocol/WireProtocol.h"
 
+#include "image/HexDigits.h"
+
 namespace {
 
 char Byte(int value) { return static_cast<char>(value & 0xFF); }
 
 uint8_t At(std::string_view bytes, size_t position) {
   return position < bytes.size() ? static_cast<uint8_t>(bytes[position]) : 0;
-}
-
-// One hexadecimal digit; anything else is -1, which goes out as 0xFF.
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 std::string ConfigWordsLowFirst(const TFuseWords& fuse) {
@@ -55,7 +50,8 @@ std::array<uint8_t, 8> IdDigits(const std::string& idText) {
   std::string text = idText.substr(0, 8);
   text.resize(8, 'F');
   std::array<uint8_t, 8> digits{};
-  for (size_t i = 0; i < digits.size(); ++i) digits[i] = static_cast<uint8_t>(DigitValue(text[i]) & 0xFF);
+  for (size_t i = 0; i < digits.size(); ++i)
+    digits[i] = static_cast<uint8_t>(HexToDec(text[i]) & 0xFF);  // not a digit: 0xFF
   return digits;
 }
 
