@@ -17,6 +17,17 @@ void WriteProDatWithBoardType(AppHarness& h, int type) {
                              "\r\nT\r\nF\r\n1\r\nF\r\nF\r\nnone\r\n?\r\n?\r\n?\r\n?\r\n");
 }
 
+// Started, with a 16F84A selected and in the socket; change adds faults.
+TProjFm& StartWith16F84A(SimBoardRig& rig, const std::function<void(TSimBoard&)>& change = nullptr) {
+  TProjFm& fm = rig.Start();
+  rig.Select(k16F84A);
+  rig.Board([&](TSimBoard& b) {
+    b.Chip.ChipId = 0x0560;
+    if (change) change(b);
+  });
+  return fm;
+}
+
 bool ControlsEnabled(const TProjFm& fm) {
   const TMainControls& c = fm.Ctl;
   return c.ButtonPanelEnabled && c.ChipSelect.Enabled && c.File1.Enabled && c.Programmer1.Enabled &&
@@ -206,12 +217,7 @@ TEST(Handshake, ProgrammingVariablesGoOutWithIcspMapping) {
 
 TEST(Handshake, PiInTwoPartsIsAccepted) {
   SimBoardRig rig(1);
-  TProjFm& fm = rig.Start();
-  rig.Select(k16F84A);
-  rig.Board([](TSimBoard& b) {
-    b.Chip.ChipId = 0x0560;
-    b.Faults.Trickle.insert(std::string(pcInitialise));
-  });
+  TProjFm& fm = StartWith16F84A(rig, [](TSimBoard& b) { b.Faults.Trickle.insert(std::string(pcInitialise)); });
   fm.ReadButtClick();
   rig.Settle();
   EXPECT_TRUE(rig.H.View.Messages.empty());
@@ -252,12 +258,7 @@ TEST(Handshake, ChipIdMismatchAsksAndNoEndsThroughQuit) {
 
 TEST(Handshake, OldFirmwareIsAcknowledgedWithP) {
   SimBoardRig rig(1);
-  TProjFm& fm = rig.Start();
-  rig.Select(k16F84A);
-  rig.Board([](TSimBoard& b) {
-    b.Chip.ChipId = 0x0560;
-    b.Faults.OldFirmware = true;
-  });
+  TProjFm& fm = StartWith16F84A(rig, [](TSimBoard& b) { b.Faults.OldFirmware = true; });
   fm.ReadButtClick();
   rig.Settle();
   EXPECT_TRUE(rig.H.View.Messages.empty());
@@ -285,12 +286,7 @@ TEST(Handshake, BoardTypeMismatchEndsThroughQuit) {
 
 TEST(DataError, WrongReplyResetsTheBoard) {
   SimBoardRig rig(1);
-  TProjFm& fm = rig.Start();
-  rig.Select(k16F84A);
-  rig.Board([](TSimBoard& b) {
-    b.Chip.ChipId = 0x0560;
-    b.Faults.Replies[std::string(1, pcVoltagesOn)] = "X";
-  });
+  TProjFm& fm = StartWith16F84A(rig, [](TSimBoard& b) { b.Faults.Replies[std::string(1, pcVoltagesOn)] = "X"; });
   std::string statusAtMessage;
   rig.H.View.OnMessage = [&](const FakeView::Message&) { statusAtMessage = fm.Ctl.StatusLabel.Caption; };
   fm.ReadButtClick();
@@ -363,12 +359,7 @@ TEST(Watchdog, ReceivedBytesRestartTheCount) {
 
 TEST(Watchdog, UnsupportedRequestIsReportedFromTheProbeAnswer) {
   SimBoardRig rig(1);
-  TProjFm& fm = rig.Start();
-  rig.Select(k16F84A);
-  rig.Board([](TSimBoard& b) {
-    b.Chip.ChipId = 0x0560;
-    b.Faults.Unsupported.insert(std::string(1, pcReadRom));
-  });
+  TProjFm& fm = StartWith16F84A(rig, [](TSimBoard& b) { b.Faults.Unsupported.insert(std::string(1, pcReadRom)); });
   fm.ReadButtClick();
   rig.Settle();
   EXPECT_EQ(fm.FStep, 51);

@@ -42,6 +42,15 @@ struct ReadRig : SimBoardRig {
     Fm->ReadButtClick();
     Settle();
   }
+  TSimChip Chip() {
+    return Sim->Look([](const TSimBoard& b) { return b.Chip; });
+  }
+  // The image holds the chip's ROM and EEPROM.
+  void ExpectImageIsChip() {
+    const TSimChip chip = Chip();
+    EXPECT_EQ(Fm->FRomData, Decimal(chip.Rom));
+    EXPECT_EQ(Fm->FEepromData, Decimal(chip.Eeprom));
+  }
 };
 
 const TestChip k16F84A{"16F84A", 0x400, 0x40, 6, 0x3FFF, 0x0560};
@@ -57,9 +66,7 @@ TEST(Read, FourteenBitChipWithEeprom) {
   TProjFm& fm = *rig.Fm;
   rig.Read();
   EXPECT_TRUE(rig.H.View.Messages.empty());
-  const TSimChip chip = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
-  EXPECT_EQ(fm.FRomData, Decimal(chip.Rom));
-  EXPECT_EQ(fm.FEepromData, Decimal(chip.Eeprom));
+  rig.ExpectImageIsChip();
   EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "12AB");
   EXPECT_EQ(fm.FFuse[1], 0x3F31);
   EXPECT_EQ(fm.FFuse[2], 0x1F02);
@@ -81,8 +88,7 @@ TEST(Read, TwelveBitChipWithIdAfterRom) {
   TProjFm& fm = *rig.Fm;
   rig.Read();
   EXPECT_TRUE(rig.H.View.Messages.empty());
-  const TSimChip chip = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
-  EXPECT_EQ(fm.FRomData, Decimal(chip.Rom));
+  rig.ExpectImageIsChip();
   EXPECT_TRUE(fm.FEepromData.empty());
   EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "12AB");
   EXPECT_EQ(fm.FFuse[1], 0x3F31);
@@ -118,11 +124,9 @@ TEST(Read, SixteenBitChipEchoesAndTakesSevenWordsAndEightIdDigits) {
   TProjFm& fm = *rig.Fm;
   rig.Read();
   EXPECT_TRUE(rig.H.View.Messages.empty());
-  const TSimChip chip = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
-  EXPECT_EQ(fm.FRomData, Decimal(chip.Rom));
-  EXPECT_EQ(fm.FEepromData, Decimal(chip.Eeprom));
+  rig.ExpectImageIsChip();
   EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "12AB34EF");
-  for (int n = 1; n <= 7; ++n) EXPECT_EQ(fm.FFuse[n], chip.Config[n - 1]) << n;
+  for (int n = 1; n <= 7; ++n) EXPECT_EQ(fm.FFuse[n], rig.Chip().Config[n - 1]) << n;
   // After the handshake's own pcVoltagesOn, echoes stand in for the voltage commands.
   const std::vector<std::string> commands = rig.Commands();
   const std::string echo = Cmd(pcEcho);
@@ -169,9 +173,7 @@ TEST(Read, FortyBytesInOneNotificationStoreTwoBlocksAndKeepEight) {
   EXPECT_EQ(kept, 8u);
   EXPECT_EQ(position, 16);
   EXPECT_EQ(flyPosition, 16);
-  const TSimChip chip = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
-  EXPECT_EQ(fm.FRomData, Decimal(chip.Rom));
-  EXPECT_EQ(fm.FEepromData, Decimal(chip.Eeprom));
+  rig.ExpectImageIsChip();
 }
 
 TEST(Read, CancelResetsTheBoardAndKeepsThePartialImage) {
