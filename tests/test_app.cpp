@@ -214,3 +214,104 @@ TEST(Shutdown, AFailedWriteKeepsTheOldSettingsWhole) {
   for (auto& entry : std::filesystem::directory_iterator(h.Dir.Path)) files += entry.is_regular_file();
   EXPECT_EQ(files, 2);  // pro.dat and chipinfo.cid
 }
+
+namespace {
+
+// One word, 0x2805, at address 0 of a 14-bit chip.
+const char kOneWordHex[] = ":020000000528D1\r\n:00000001FF\r\n";
+
+TStringList Settings(const std::string& count, const std::string& position, const std::string& name,
+                     const std::string& recent1 = "?") {
+  return {"1", count, position, name, "T", "1", "T", "F", "1", "F", "F", "none", recent1, "?", "?", "?"};
+}
+
+}  // namespace
+
+TEST(Startup, CommandLineChipIsSelectedOnlyWhileTheChipListIsTheOneSaved) {
+  struct Case {
+    const char* what;
+    bool writeSettings;
+    std::string count;
+    int expectedIndex;
+  };
+  const Case cases[] = {
+      {"count matches", true, "1", 0},
+      {"another count", true, "2", -1},
+      {"no settings file", false, "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppHarness h;
+    std::string hex = h.Dir.Write("X.HEX", kOneWordHex);
+    if (c.writeSettings) h.Dir.WriteLines("pro.dat", Settings(c.count, "-1", ""));
+    TProjFm& fm = h.Start({hex, "pic16f84a"});
+    EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, c.expectedIndex);
+    EXPECT_EQ(fm.FHexFiles, TStringList{hex});
+    // The file is loaded only into a selected chip, and does not become a recent entry.
+    if (c.expectedIndex == 0) {
+      ASSERT_EQ(fm.FRomData.size(), 0x400u);
+      EXPECT_EQ(fm.FRomData[0], "10245");
+      EXPECT_NE(fm.Ctl.Caption.find("<X.HEX>"), std::string::npos);
+    } else {
+      EXPECT_TRUE(fm.FRomData.empty());
+    }
+    EXPECT_EQ(fm.FRecentFiles[0], "?");
+  }
+}
+
+TEST(Startup, SavedChipAndFirstRecentEntryComeBack) {
+  AppHarness h;
+  std::string a = h.Dir.Write("A.HEX", kOneWordHex);
+  h.Dir.WriteLines("pro.dat", Settings("1", "0", "16F84A", a));
+  // A missing command-line file drops the chip, /F, /Q and the port after it.
+  TProjFm& fm = h.Start({h.Dir.Path + "MISSING.HEX", "16F628A", "/F", "/Q", "3"});
+  EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, 0);
+  EXPECT_EQ(fm.FHexFiles, TStringList{a});
+  ASSERT_FALSE(fm.FRomData.empty());
+  EXPECT_EQ(fm.FRomData[0], "10245");
+  EXPECT_FALSE(fm.FQuitWhenDone);
+  EXPECT_EQ(fm.Serial1.Port(), 1);
+}
+
+TEST(Startup, SavedChipWithAnotherNameIsNotSelected) {
+  AppHarness h;
+  h.Dir.WriteLines("pro.dat", Settings("1", "0", "16F84"));
+  TProjFm& fm = h.Start();
+  EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, -1);
+  EXPECT_EQ(h.View.Texts(), TStringList{"There appears to be a problem accessing the COM Port"});
+}
+
+TEST(Startup, UnusableChipListClosesTheProgramAndSavesTheSettings) {
+  AppHarness h;
+  h.Dir.Write("chipinfo.cid", "CHIPNAME=BROKEN\r\nINCLUDE=maybe\r\n");
+  h.Dir.WriteLines("pro.dat", {"4", "1", "0", "16F84A"});
+  TProjFm& fm = h.Start();
+  EXPECT_TRUE(fm.FClosed);
+  EXPECT_TRUE(h.View.Closed);
+  ASSERT_GE(h.View.Messages.size(), 1u);
+  EXPECT_EQ(h.View.Messages[0].Type, mtError);
+  // Written at the moment of the close: port still 1, no chip in the selector.
+  EXPECT_EQ(h.Dir.Read("pro.dat").substr(0, 12), "1\r\n0\r\n-1\r\n\r\n");
+}
+
+TEST(Shutdown, CancelAtTheSaveQuestionKeepsTheProgramAndItsSettings) {
+  AppHarness h;
+  h.Dir.WriteLines("pro.dat", {"2"});
+  TProjFm& fm = h.Start();
+  fm.FDataChanged = true;
+  h.View.Messages.clear();
+  h.View.Answers = {mrCancel};
+  EXPECT_FALSE(fm.Close());
+  ASSERT_EQ(h.View.Messages.size(), 1u);
+  EXPECT_EQ(h.View.Messages[0].Text, "Data file has changed. Do you wish to save it?");
+  EXPECT_EQ(h.View.Messages[0].Buttons, mbYesNoCancel);
+  EXPECT_FALSE(fm.FClosed);
+  EXPECT_FALSE(h.View.Closed);
+  EXPECT_EQ(h.Dir.Read("pro.dat"), "2\r\n");
+  // No: close without saving.
+  h.View.Answers = {mrNo};
+  EXPECT_TRUE(fm.Close());
+  TStringList written = SplitLines(h.Dir.Read("pro.dat"));
+  ASSERT_EQ(written.size(), 16u);
+  EXPECT_EQ(written[0], "2");
+}

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 
@@ -142,6 +143,19 @@ TEST(ShippedChipFile, SampleMatchesGputilsOptionValues) {
     for (const auto& [name, opts] : gp) gpCount += opts.size();
     EXPECT_EQ(options, gpCount) << chip;
   }
+}
+
+TEST(ShippedChipFile, IsWhatTheScriptWritesFromGputils) {
+  if (!GpasmInstalled() || std::system("python3 --version >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "gputils or python3 is not installed";
+  TempDir dir;
+  const std::string out = dir.Path + "chipinfo.cid";
+  const std::string command =
+      "python3 " + std::string(QUENZIL_SOURCE_DIR) + "/tools/make_chipinfo.py " + out + " >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream shipped(kShipped, std::ios::binary);
+  const std::string expected((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(dir.Read("chipinfo.cid") == expected) << "data/chipinfo.cid is out of date: rerun tools/make_chipinfo.py";
 }
 
 }  // namespace

@@ -67,6 +67,19 @@ TEST(FuseButt, RefusesWithoutChipOrData) {
   EXPECT_EQ(a.View.ShownDialogs.size(), 1u);
 }
 
+TEST(FuseButt, RightAfterSelectingAChipThereIsNoFuseData) {
+  AppHarness h;  // its chip list holds the example chip
+  TProjFm& fm = h.Start();
+  fm.Ctl.ChipSelect.ItemIndex = 0;
+  fm.ChipSelectChange();
+  ASSERT_TRUE(fm.FuseEditFM.Slots[3].List.Visible);
+  h.View.Messages.clear();
+  fm.FuseButtClick();
+  fm.FuseValue1Click();
+  EXPECT_EQ(h.View.Texts(), (TStringList{"No fuse data", "No data available"}));
+  EXPECT_TRUE(h.View.ShownDialogs.empty());
+}
+
 TEST(FuseButt, OkBuildsTheWordsAndFillsTheIdInFront) {
   FuseApp a;
   a.fm.FFuse[1] = 0x0000;  // whatever was there: OK rebuilds from the selections
@@ -156,7 +169,7 @@ TEST(FuseValue, NothingLoadedAnswersNoDataAvailable) {
 
 TEST(FuseValue, ShowsOneRowPerWordAndCalibrationFromWordsTwoAndThree) {
   FuseApp a;
-  a.fm.FFuse = {0, 0x3FF9, 0x3480, 0x0C, 0xFFFF, 0x10000 + 0xABCD, 0xFFFF, 0x0F0F};
+  a.fm.FFuse = {0, 0x3FF9, 0x3480, 0x0C, 0xFFFF, 0xABCD, 0xFFFF, 0x0F0F};
   int shownRows = -1;
   a.View.OnShowModal = [&](TForm& form) {
     shownRows = 0;

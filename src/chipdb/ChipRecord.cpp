@@ -3,6 +3,7 @@
 #include "app/FileUtils.h"
 #include "chipdb/ChipText.h"
 #include "chipdb/SyntaxCheck.h"
+#include "image/HexDigits.h"
 
 namespace {
 const std::string kChipName = "CHIPNAME=";
@@ -107,21 +108,21 @@ TChipRecord ReadChipRecord(const TStringList& lines, int r) {
   c.ProgramTries = DecimalValue(HeaderValue(lines, at + 7));
   c.OverProgram = DecimalValue(HeaderValue(lines, at + 8));
   c.CoreType = CoreTypeCode(HeaderValue(lines, at + 9));
-  c.RomSize = ChipFileHexValue(HeaderValue(lines, at + 10));
+  c.RomSize = VerifyHEX(HeaderValue(lines, at + 10));
   std::string eeprom = HeaderValue(lines, at + 11);
-  c.EepromSize = ChipFileHexValue(eeprom.size() > 2 ? eeprom.substr(2) : std::string());
+  c.EepromSize = VerifyHEX(eeprom.size() > 2 ? eeprom.substr(2) : std::string());
 
   c.FuseBlank.fill(0xFFFF);
   std::string blank = HeaderValue(lines, at + 12);
   for (size_t pos = 0; pos < blank.size(); pos += 4) {
     ++c.FuseCount;
-    if (c.FuseCount <= 7) c.FuseBlank[c.FuseCount] = ChipFileHexValue(blank.substr(pos, 4));
+    if (c.FuseCount <= 7) c.FuseBlank[c.FuseCount] = VerifyHEX(blank.substr(pos, 4));
   }
   c.CpWarn = YesValue(HeaderValue(lines, at + 13));
   c.CalWord = YesValue(HeaderValue(lines, at + 14));
   c.BandGap = YesValue(HeaderValue(lines, at + 15));
   c.IcspOnly = YesValue(HeaderValue(lines, at + 16));
-  c.ChipId = ChipFileHexValue(HeaderValue(lines, at + 17));
+  c.ChipId = VerifyHEX(HeaderValue(lines, at + 17));
 
   for (size_t i = at + kHeaderLines; i < lines.size(); ++i) {
     TListLine list;

@@ -2,6 +2,7 @@
 // and the controls that need a chip.
 #include "app/TProjFm.h"
 #include "chipdb/ChipRecord.h"
+#include "config/FuseModel.h"
 
 void TProjFm::ExtractChipInfo() {
   FFlashChip = false;
@@ -30,7 +31,7 @@ void TProjFm::ExtractChipInfo() {
     if (list.Number < 0 || list.Number >= static_cast<int>(FListFuse.size())) continue;
     FListFuse[list.Number] = list.Fuse;
     TStringList items;
-    for (const TListOption& option : list.Options) items.push_back(FuseItemText(option));
+    for (const TListOption& option : list.Options) items.push_back(FuseItemText(option.Name, option.Value));
     FuseEditFM.FillSlot(list.Number, list.Label, items);
   }
 }

@@ -48,21 +48,3 @@ std::string ExtractItemName(std::string& line) {
   TrimFront(line);
   return name;
 }
-
-int ChipFileHexValue(const std::string& text) {
-  if (text.size() > 6) return -1;
-  int value = 0;
-  for (char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else
-      return -1;
-    value = value * 16 + digit;
-  }
-  return value;
-}

@@ -14,7 +14,3 @@ std::string ExtractNextWord(std::string& line);
 // The next double-quoted name of line; line loses the name, its quotes and the
 // blanks after it. Empty when line does not start with a non-empty quoted name.
 std::string ExtractItemName(std::string& line);
-
-// Hexadecimal text of at most 6 digits (either case, empty counts as 0) as a
-// value; -1 for anything else. The chip file's own reading of hex values.
-int ChipFileHexValue(const std::string& text);

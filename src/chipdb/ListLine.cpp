@@ -2,6 +2,7 @@
 
 #include "app/FileUtils.h"
 #include "chipdb/ChipText.h"
+#include "image/HexDigits.h"
 
 namespace {
 // The number after a four-letter keyword; 0 when it is not a number.
@@ -10,7 +11,7 @@ int NumberAfterKeyword(const std::string& word) {
   return TryStrToInt(word.substr(4), n) ? n : 0;
 }
 
-bool IsHexWord(const std::string& text) { return text.size() == 4 && ChipFileHexValue(text) >= 0; }
+bool IsHexWord(const std::string& text) { return text.size() == 4 && VerifyHEX(text) >= 0; }
 
 bool IsValidValue(const std::string& value, int fuseCount) {
   if (IsHexWord(value)) return true;
@@ -47,5 +48,3 @@ TListParse ParseListLine(std::string line, int fuseCount, TListLine& out) {
   }
   return TListParse::Ok;
 }
-
-std::string FuseItemText(const TListOption& option) { return option.Name + std::string(40, ' ') + option.Value; }

@@ -23,6 +23,3 @@ enum class TListParse { NotList, Bad, Ok };
 // outside 1..fuseCount and a second word that is not FUSE (the reader needs
 // the word number). The LIST number is only read, not checked.
 TListParse ParseListLine(std::string line, int fuseCount, TListLine& out);
-
-// The fuse editor's item text of an option: name, 40 spaces, value.
-std::string FuseItemText(const TListOption& option);

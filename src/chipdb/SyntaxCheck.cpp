@@ -6,6 +6,7 @@
 #include "app/FileUtils.h"
 #include "chipdb/ChipText.h"
 #include "chipdb/ListLine.h"
+#include "image/HexDigits.h"
 
 namespace {
 const std::array<const char*, kHeaderLines> kKeys{
@@ -24,7 +25,7 @@ int FuseGroups(const std::string& value) {
   if (value.size() % 4 != 0) return 0;
   int groups = static_cast<int>(value.size() / 4);
   for (int g = 0; g < groups; ++g)
-    if (ChipFileHexValue(value.substr(4 * g, 4)) < 0) return 0;
+    if (VerifyHEX(value.substr(4 * g, 4)) < 0) return 0;
   return groups == 1 || groups == 2 || groups == 7 ? groups : 0;
 }
 
@@ -55,17 +56,17 @@ bool IsValidHeaderValue(int slot, const std::string& value, int& fuseCount) {
       return OneOf(value, {"BIT16_C", "BIT16_A", "BIT16_B", "BIT12_A", "BIT12_B", "BIT14_A", "BIT14_B", "BIT14_C",
                            "BIT14_D", "BIT14_E", "BIT14_F", "BIT14_G", "BIT14_H"});
     case 10:
-      number = ChipFileHexValue(value);
+      number = VerifyHEX(value);
       return number >= 0 && number % 0x100 == 0 && number <= 0x8000;
     case 11:
-      if (value.size() < 2 || ChipFileHexValue(value.substr(0, 2)) < 0) return false;
-      number = ChipFileHexValue(value.substr(2));
+      if (value.size() < 2 || VerifyHEX(value.substr(0, 2)) < 0) return false;
+      number = VerifyHEX(value.substr(2));
       return number >= 0 && number <= 0x10000;
     case 12:
       fuseCount = FuseGroups(value);
       return fuseCount != 0;
     default:  // 17
-      return ChipFileHexValue(value) >= 0;
+      return VerifyHEX(value) >= 0;
   }
 }
 }  // namespace

@@ -1,30 +1,10 @@
 #include "config/FuseModel.h"
 
-#include <cctype>
+#include "image/HexDigits.h"
 
 namespace {
 
 constexpr size_t ValuePadding = 40;
-
-// Up to six hex digits in either case to their value; -1 for anything else.
-// A 16-bit value never reaches the width where -1 could be mistaken for one.
-int HexValue(const std::string& text) {
-  if (text.size() > 6) return -1;
-  int value = 0;
-  for (char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else
-      return -1;
-    value = value * 16 + digit;
-  }
-  return value;
-}
 
 // count characters ending `fromEnd` characters before the end of text
 // (clipped to the text, so a short item never reads outside it).
@@ -52,10 +32,10 @@ TFuseItemValue FuseItemValue(const std::string& item) {
   TFuseItemValue v;
   v.TwoPart = item.find('&') != std::string::npos;
   if (v.TwoPart) {
-    v.V1 = HexValue(TailPart(item, 4, 5));
-    v.V2 = HexValue(TailPart(item, 4, 0));
+    v.V1 = VerifyHEX(TailPart(item, 4, 5));
+    v.V2 = VerifyHEX(TailPart(item, 4, 0));
   } else {
-    v.V1 = HexValue(TailPart(item, 4, 0));
+    v.V1 = VerifyHEX(TailPart(item, 4, 0));
   }
   return v;
 }

@@ -1,25 +1,13 @@
 // The Fuse Value and Calibration Word(s) commands of the Options menu.
-#include <cstdio>
-
 #include "app/TProjFm.h"
-
-namespace {
-
-// Only the low 16 bits of a word carry meaning.
-std::string WordHex(int32_t word) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(word) & 0xFFFFu);
-  return text;
-}
-
-}  // namespace
+#include "image/HexDigits.h"
 
 void TProjFm::FuseValue1Click() {
   if (FRomData.empty() && FEepromData.empty()) {
     View.MessageDlg("No data available", mtInformation, mbOK);
     return;
   }
-  for (int k = 1; k <= TFuseValFm::RowCount; ++k) FuseValFm.Rows[k - 1].FuseLabel.Caption = WordHex(FFuse[k]);
+  for (int k = 1; k <= TFuseValFm::RowCount; ++k) FuseValFm.Rows[k - 1].FuseLabel.Caption = MyIntToHex(FFuse[k], 4);
   FuseValFm.ShowLabels(FFuseCount - 1, false);
   View.ShowModal(FuseValFm);
 }
@@ -29,8 +17,8 @@ void TProjFm::ReadCalibrationWords1Click() {
     View.MessageDlg("No data available", mtInformation, mbOK);
     return;
   }
-  FuseValFm.Rows[0].FuseLabel.Caption = WordHex(FFuse[2]);
-  FuseValFm.Rows[1].FuseLabel.Caption = WordHex(FFuse[3]);
+  FuseValFm.Rows[0].FuseLabel.Caption = MyIntToHex(FFuse[2], 4);
+  FuseValFm.Rows[1].FuseLabel.Caption = MyIntToHex(FFuse[3], 4);
   FuseValFm.ShowLabels(1, true);
   View.ShowModal(FuseValFm);
 }

@@ -62,7 +62,9 @@ TCodePicture BuildCodePicture(const TStringList& lines, int position) {
     if (text[2] == 'M' || text[2] == 'P') {
       picture.Texts.push_back({56, y, text, kCodeRed, kCodeWhite});
     } else {
-      picture.Texts.push_back({0, y, " " + text.substr(0, 5), kCodeBlack, kCodeSilver});
+      std::string address = " ";
+      address.append(text, 0, 5);
+      picture.Texts.push_back({0, y, address, kCodeBlack, kCodeSilver});
       picture.Texts.push_back({48, y, text.substr(5), kCodeBlack, kCodeWhite});
     }
   }

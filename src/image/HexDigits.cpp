@@ -8,7 +8,7 @@ int HexToDec(char c) {
   return -1;
 }
 
-int VerifyHEX(const std::string& text) {
+int VerifyHEX(std::string_view text) {
   if (text.size() > 6) return -1;
   int value = 0;
   for (char c : text) {

@@ -3,13 +3,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // '0'..'9' and 'A'..'F' to 0..15; anything else (lower case included) -1.
 int HexToDec(char c);
 
 // Up to six hex digits (either case) to their value; -1 for longer texts or
 // any other character. The empty text is 0.
-int VerifyHEX(const std::string& text);
+int VerifyHEX(std::string_view text);
 
 // A HEX file character: digits and 'A'..'F' unchanged, 'a'..'f' upper-cased,
 // anything else '-'.

@@ -8,26 +8,26 @@ namespace {
 
 constexpr size_t kEndRecordLength = 11;
 
-int HexByte(const std::string& text, size_t pos) { return VerifyHEX(text.substr(pos, 2)); }
+int HexByte(std::string_view text, size_t pos) { return VerifyHEX(text.substr(pos, 2)); }
 
 // A word written low byte first.
-int HexWord(const std::string& text, size_t pos) { return HexByte(text, pos + 2) * 256 + HexByte(text, pos); }
+int HexWord(std::string_view text, size_t pos) { return HexByte(text, pos + 2) * 256 + HexByte(text, pos); }
 
 struct TRecord {
   int Line = 0;
   int Address = 0;  // the record's 16-bit address field (bytes)
   int Segment = 0;  // from the last extended address record
-  std::string Data;
+  std::string_view Data;
 };
 
 enum class TNext { Record, EndPass };
 
-bool IsExtendedAddress(const std::string& line) { return line.size() == 15 && line[7] == '0' && line[8] == '4'; }
+bool IsExtendedAddress(std::string_view line) { return line.size() == 15 && line[7] == '0' && line[8] == '4'; }
 
 // Segment, start address records carry nothing for us; only the first line
 // cannot be one (the scan refuses that file).
-bool CarriesNoData(const std::string& line) {
-  std::string type = line.substr(7, 2);
+bool CarriesNoData(std::string_view line) {
+  std::string_view type = line.substr(7, 2);
   return type == "02" || type == "03" || type == "05";
 }
 
@@ -37,7 +37,7 @@ template <typename OnRecord>
 int WalkRecords(const TStringList& lines, bool extendedOnFirstLine, OnRecord onRecord) {
   int segment = 0;
   for (size_t n = 0; n < lines.size(); ++n) {
-    const std::string& line = lines[n];
+    const std::string_view line = lines[n];
     const int i = static_cast<int>(n);
     if (line.size() == kEndRecordLength) return -1;
     if (line.size() < kEndRecordLength) return i;
@@ -51,10 +51,10 @@ int WalkRecords(const TStringList& lines, bool extendedOnFirstLine, OnRecord onR
       continue;
     }
     if (i > 0 && CarriesNoData(line)) continue;
-    std::string data = line.substr(9, 2 * count);
+    std::string_view data = line.substr(9, 2 * count);
     for (char c : data)
       if (CheckASCII(c) == '-') return i;
-    if (onRecord(TRecord{i, address, segment, std::move(data)}) == TNext::EndPass) return -1;
+    if (onRecord(TRecord{i, address, segment, data}) == TNext::EndPass) return -1;
   }
   return -1;
 }
@@ -76,7 +76,7 @@ bool PlaceBytes(const TRecord& r, int wordBase, Store store) {
 }
 
 // Words of an even-aligned record; a lone last byte gets FF as its high byte.
-int WordAt(const std::string& data, size_t pos) {
+int WordAt(std::string_view data, size_t pos) {
   return data.size() - pos == 2 ? 0xFF00 + HexByte(data, pos) : HexWord(data, pos);
 }
 

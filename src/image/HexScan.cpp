@@ -36,8 +36,9 @@ int ScanHexLines(const TStringList& lines, std::string& reason) {
       upper[k] = CheckASCII(upper[k]);
       if (upper[k] == '-') return Fail(reason, "Invalid character found in file", i);
     }
-    const int count = VerifyHEX(upper.substr(1, 2));
-    const int word = VerifyHEX(upper.substr(3, 4)) / 2;
+    const std::string_view fields = upper;
+    const int count = VerifyHEX(fields.substr(1, 2));
+    const int word = VerifyHEX(fields.substr(3, 4)) / 2;
     if (i == 0) expected = word;
     if (word < expected) {
       // Only records whose type starts with 0 or ends with 4 may go back.
@@ -48,8 +49,8 @@ int ScanHexLines(const TStringList& lines, std::string& reason) {
     if (static_cast<int>(line.size()) - 2 * count != static_cast<int>(kShortest))
       return Fail(reason, "Invalid line length", i);
     int sum = 0;
-    for (size_t k = 1; k + 2 < upper.size(); k += 2) sum += VerifyHEX(upper.substr(k, 2));
-    if ((256 - sum % 256) % 256 != VerifyHEX(upper.substr(upper.size() - 2)))
+    for (size_t k = 1; k + 2 < fields.size(); k += 2) sum += VerifyHEX(fields.substr(k, 2));
+    if ((256 - sum % 256) % 256 != VerifyHEX(fields.substr(fields.size() - 2)))
       return Fail(reason, "Invalid checksum", i);
   }
   return -1;

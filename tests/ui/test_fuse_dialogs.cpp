@@ -17,11 +17,6 @@
 #include "MainWindowHarness.h"
 #include "config/FuseModel.h"
 
-// The font library keeps caches for the life of the process; the screenshots
-// load fonts, and ctest does not pass tests/ui/lsan.supp on (the two-entry
-// ENVIRONMENT list splits), so the suppression is compiled in here as well.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
 namespace {
 
 std::string Text(const QString& s) { return s.toStdString(); }

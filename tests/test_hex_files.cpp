@@ -1,0 +1,162 @@
+// Real HEX files made by gpasm for a 12-, a 14- and a 16-bit chip: they load
+// into the expected image, a saved image loads back the same, and srecord
+// reads our saved files as we do.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "AppHarness.h"
+#include "app/TextFile.h"
+#include "image/HexDigits.h"
+
+namespace {
+
+const std::string kHexData = std::string(QUENZIL_TEST_DATA) + "/hex/";
+
+bool HaveTool(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+bool RunQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+struct Expected {
+  const char* Chip;
+  const char* File;
+  const char* Format;  // gpasm's output format
+  std::vector<std::pair<int, int>> Rom;
+  std::vector<int> Eeprom;  // from address 0; the rest is 255
+  const char* Id;
+  std::vector<int> Fuses;  // words 1..
+};
+
+const Expected kFiles[] = {
+    {"12F508",
+     "p12f508",
+     "inhx8m",
+     {{0, 0x025}, {1, 0xC41}, {2, 0x026}, {3, 0xA01}, {4, 0xFFF}, {0x1FF, 0xC50}},
+     {},
+     "1234",
+     {0xFEA}},
+    {"16F88",
+     "p16f88",
+     "inhx8m",
+     {{0, 0x3041}, {1, 0x00A0}, {2, 0x2800}, {3, 0x3FFF}, {0x100, 0x3FFF}, {0x101, 0}, {0x102, 0x1234}},
+     {1, 2, 3, 0x41},
+     "1234",
+     {0x3F62, 0x3FFC}},
+    // CONFIG writes from 0x300001 and 0x300005: bytes land by address.
+    {"18F452",
+     "p18f452",
+     "inhx32",
+     {{0, 0x0E41}, {1, 0x6E20}, {2, 0xEF00}, {3, 0xF000}, {4, 0xFFFF}, {0x80, 0x3412}, {0x81, 0x0056}},
+     {0x11, 0x22, 0x33},
+     "12345678",
+     {0x2200, 0x0E0F, 0x0100, 0x0081, 0xC00E, 0xA00F, 0x400F}},
+};
+
+// The controller with the shipped chip list and one chip selected.
+struct ChipApp : AppHarness {
+  TProjFm* fm = nullptr;
+  explicit ChipApp(const std::string& chip) {
+    std::filesystem::copy_file(std::string(QUENZIL_SOURCE_DIR) + "/data/chipinfo.cid", Dir.Path + "chipinfo.cid",
+                               std::filesystem::copy_options::overwrite_existing);
+    fm = &Start();
+    fm->Ctl.ChipSelect.ItemIndex = fm->FindChipCBText(chip);
+    if (fm->Ctl.ChipSelect.ItemIndex >= 0) fm->ChipSelectChange();
+    View.Messages.clear();
+  }
+  bool Load(const std::string& path) {
+    fm->FHexFiles = {path};
+    return fm->LoadMultipleHexFiles();
+  }
+  bool Save(const std::string& path) {
+    View.OnSaveFile = [path](TFileDialog& d) {
+      d.FileName = path;
+      return true;
+    };
+    fm->SaveButtClick();
+    return View.Messages.empty() && fm->FHexFiles == TStringList{path};
+  }
+};
+
+struct Snapshot {
+  TStringList Rom, Eeprom;
+  std::string Id;
+  std::array<int32_t, 8> Fuse;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(const TProjFm& fm) { return {fm.FRomData, fm.FEepromData, fm.FuseEditFM.IDedit.Text, fm.FFuse}; }
+
+void ExpectImage(const TProjFm& fm, const Expected& e) {
+  ASSERT_EQ(static_cast<int>(fm.FRomData.size()), fm.FRomSize);
+  for (auto [address, word] : e.Rom) EXPECT_EQ(CellValue(fm.FRomData[address]), word) << e.Chip << " ROM " << address;
+  ASSERT_EQ(static_cast<int>(fm.FEepromData.size()), fm.FEepromSize);
+  for (size_t i = 0; i < fm.FEepromData.size(); ++i)
+    EXPECT_EQ(CellValue(fm.FEepromData[i]), i < e.Eeprom.size() ? e.Eeprom[i] : 255) << e.Chip << " EEPROM " << i;
+  EXPECT_EQ(fm.FuseEditFM.IDedit.Text, e.Id) << e.Chip;
+  for (size_t k = 0; k < e.Fuses.size(); ++k) EXPECT_EQ(fm.FFuse[k + 1], e.Fuses[k]) << e.Chip << " word " << k + 1;
+}
+
+}  // namespace
+
+TEST(GpasmFiles, FixturesAreWhatGpasmMakes) {
+  if (!HaveTool("gpasm")) GTEST_SKIP() << "gpasm is not installed";
+  TempDir dir;
+  for (const Expected& e : kFiles) {
+    std::string out = dir.Path + e.File + ".hex";
+    ASSERT_TRUE(RunQuietly("gpasm -a " + std::string(e.Format) + " -o " + out + " " + kHexData + e.File + ".asm"))
+        << e.File;
+    TStringList made, kept;
+    ASSERT_TRUE(LoadLinesFromFile(out, made));
+    ASSERT_TRUE(LoadLinesFromFile(kHexData + e.File + ".hex", kept));
+    EXPECT_EQ(made, kept) << e.File;
+  }
+}
+
+TEST(GpasmFiles, LoadIntoTheExpectedImage) {
+  for (const Expected& e : kFiles) {
+    ChipApp app(e.Chip);
+    ASSERT_GE(app.fm->Ctl.ChipSelect.ItemIndex, 0) << e.Chip;
+    ASSERT_TRUE(app.Load(kHexData + e.File + ".hex")) << e.Chip;
+    EXPECT_TRUE(app.View.Messages.empty()) << e.Chip;
+    ExpectImage(*app.fm, e);
+  }
+}
+
+TEST(GpasmFiles, SavedImageLoadsBackTheSame) {
+  for (const Expected& e : kFiles) {
+    ChipApp app(e.Chip);
+    ASSERT_TRUE(app.Load(kHexData + e.File + ".hex")) << e.Chip;
+    Snapshot loaded = Take(*app.fm);
+    std::string saved = app.Dir.Path + "saved.hex";
+    ASSERT_TRUE(app.Save(saved)) << e.Chip;
+    // Load the saved file through the same command as any other.
+    app.fm->ResetCodeMemory(false, true);
+    ASSERT_TRUE(app.Load(saved)) << e.Chip;
+    EXPECT_TRUE(Take(*app.fm) == loaded) << e.Chip;
+    ExpectImage(*app.fm, e);
+  }
+}
+
+TEST(GpasmFiles, SrecordAgreesWithOurFiles) {
+  if (!HaveTool("srec_cat") || !HaveTool("srec_cmp")) GTEST_SKIP() << "srecord is not installed";
+  for (const Expected& e : kFiles) {
+    ChipApp app(e.Chip);
+    const std::string original = kHexData + e.File + ".hex";
+    ASSERT_TRUE(app.Load(original)) << e.Chip;
+    Snapshot loaded = Take(*app.fm);
+    const std::string saved = app.Dir.Path + "saved.hex";
+    ASSERT_TRUE(app.Save(saved)) << e.Chip;
+    // Every byte gpasm wrote has the same value in our file.
+    EXPECT_TRUE(
+        RunQuietly("srec_cmp " + original + " -intel " + saved + " -intel -crop -within " + original + " -intel"))
+        << e.Chip;
+    // srecord's reading of our file, written back in its own layout, loads
+    // into the same image.
+    const std::string rewritten = app.Dir.Path + "rewritten.hex";
+    ASSERT_TRUE(RunQuietly("srec_cat " + saved + " -intel -o " + rewritten + " -intel -obs=16")) << e.Chip;
+    app.fm->ResetCodeMemory(false, true);
+    ASSERT_TRUE(app.Load(rewritten)) << e.Chip;
+    EXPECT_TRUE(Take(*app.fm) == loaded) << e.Chip;
+  }
+}
