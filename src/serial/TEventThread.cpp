@@ -183,9 +183,13 @@ void TEventThread::HandleRx(TWatch& w) {
     w.RxSeen = waiting;
     return;
   }
+  const unsigned long long readBefore = FSerial.FBytesRead.load();
   HandOver(w, [this] { FSerial.RaiseRxEvent(); });
   w.RxSeen = w.Device->RxWaiting();
-  w.RxStalled = w.RxSeen > 0;
+  // Bytes that arrived while the handler ran (a reply to what it wrote) are
+  // news; only bytes it saw and left behind wait for more.
+  const long arrived = w.RxSeen - waiting + static_cast<long>(FSerial.FBytesRead.load() - readBefore);
+  w.RxStalled = w.RxSeen > 0 && arrived <= 0;
 }
 
 bool TEventThread::HandOver(const TWatch& w, const std::function<void()>& fn) {

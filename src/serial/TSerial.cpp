@@ -285,6 +285,7 @@ int TSerial::ReadByte(uint8_t& value) {
     ReportSystemError(static_cast<int>(-n));
     return 0;
   }
+  FBytesRead += static_cast<unsigned long long>(n);
   return static_cast<int>(n);
 }
 

@@ -167,6 +167,7 @@ class TSerial {
   std::atomic<bool> FThreadBusy{false};  // the event thread may be using the device
   std::atomic<bool> FInHandler{false};   // a handed-over event runs on the main thread
   std::atomic<bool> FTxPending{false};   // bytes written since the last transmit-empty look
+  std::atomic<unsigned long long> FBytesRead{0};  // bytes taken by ReadByte, ever
   std::atomic<unsigned> FGeneration{0};  // counts opens and closes
   int FWakeFd = -1;
 
