@@ -9,6 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+// The test rig wants the test data folder; the bench target knows only the source.
+#ifndef QUENZIL_TEST_DATA
+#define QUENZIL_TEST_DATA QUENZIL_SOURCE_DIR "/tests/data"
+#endif
 #include "../tests/SimBoardRig.h"
 
 namespace {
@@ -85,7 +89,8 @@ void BM_ReadLargestChipIn64BytePieces(benchmark::State& state) { ReadLargestChip
 
 }  // namespace
 
-BENCHMARK(BM_ReadLargestChip)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadLargestChipIn64BytePieces)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Wall time is not a figure here: the rig sleeps between looks at the line.
+BENCHMARK(BM_ReadLargestChip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLargestChipIn64BytePieces)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

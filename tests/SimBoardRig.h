@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -75,6 +77,21 @@ struct SimBoardRig {
     return false;
   }
 
+  // The program directory gets the shipped chip list (before Start).
+  void UseShippedChipFile() {
+    std::ifstream in(std::string(QUENZIL_SOURCE_DIR) + "/data/chipinfo.cid", std::ios::binary);
+    H.Dir.Write("chipinfo.cid", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+  // Selects a chip of the chip list as the user does; false when it is not offered.
+  bool SelectChip(const std::string& name) {
+    const int index = Fm->FindChipCBText(name);
+    if (index < 0) return false;
+    Fm->Ctl.ChipSelect.ItemIndex = index;
+    Fm->ChipSelectChange();
+    return true;
+  }
+
+  // A chip record that no chip list holds, set straight into the fields.
   void Select(const TestChip& chip) {
     TProjFm& fm = *Fm;
     fm.Ctl.ChipSelect.Items = {chip.Name};

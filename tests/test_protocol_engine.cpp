@@ -225,6 +225,19 @@ TEST(Handshake, PiInTwoPartsIsAccepted) {
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
 }
 
+TEST(Handshake, AConfigurationReplyBeginningWithZeroIsLeftForTheWatchdog) {
+  SimBoardRig rig(1);
+  TProjFm& fm = StartWith16F84A(
+      rig, [](TSimBoard& b) { b.Faults.Replies[std::string(1, pcReadConfig)] = std::string(kConfigReplySize, '\0'); });
+  fm.ReadButtClick();
+  rig.Settle();
+  EXPECT_EQ(fm.FStep, 14);
+  EXPECT_EQ(fm.FRxBuffer.size(), kConfigReplySize);
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  rig.Ticks(14);
+  EXPECT_EQ(fm.FStep, 760);  // probed
+}
+
 TEST(Handshake, ChipIdMismatchAsksAndNoEndsThroughQuit) {
   SimBoardRig rig(1);
   TProjFm& fm = rig.Start();

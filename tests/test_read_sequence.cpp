@@ -32,11 +32,22 @@ TStringList Decimal(const std::vector<uint8_t>& bytes) {
 }
 
 struct ReadRig : SimBoardRig {
-  explicit ReadRig(const TestChip& chip, int chipIdWord = 0xFFFF) {
+  // A chip of the shipped chip list.
+  explicit ReadRig(const std::string& name, int chipIdWord = 0xFFFF) {
+    UseShippedChipFile();
+    Start();
+    EXPECT_TRUE(SelectChip(name)) << name;
+    Fill(chipIdWord);
+  }
+  // A chip shape that no chip list holds.
+  explicit ReadRig(const TestChip& chip) {
     Start();
     Select(chip);
-    Board([&](TSimBoard& b) { FillChip(b, chip, chipIdWord); });
-    Fm->FuseEditFM.IDedit.Text = "FFFF";
+    Fill(0xFFFF);
+  }
+  void Fill(int chipIdWord) {
+    TestChip shape{Fm->Ctl.ChipSelect.Text(), Fm->FRomSize, Fm->FEepromSize, Fm->FCoreType, Fm->FRomBlank};
+    Board([&](TSimBoard& b) { FillChip(b, shape, chipIdWord); });
   }
   void Read() {
     Fm->ReadButtClick();
@@ -53,16 +64,10 @@ struct ReadRig : SimBoardRig {
   }
 };
 
-const TestChip k16F84A{"16F84A", 0x400, 0x40, 6, 0x3FFF, 0x0560};
-const TestChip k16F54{"16F54", 0x200, 0, 4, 0x0FFF, 0xFFFF, 1, 0, true};
-const TestChip k12C508{"12C508", 0x200, 0, 4, 0x0FFF};
-const TestChip k16F73{"16F73", 0x1000, 0, 3, 0x3FFF, 0x0600, 1};
-const TestChip k18F452{"18F452", 0x4000, 0x100, 0, 0xFFFF, 0x0420, 7};
-
 }  // namespace
 
 TEST(Read, FourteenBitChipWithEeprom) {
-  ReadRig rig(k16F84A, 0x0563);
+  ReadRig rig("16F84A", 0x0563);
   TProjFm& fm = *rig.Fm;
   rig.Read();
   EXPECT_TRUE(rig.H.View.Messages.empty());
@@ -84,7 +89,7 @@ TEST(Read, FourteenBitChipWithEeprom) {
 }
 
 TEST(Read, TwelveBitChipWithIdAfterRom) {
-  ReadRig rig(k16F54);
+  ReadRig rig("16F54");
   TProjFm& fm = *rig.Fm;
   rig.Read();
   EXPECT_TRUE(rig.H.View.Messages.empty());
@@ -97,17 +102,16 @@ TEST(Read, TwelveBitChipWithIdAfterRom) {
 }
 
 TEST(Read, TwelveBitChipWithoutIdAfterRomKeepsTheIdText) {
-  ReadRig rig(k12C508);
+  ReadRig rig("12C508");
   TProjFm& fm = *rig.Fm;
-  fm.FuseEditFM.IDedit.Text = "5555";
   rig.Read();
-  EXPECT_NE(fm.FuseEditFM.IDedit.Text, "12AB");
+  EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "FFFF");  // as the image reset left it
   EXPECT_EQ(fm.FFuse[1], 0x3F31);
   EXPECT_EQ(fm.FRomData.size(), 0x200u);
 }
 
 TEST(Read, ChipWithoutEepromGoesStraightToTheConfiguration) {
-  ReadRig rig(k16F73, 0x0600);
+  ReadRig rig("16F73");
   TProjFm& fm = *rig.Fm;
   rig.Read();
   EXPECT_TRUE(rig.H.View.Messages.empty());
@@ -120,7 +124,7 @@ TEST(Read, ChipWithoutEepromGoesStraightToTheConfiguration) {
 }
 
 TEST(Read, SixteenBitChipEchoesAndTakesSevenWordsAndEightIdDigits) {
-  ReadRig rig(k18F452, 0x0424);
+  ReadRig rig("18F452", 0x0424);
   TProjFm& fm = *rig.Fm;
   rig.Read();
   EXPECT_TRUE(rig.H.View.Messages.empty());
@@ -156,7 +160,7 @@ TEST(Read, ChipWithoutRomStoresOneBlockAndEndsThroughQuit) {
 }
 
 TEST(Read, FortyBytesInOneNotificationStoreTwoBlocksAndKeepEight) {
-  ReadRig rig(k16F84A, 0x0560);
+  ReadRig rig("16F84A", 0x0560);
   TProjFm& fm = *rig.Fm;
   rig.Board([](TSimBoard& b) { b.ReadPieceSize = 40; });
   size_t words = 0, kept = 0;
@@ -177,7 +181,7 @@ TEST(Read, FortyBytesInOneNotificationStoreTwoBlocksAndKeepEight) {
 }
 
 TEST(Read, CancelResetsTheBoardAndKeepsThePartialImage) {
-  ReadRig rig(k16F84A, 0x0560);
+  ReadRig rig("16F84A", 0x0560);
   TProjFm& fm = *rig.Fm;
   rig.Board([](TSimBoard& b) { b.ReadPieceSize = 64; });
   bool pressed = false;
@@ -197,7 +201,7 @@ TEST(Read, CancelResetsTheBoardAndKeepsThePartialImage) {
 }
 
 TEST(Read, AChangedImageIsOfferedForSavingFirst) {
-  ReadRig rig(k16F84A, 0x0560);
+  ReadRig rig("16F84A", 0x0560);
   TProjFm& fm = *rig.Fm;
   fm.FDataChanged = true;
   fm.FRomData = {"1"};
@@ -221,7 +225,7 @@ TEST(Read, AChangedImageIsOfferedForSavingFirst) {
 }
 
 TEST(Read, WrongReplyKeepsWhatWasRead) {
-  ReadRig rig(k16F84A, 0x0560);
+  ReadRig rig("16F84A", 0x0560);
   TProjFm& fm = *rig.Fm;
   rig.Board([](TSimBoard& b) { b.Faults.Replies[std::string(1, pcCycleVoltages)] = "?"; });
   rig.Read();

@@ -341,7 +341,10 @@ bool TSimBoard::TakeRomData() {
     const uint16_t value = static_cast<uint16_t>(Word16(block, 2 * i));
     if (!WriteRomWord(FDone, value)) {
       FMode = TMode::Programming;
-      Emit("N" + HighFirst(FDone + 1) + HighFirst(ReadRomWord(FDone)));
+      std::string failure(1, 'N');
+      failure += HighFirst(FDone + 1);
+      failure += HighFirst(ReadRomWord(FDone));
+      Emit(failure);
       return true;
     }
   }
@@ -402,7 +405,8 @@ void TSimBoard::SetCalibrationWord(uint16_t value) {
 }
 
 std::string TSimBoard::ConfigReply() const {
-  std::string reply = "C" + LowFirst(Chip.ChipId);
+  std::string reply(1, 'C');
+  reply += LowFirst(Chip.ChipId);
   for (uint8_t digit : Chip.Id) reply += static_cast<char>(digit);
   for (uint16_t word : Chip.Config) reply += LowFirst(word);
   return reply + LowFirst(CalibrationWord());
