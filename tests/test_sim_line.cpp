@@ -5,6 +5,8 @@
 #include <chrono>
 
 #include "SimBoardRig.h"
+#include "protocol/WireProtocol.h"
+#include "sim/SimLine.h"
 
 TEST(SimPort, PlainSimIsABoardOfTypeOneMadeAtTheFirstOpen) {
   AppHarness h;
@@ -57,4 +59,25 @@ TEST(SimPort, LineSpeedTakesAtLeastTheWireTime) {
   EXPECT_EQ(fm.FEepromData.size(), 16u);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
   EXPECT_TRUE(rig.H.View.Messages.empty());
+}
+
+TEST(SimPort, AReplyThatArrivesWhileTheHandlerRunsIsNotifiedToo) {
+  ManualPlatform platform;
+  platform.Env["QUENZIL_COM1"] = "sim";
+  auto board = std::make_shared<TSimulatedBoard>(1);
+  TSerial serial(platform);
+  serial.SetNotifyErrors(neEvent);
+  serial.SimulatedBoard = [&](int) { return std::make_unique<TSimLine>(board); };
+  serial.SetActive(true);
+  ASSERT_TRUE(serial.Active());
+  std::string received;
+  serial.OnRxData = [&] {
+    uint8_t byte = 0;
+    while (serial.ReadByte(byte) == 1) received += static_cast<char>(byte);
+    // The board answers at once: its reply is there before this returns.
+    if (received == "Q") serial.WriteByte(pcQuit);
+  };
+  serial.WriteByte(pcQuit);
+  EXPECT_TRUE(platform.WaitFor([&] { return received == "QQ"; }));
+  serial.SetActive(false);
 }
