@@ -315,3 +315,37 @@ TEST(Shutdown, CancelAtTheSaveQuestionKeepsTheProgramAndItsSettings) {
   ASSERT_EQ(written.size(), 16u);
   EXPECT_EQ(written[0], "2");
 }
+
+TEST(Startup, CommandLineWindowChoicesOnAnOpenPort) {
+  struct Case {
+    const char* what;
+    TStringList extra;
+    bool quit, fly, minimised;
+  };
+  const Case cases[] = {
+      {"f is not /F", {"f"}, false, false, false},
+      {"/F opens the fly window", {"/F"}, false, true, false},
+      {"/Q wins over /F", {"/F", "/Q", "3"}, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppHarness h;
+    h.UsePort(1, "sim");
+    h.UsePort(3, "sim");
+    std::string hex = h.Dir.Write("X.HEX", kOneWordHex);
+    h.Dir.WriteLines("pro.dat", Settings("1", "-1", ""));
+    TStringList args = {hex, "16F84A"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    TProjFm& fm = h.Start(args);
+    EXPECT_TRUE(fm.Serial1.Active());
+    EXPECT_EQ(fm.Serial1.Port(), c.quit ? 3 : 1);
+    EXPECT_EQ(fm.FQuitWhenDone, c.quit);
+    EXPECT_EQ(h.View.WindowState == wsMinimized, c.minimised);
+    EXPECT_EQ(fm.FlyForm.Visible, c.fly);
+    EXPECT_EQ(h.View.MainVisible, !c.fly);
+    // The board is reset: a one-second pulse on the reset line, then the watchdog.
+    EXPECT_EQ(h.Platform.Delays, std::vector<int>{1000});
+    EXPECT_TRUE(fm.Timer1.Enabled());
+    EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, 0);
+  }
+}

@@ -8,6 +8,7 @@ TProjFm::TProjFm(TView& view, TPlatform& platform, const std::string& exeDir, co
     : View(view), Platform(platform), FArgs(args), Serial1(platform) {
   FExeDir = IncludeTrailingPathDelimiter(exeDir);
   SetUpSerial1();
+  Serial1.SimulatedBoard = [this](int boardType) { return ConnectSimulatedBoard(boardType); };
   FormCreate();
   Timer1.OnTimer = [this] { Timer1Timer(); };
   Timer2.OnTimer = [this] { Timer2Timer(); };

@@ -319,5 +319,37 @@ class TProjFm {
   void ReadDebugClick();
   void WriteDebugClick();
   void AutoProgramClick();
+
+  // The step machine: runs the current step on FRxBuffer; false when the step
+  // ended the handler itself (no data-error check).
+  bool PerformStep();
+  void GreetingStep();        // 0
+  void HandshakeStep();       // 10-15
+  void ChipIdCheck();         // 15
+  void ReadStep();            // 50-53, 60
+  void TakeIdAndConfiguration();
+  void CommonEndStep();       // 500, 501
+  void ProtocolNumberStep();  // 750
+  void ProbeAnswerStep();     // 760
+  void HandleDataError();
+  // At a cancellation point: true when a cancel ended the operation.
+  bool CancellationPoint();
+  // Reply rules: exactly n bytes present; the whole buffer equals reply
+  // (consumed) or else a data error.
+  bool RxHolds(size_t n) const { return FRxBuffer.size() == n; }
+  bool RxExpect(const std::string& reply);
+  void Send(const std::string& bytes);
+  void Send(char command) { Send(std::string(1, command)); }
+  // Both progress bars, the main window's and the fly window's, move together.
+  void SetProgress(int position);
+  void SetProgressMax(int max);
+  // Entry -1 after the chip ID check: chip information or calibration read.
+  void ContinueChipInformation();
+  void SetOscalFmValues(bool checkFirst);
+
+  // The simulated board behind a "sim" port: made at the first open and kept,
+  // as a board outlives its cable. QUENZIL_SIM_SPEED=line emulates the line.
+  std::shared_ptr<class TSimulatedBoard> FSimulatedBoard;
+  std::unique_ptr<TLineDevice> ConnectSimulatedBoard(int boardType);
   // ---- end protocol ----
 };

@@ -11,9 +11,6 @@
 #include "QtTestApp.h"
 #include "ui/MemoryView.h"
 
-// The font library keeps caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
 namespace {
 
 QImage Paint(MemoryView& view) {

@@ -1,0 +1,139 @@
+// Keeping the link with the board: its reset, the return to idle, the
+// greeting after a reset, the watchdog and its probe, the protocol query.
+#include "app/TProjFm.h"
+#include "protocol/BoardModels.h"
+#include "protocol/WireProtocol.h"
+
+void TProjFm::SetProgrammerReset(bool level) {
+  if (Serial1.Active()) Serial1.SetModemLine(1, level);
+}
+
+void TProjFm::ResetProgrammer() {
+  ResetSerial(false);
+  DisableUserButtons();
+  FResetPending = true;
+  SetProgrammerReset(!FResetPolarity);
+  Ctl.StatusLabel.Caption = "Resetting Quenzil ...";
+  View.Repaint();
+  // The board needs a long pulse to restart its firmware; nothing runs meanwhile.
+  Platform.Delay(1000);
+  SetProgrammerReset(FResetPolarity);
+  // The greeting is handled by step 0; silence is a failed reset.
+  Timer1.SetEnabled(true);
+}
+
+void TProjFm::ResetSerial(bool showReady) {
+  Timer1.SetEnabled(false);
+  FResetPending = true;
+  Ctl.ChipSelect.Enabled = true;
+  Ctl.ButtonPanelEnabled = true;
+  Ctl.File1.Enabled = Ctl.Programmer1.Enabled = Ctl.Options1.Enabled = Ctl.Help1.Enabled = true;
+  Ctl.ProgButt.Enabled = true;
+  Ctl.LoadButt.Enabled = true;
+  SetProgress(0);
+  FStep = 0;
+  FRxBuffer.clear();
+  FCancelled = FRxError = FRetryPending = FChipInfoRequest = FFusesPending = FConfigAfterVerify = false;
+  FBlankResult = 0;
+  FTimerTicks = 0;
+  Ctl.AutoProgram.Checked = false;
+  Ctl.AutoLabel.Caption.clear();
+  Ctl.ICSPMode1.Enabled = true;
+  if (showReady) Ctl.StatusLabel.Caption = "Ready";
+  Serial1.AbortRead();
+}
+
+void TProjFm::GreetingStep() {
+  if (FRxBuffer.size() < 2) {
+    FRxBuffer.clear();
+    return;
+  }
+  if (FRxBuffer[0] != 'B') {
+    ResetSerial(false);
+    return;
+  }
+  const int type = static_cast<uint8_t>(FRxBuffer[1]);
+  if (type >= kBoardModelCount) {
+    ResetSerial(false);
+  } else if (type != FBoardType) {
+    ResetSerial(false);
+    Ctl.StatusLabel.Caption = "System matching...";
+    View.MessageDlg("Program mode = " + BoardName(FBoardType) + ", connected board = " + BoardName(type) +
+                        ".\r\rWill attempt to match the board",
+                    mtInformation, mbOK);
+    View.Repaint();
+    // Selecting the model resets the board, which then greets again.
+    ProgrammerModelClick(type);
+  } else {
+    Ctl.StatusLabel.Caption = BoardName(type) + " board connected";
+    View.Repaint();
+    ResetSerial(false);
+    if (FQuitWhenDone) {
+      Platform.Delay(1000);
+      ProgButtClick();
+    }
+  }
+}
+
+void TProjFm::Watchdog() {
+  if (++FTimerTicks != 14) return;
+  if (FResetPending) {
+    ResetSerial(false);
+    Ctl.StatusLabel.Caption = "Reset error...";
+    const std::string port = Serial1.Active() ? "COM " + std::to_string(Serial1.Port()) : "None";
+    const TBoardModel& model = BoardModel(FBoardType);
+    View.MessageDlg("Reset failed. Please check...\r\rCommunications port, currently [ " + port + " ]\r" +
+                        (model.HasSerialUsbSwitch ? "Serial / USB switch\r" : "") +
+                        "Board connections and power\rMode =  [ " + model.Name +
+                        " ], make sure this setting matches programmer board",
+                    mtError, mbOK);
+    Ctl.StatusLabel.Caption = "Ready";
+    FResetPending = false;
+  } else if (FRetryPending) {
+    ResetSerial(false);
+    Ctl.StatusLabel.Caption = "Error...";
+    View.MessageDlg("The board is not responding\r\rAbout to apply reset...", mtError, mbOK);
+    View.Repaint();
+    ResetProgrammer();
+  } else {
+    // First expiry: ask the board whether it knows the request at all.
+    ResetSerial(false);
+    Send(std::string(pcProbe));
+    FStep = 760;
+    FRetryPending = true;
+    FTimerTicks = 10;
+    FResetPending = false;
+    Timer1.SetEnabled(true);
+  }
+}
+
+void TProjFm::ProbeAnswerStep() {
+  if (FRxBuffer != "??") return;  // anything else: the next expiry resets the board
+  Ctl.StatusLabel.Caption = "Function Error...";
+  ResetSerial(false);
+  View.MessageDlg("Received function not supported by this firmware version.", mtError, mbOK);
+  Ctl.StatusLabel.Caption = "Ready";
+}
+
+void TProjFm::Version1Click() {
+  if (FStep != 0) return;
+  Send(std::string(pcProtocol));
+  FStep = 750;
+  Timer1.SetEnabled(true);
+}
+
+void TProjFm::ProtocolNumberStep() {
+  if (!RxHolds(5)) return;
+  const std::string firmware = FRxBuffer.substr(1);
+  Ctl.StatusLabel.Caption = "Protocol Number...";
+  Timer1.SetEnabled(false);
+  Send(pcQuit);
+  FStep = 501;
+  View.MessageDlg("Quenzil : P018   Firmware: " + firmware + "\r\r" +
+                      (firmware == kProtocolNumber
+                           ? "System is matched."
+                           : "System missmatch.\r\rPlease use old Quenzil  to update firmware to match new Quenzil ."),
+                  mtInformation, mbOK);
+  FRxBuffer.clear();
+  Timer1.SetEnabled(true);
+}

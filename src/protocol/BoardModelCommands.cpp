@@ -1,0 +1,47 @@
+// Choosing the board model, its reset polarity, and resetting the board by hand.
+#include "app/TProjFm.h"
+#include "protocol/BoardModels.h"
+
+void TProjFm::SetProgramVersion(int type, bool apply) {
+  FBoardType = type;
+  for (int i = 0; i < kBoardModelCount; ++i) Ctl.ModelItems[i].Checked = i == type;
+  const TBoardModel& model = BoardModel(type);
+  FResetPolarity = model.PolaritySelectable && Ctl.Positive1.Checked;
+  Ctl.ResetPolarity1.Enabled = model.PolaritySelectable;
+  FCaptionBase = model.CaptionBase;
+  FlyForm.Caption = FCaptionBase;
+  Ctl.ChipSelect.ItemIndex = -1;
+  FCaptionBase += " Re.1.30 ";
+  SetCaption();
+  if (!apply) return;
+  // The chip list depends on the board: load it again and start afresh.
+  CheckAndLoadChipData();
+  FileSaveQuery(false);
+  ResetCodeMemory(false, true);
+  SetCaption();
+  DrawTheSocket();
+  ResetProgrammer();
+}
+
+void TProjFm::ProgrammerModelClick(int type) {
+  if (type < 0 || type >= kBoardModelCount || Ctl.ModelItems[type].Checked) return;
+  if (CheckButtonsAllow(false)) SetProgramVersion(type, true);
+}
+
+void TProjFm::Positive1Click() {
+  Ctl.Positive1.Checked = !Ctl.Positive1.Checked;
+  Ctl.Negative1.Checked = !Ctl.Positive1.Checked;
+  FResetPolarity = Ctl.Positive1.Checked;
+  Reset1Click();
+}
+
+void TProjFm::Negative1Click() {
+  Ctl.Negative1.Checked = !Ctl.Negative1.Checked;
+  Ctl.Positive1.Checked = !Ctl.Negative1.Checked;
+  FResetPolarity = Ctl.Positive1.Checked;
+  Reset1Click();
+}
+
+void TProjFm::Reset1Click() {
+  if (CheckButtonsAllow(false)) ResetProgrammer();
+}

@@ -1,0 +1,210 @@
+// The receive step machine: every operation advances only when the board's
+// bytes arrive. Shared steps live here: the handshake that opens every
+// operation, the common end, the data-error path and cancellation.
+#include "app/TProjFm.h"
+#include "protocol/BoardModels.h"
+#include "protocol/WireProtocol.h"
+
+// The serial component hands notifications over one at a time and waits for
+// each, so this never runs inside itself; bytes that arrive while a step's
+// dialog is open come with the next notification.
+void TProjFm::Serial1RxData() {
+  FTimerTicks = 0;
+  uint8_t byte = 0;
+  while (Serial1.ReadByte(byte) == 1) FRxBuffer.push_back(static_cast<char>(byte));
+  if (FRxBuffer.empty()) return;
+  if (PerformStep() && FRxError) HandleDataError();
+}
+
+bool TProjFm::PerformStep() {
+  if (FStep == 0) {
+    GreetingStep();
+  } else if (FStep >= 10 && FStep <= 15) {
+    HandshakeStep();
+  } else if ((FStep >= 50 && FStep <= 53) || FStep == 60) {
+    ReadStep();
+  } else if (FStep == 500 || FStep == 501) {
+    CommonEndStep();
+  } else if (FStep == 750) {
+    ProtocolNumberStep();
+  } else if (FStep == 760) {
+    ProbeAnswerStep();
+  }
+  // Any other step has no action: the bytes stay for a later step.
+  return !FClosed;
+}
+
+bool TProjFm::RxExpect(const std::string& reply) {
+  if (FRxBuffer == reply) {
+    FRxBuffer.clear();
+    return true;
+  }
+  FRxError = true;
+  return false;
+}
+
+void TProjFm::Send(const std::string& bytes) {
+  if (bytes.size() == 1)
+    Serial1.WriteByte(static_cast<uint8_t>(bytes[0]));
+  else
+    Serial1.WriteString(bytes);
+}
+
+void TProjFm::SetProgress(int position) {
+  Ctl.ProgressBar1.Position = position;
+  FlyForm.ProgressBar1.Position = position;
+}
+
+void TProjFm::SetProgressMax(int max) {
+  Ctl.ProgressBar1.Max = max;
+  FlyForm.ProgressBar1.Max = max;
+}
+
+void TProjFm::HandleDataError() {
+  if (FQuitWhenDone) {
+    Close();
+    return;
+  }
+  ResetSerial(false);
+  Ctl.StatusLabel.Caption = "Error...";
+  View.MessageDlg("Received data error.\r\rAbout to apply reset...", mtError, mbOK);
+  View.Repaint();
+  ResetProgrammer();
+}
+
+bool TProjFm::CancellationPoint() {
+  if (!FCancelled) return false;
+  ResetSerial(true);
+  ResetProgrammer();
+  if (FQuitWhenDone) Close();
+  return true;
+}
+
+void TProjFm::InitialiseProgrammerVariables(int entry) {
+  FResetPending = false;
+  DisableUserButtons();
+  TProgrammingVariables vars;
+  vars.RomSize = FRomSize;
+  vars.EepromSize = FEepromSize;
+  vars.CoreType = FCoreType;
+  vars.ProgramFlags = FProgramFlags;
+  vars.ProgramDelay = FProgramDelay;
+  vars.PowerSequence = FPowerSequence;
+  vars.EraseMode = FEraseMode;
+  vars.ProgramTries = FProgramTries;
+  vars.OverProgram = FOverProgram;
+  Send(InitialiseCommand(vars, Ctl.ICSPMode1.Checked));
+  FTransferCount = 0;
+  FlyForm.ProgressBar1.Max = Ctl.ProgressBar1.Max;
+  FStep = 10;
+  FCancelled = false;
+  FOperation = entry;
+  Timer1.SetEnabled(true);
+  Ctl.StatusLabel.Caption = FChipId == 0xFFFF ? "Initializing..." : "Checking for " + Ctl.ChipSelect.Text() + "...";
+}
+
+void TProjFm::HandshakeStep() {
+  switch (FStep) {
+    case 10:
+      // "PI" may arrive in two parts: wait for both bytes.
+      if (RxHolds(2) && RxExpect("PI")) {
+        Send(pcBoardType);
+        FStep = 11;
+      }
+      break;
+    case 11: {
+      if (!RxHolds(1)) break;
+      const uint8_t type = static_cast<uint8_t>(FRxBuffer[0]);
+      if (type == 'X') {
+        // Firmware without the board type command: acknowledge and go on.
+        FRxBuffer.clear();
+        Send(pcOldFirmwareAck);
+        FStep = 12;
+      } else if (type == FBoardType) {
+        FRxBuffer.clear();
+        Send(pcVoltagesOn);
+        FStep = 13;
+      } else if (type < kBoardModelCount) {
+        FRxBuffer.clear();
+        Send(pcQuit);
+        Ctl.StatusLabel.Caption = "Error...";
+        Timer1.SetEnabled(false);
+        View.MessageDlg("You are trying to connect to [ " + BoardName(FBoardType) + " ]\r\rPlease select [ " +
+                            BoardName(type) + " ] to match your programmer board.",
+                        mtError, mbOK);
+        Timer1.SetEnabled(true);
+        FStep = 501;
+      } else {
+        FRxError = true;
+      }
+      break;
+    }
+    case 12:
+      if (RxHolds(1) && RxExpect("P")) {
+        Send(pcVoltagesOn);
+        FStep = 13;
+      }
+      break;
+    case 13:
+      if (RxExpect("V")) {
+        Send(pcReadConfig);
+        FStep = 14;
+      }
+      break;
+    case 14:
+      if (!RxHolds(kConfigReplySize) || FRxBuffer[0] == '\0') break;  // 0x00 first: neither taken nor wrong
+      if (FRxBuffer[0] != 'C') {
+        FRxError = true;
+        break;
+      }
+      Send(OffOrEcho(FRomBlank));
+      FConfigBlock = FRxBuffer.substr(1);
+      FRxBuffer.clear();
+      FStep = 15;
+      break;
+    case 15:
+      if (RxExpect("v")) ChipIdCheck();
+      break;
+  }
+}
+
+void TProjFm::ChipIdCheck() {
+  if (FChipId != 0xFFFF && FChipId != DeviceId(ChipIdWord(FConfigBlock))) {
+    Timer1.SetEnabled(false);
+    Ctl.StatusLabel.Caption = "Confirming...";
+    if (View.MessageDlg(
+            "The programmer does not recognise the [" + Ctl.ChipSelect.Text() + "] processor\r\rContinue anyway?",
+            mtConfirmation, mbYesNo) != mrYes) {
+      Send(pcQuit);
+      FStep = 501;
+      Timer1.SetEnabled(true);
+      return;
+    }
+  }
+  if (FOperation == -1) {
+    ContinueChipInformation();
+    return;
+  }
+  Timer1.SetEnabled(true);
+  FStep = FOperation;
+  Send(OnOrEcho(FRomBlank));
+}
+
+void TProjFm::CommonEndStep() {
+  if (FStep == 500) {
+    // Any reply ends the operation's own steps.
+    FRxBuffer.clear();
+    Send(pcQuit);
+    FStep = 501;
+    return;
+  }
+  if (!RxHolds(1) || !RxExpect("Q")) return;
+  if (FQuitWhenDone) {
+    Close();
+  } else if (Ctl.AutoProgram.Checked) {
+    Send(std::string(pcWaitRemove));
+    FStep = 502;
+  } else {
+    ResetSerial(true);
+  }
+}

@@ -1,0 +1,151 @@
+#include "sim/SimulatedBoard.h"
+
+#include "sim/SimLine.h"
+
+TSimulatedBoard::TSimulatedBoard(int boardType) : FBoard(boardType) {}
+
+TSimulatedBoard::~TSimulatedBoard() {
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FStop = true;
+  }
+  FWake.notify_all();
+  if (FWorker.joinable()) FWorker.join();
+}
+
+void TSimulatedBoard::With(const std::function<void(TSimBoard&)>& change) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  change(FBoard);
+  Flush();
+}
+
+void TSimulatedBoard::SetLineSpeed(bool on) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  FLineSpeed = on;
+  if (on && !FWorker.joinable()) FWorker = std::thread([this] { Run(); });
+}
+
+bool TSimulatedBoard::LineSpeed() {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FLineSpeed;
+}
+
+bool TSimulatedBoard::Quiet() {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return !FBoard.HasOutput() && FToBoard.empty() && FToHost.empty();
+}
+
+long long TSimulatedBoard::BytesToBoard() {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FBytesToBoard;
+}
+
+long long TSimulatedBoard::BytesToHost() {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FBytesToHost;
+}
+
+void TSimulatedBoard::Attach(TSimLine* line) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  FLine = line;
+  FToHost.clear();
+}
+
+void TSimulatedBoard::Detach(TSimLine* line) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  if (FLine == line) FLine = nullptr;
+}
+
+std::chrono::nanoseconds TSimulatedBoard::ByteTime() const {
+  // Start bit, 8 data bits, stop bit.
+  const int baud = FLine ? FLine->Settings().Baudrate : 19200;
+  return std::chrono::nanoseconds(10'000'000'000LL / (baud > 0 ? baud : 19200));
+}
+
+void TSimulatedBoard::HostWrote(const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  FBytesToBoard += static_cast<long long>(bytes.size());
+  if (!FLineSpeed) {
+    FBoard.Receive(bytes);
+    Flush();
+    return;
+  }
+  const auto start = std::max(TClock::now(), FBoardBusyUntil);
+  FBoardBusyUntil = start + ByteTime() * static_cast<long>(bytes.size());
+  FToBoard.push_back({FBoardBusyUntil, bytes});
+  FWake.notify_all();
+}
+
+void TSimulatedBoard::HostSetDtr(bool level) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  FBoard.SetDtr(level);
+  if (FBoard.InReset()) {
+    // A board in reset neither hears nor sends: the wire goes quiet.
+    FToBoard.clear();
+    FToHost.clear();
+  }
+  Flush();
+}
+
+void TSimulatedBoard::HostFoundNothing() {
+  std::lock_guard<std::mutex> lock(FMutex);
+  if (!FLineSpeed) DeliverOnePiece();
+}
+
+void TSimulatedBoard::Flush() {
+  if (!FLineSpeed) {
+    DeliverOnePiece();
+    return;
+  }
+  // Each piece goes out in slices of at most 64 bytes, each slice arriving
+  // when its last byte would; a short pause between pieces keeps them apart.
+  constexpr size_t kSlice = 64;
+  const auto pause = std::chrono::milliseconds(5);
+  auto at = std::max(TClock::now(), FHostBusyUntil);
+  while (FBoard.HasOutput()) {
+    const std::string piece = FBoard.TakePiece();
+    for (size_t from = 0; from < piece.size(); from += kSlice) {
+      const std::string slice = piece.substr(from, kSlice);
+      at += ByteTime() * static_cast<long>(slice.size());
+      FToHost.push_back({at, slice});
+    }
+    at += pause;
+  }
+  FHostBusyUntil = at;
+  FWake.notify_all();
+}
+
+void TSimulatedBoard::DeliverOnePiece() {
+  if (!FLine || !FBoard.HasOutput() || FLine->RxWaiting() != 0) return;
+  const std::string piece = FBoard.TakePiece();
+  FBytesToHost += static_cast<long long>(piece.size());
+  FLine->Deliver(piece);
+}
+
+void TSimulatedBoard::Run() {
+  std::unique_lock<std::mutex> lock(FMutex);
+  while (!FStop) {
+    const auto now = TClock::now();
+    if (!FToBoard.empty() && FToBoard.front().Due <= now) {
+      const std::string bytes = std::move(FToBoard.front().Bytes);
+      FToBoard.pop_front();
+      FBoard.Receive(bytes);
+      Flush();
+      continue;
+    }
+    if (!FToHost.empty() && FToHost.front().Due <= now) {
+      const std::string bytes = std::move(FToHost.front().Bytes);
+      FToHost.pop_front();
+      FBytesToHost += static_cast<long long>(bytes.size());
+      if (FLine) FLine->Deliver(bytes);
+      continue;
+    }
+    auto next = TClock::time_point::max();
+    if (!FToBoard.empty()) next = std::min(next, FToBoard.front().Due);
+    if (!FToHost.empty()) next = std::min(next, FToHost.front().Due);
+    if (next == TClock::time_point::max())
+      FWake.wait(lock);
+    else
+      FWake.wait_until(lock, next);
+  }
+}

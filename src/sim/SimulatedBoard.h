@@ -1,0 +1,87 @@
+// The simulated board as a port reaches it: the board's state machine, the
+// lock that guards it, and the line between it and the host. It outlives the
+// port's opens, as a real board outlives its cable: each open of a "sim" port
+// gets a TSimLine attached to it.
+//
+// Instant by default: replies are ready as soon as the host's command is
+// complete, one piece per receive notification. In line-speed mode bytes in
+// both directions take the time the port's baud rate gives them.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "sim/SimBoard.h"
+
+class TSimLine;
+
+class TSimulatedBoard {
+ public:
+  explicit TSimulatedBoard(int boardType = 1);
+  ~TSimulatedBoard();
+  TSimulatedBoard(const TSimulatedBoard&) = delete;
+  TSimulatedBoard& operator=(const TSimulatedBoard&) = delete;
+
+  // Changes the board (its chip, its faults) or acts on it (a chip inserted),
+  // under its lock; what it sends as a result goes on the line.
+  void With(const std::function<void(TSimBoard&)>& change);
+  // Reads the board under its lock.
+  template <typename F>
+  auto Look(F f) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return f(static_cast<const TSimBoard&>(FBoard));
+  }
+
+  // Emulates the wire: bytes take 10 bits each at the port's baud rate.
+  void SetLineSpeed(bool on);
+  bool LineSpeed();
+
+  // Nothing on its way: no reply waiting in the board or on the wire.
+  bool Quiet();
+
+  // Bytes the host wrote and the board took, and bytes the board sent, since
+  // creation: what went over the wire.
+  long long BytesToBoard();
+  long long BytesToHost();
+
+ private:
+  friend class TSimLine;
+  using TClock = std::chrono::steady_clock;
+  struct TTransfer {
+    TClock::time_point Due;
+    std::string Bytes;
+  };
+
+  // From the attached line (no line lock held).
+  void Attach(TSimLine* line);
+  void HostWrote(const std::string& bytes);
+  void HostSetDtr(bool level);
+  void HostFoundNothing();  // the host read everything there was
+  void Detach(TSimLine* line);
+
+  // Moves what the board has sent toward the host. FMutex held.
+  void Flush();
+  void DeliverOnePiece();
+  std::chrono::nanoseconds ByteTime() const;
+  void Run();  // line-speed worker
+
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  TSimBoard FBoard;
+  TSimLine* FLine = nullptr;
+  bool FLineSpeed = false;
+  bool FStop = false;
+  std::thread FWorker;
+  std::deque<TTransfer> FToBoard;
+  std::deque<TTransfer> FToHost;
+  TClock::time_point FBoardBusyUntil{};  // end of the host's last byte on the wire
+  TClock::time_point FHostBusyUntil{};   // end of the board's last byte on the wire
+  long long FBytesToBoard = 0;
+  long long FBytesToHost = 0;
+};

@@ -1,0 +1,441 @@
+// The step machine against the simulated board: greeting and model matching,
+// the handshake, the watchdog and its probe, data errors, the protocol query.
+#include <gtest/gtest.h>
+
+#include "SimBoardRig.h"
+#include "protocol/WireProtocol.h"
+
+namespace {
+
+const TestChip k16F84A{"16F84A", 0x400, 0x40, 6, 0x3FFF, 0x0560};
+
+std::string Cmd(char c) { return std::string(1, c); }
+
+// pro.dat naming another board type (line 6) than the default.
+void WriteProDatWithBoardType(AppHarness& h, int type) {
+  h.Dir.Write("pro.dat", "1\r\n0\r\n-1\r\n\r\nT\r\n" + std::to_string(type) +
+                             "\r\nT\r\nF\r\n1\r\nF\r\nF\r\nnone\r\n?\r\n?\r\n?\r\n?\r\n");
+}
+
+// Started, with a 16F84A selected and in the socket; change adds faults.
+TProjFm& StartWith16F84A(SimBoardRig& rig, const std::function<void(TSimBoard&)>& change = nullptr) {
+  TProjFm& fm = rig.Start();
+  rig.Select(k16F84A);
+  rig.Board([&](TSimBoard& b) {
+    b.Chip.ChipId = 0x0560;
+    if (change) change(b);
+  });
+  return fm;
+}
+
+bool ControlsEnabled(const TProjFm& fm) {
+  const TMainControls& c = fm.Ctl;
+  return c.ButtonPanelEnabled && c.ChipSelect.Enabled && c.File1.Enabled && c.Programmer1.Enabled &&
+         c.Options1.Enabled && c.Help1.Enabled;
+}
+
+bool ControlsLocked(const TProjFm& fm) {
+  const TMainControls& c = fm.Ctl;
+  return !c.ButtonPanelEnabled && !c.ChipSelect.Enabled && !c.File1.Enabled && !c.Programmer1.Enabled &&
+         !c.Options1.Enabled && !c.Help1.Enabled;
+}
+
+}  // namespace
+
+TEST(BoardMatching, StartUpResetsTheBoardAndItsGreetingConnects) {
+  SimBoardRig rig(1);
+  TProjFm& fm = rig.Start();
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_FALSE(fm.Timer1.Enabled());
+  EXPECT_TRUE(ControlsEnabled(fm));
+  EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});  // the reset pulse
+  // Nothing more happens while idle.
+  rig.Ticks(30);
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+}
+
+TEST(BoardMatching, AGreetingOfAnotherTypeSwitchesTheModelAndResetsAgain) {
+  SimBoardRig rig(3);
+  WriteProDatWithBoardType(rig.H, 0);
+  TProjFm& fm = rig.Start();
+  ASSERT_EQ(
+      rig.H.View.Texts(),
+      std::vector<std::string>{"Program mode = Vorna, connected board = Dravik.\r\rWill attempt to match the board"});
+  EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
+  EXPECT_EQ(fm.FBoardType, 3);
+  EXPECT_TRUE(fm.Ctl.ModelItems[3].Checked);
+  EXPECT_FALSE(fm.Ctl.ModelItems[0].Checked);
+  EXPECT_EQ(fm.Ctl.Caption.rfind("Quenzil. Re.1.30 ", 0), 0u);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Dravik board connected");
+  EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000}));
+}
+
+TEST(BoardMatching, AGreetingOfAnUnknownTypeIsDroppedSilently) {
+  SimBoardRig rig(7);
+  TProjFm& fm = rig.Start();
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_FALSE(fm.Timer1.Enabled());
+  EXPECT_TRUE(ControlsEnabled(fm));
+  rig.Ticks(20);
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+}
+
+TEST(BoardMatching, NoGreetingReportsTheFailedResetNamingPortAndModel) {
+  struct Case {
+    int Type;
+    std::string Model;
+    std::string SwitchLine;
+  };
+  for (const Case& c : {Case{1, "Qelta-A", "Serial / USB switch\r"}, Case{3, "Dravik", ""}}) {
+    SimBoardRig rig(c.Type);
+    WriteProDatWithBoardType(rig.H, c.Type);
+    rig.Board([](TSimBoard& b) { b.Faults.Silent = true; });
+    TProjFm& fm = rig.Start();
+    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Resetting Quenzil ...");
+    rig.Ticks(13);
+    EXPECT_TRUE(rig.H.View.Messages.empty());
+    rig.Ticks(1);
+    ASSERT_EQ(rig.H.View.Messages.size(), 1u);
+    EXPECT_EQ(rig.H.View.Messages[0].Text,
+              "Reset failed. Please check...\r\rCommunications port, currently [ COM 1 ]\r" + c.SwitchLine +
+                  "Board connections and power\rMode =  [ " + c.Model +
+                  " ], make sure this setting matches programmer board");
+    EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
+    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+    EXPECT_FALSE(fm.Timer1.Enabled());
+    EXPECT_FALSE(fm.FResetPending);
+  }
+}
+
+TEST(BoardMatching, WrongResetPolarityFailsAndTheRightOneGreets) {
+  SimBoardRig rig(1);
+  TProjFm& fm = rig.Start();
+  fm.Negative1Click();
+  EXPECT_FALSE(fm.Ctl.Positive1.Checked);
+  EXPECT_TRUE(fm.Ctl.Negative1.Checked);
+  EXPECT_FALSE(fm.FResetPolarity);
+  rig.Ticks(14);
+  ASSERT_EQ(rig.H.View.Messages.size(), 1u);
+  EXPECT_EQ(rig.H.View.Messages[0].Text.rfind("Reset failed.", 0), 0u);
+
+  fm.Positive1Click();
+  rig.Settle();
+  EXPECT_TRUE(fm.Ctl.Positive1.Checked);
+  EXPECT_FALSE(fm.Ctl.Negative1.Checked);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+}
+
+TEST(BoardMatching, ModelItemsAndResetPassTheGate) {
+  AppHarness h;  // no port
+  TProjFm& fm = h.Start();
+  h.View.Messages.clear();
+  fm.ProgrammerModelClick(2);
+  fm.Reset1Click();
+  EXPECT_EQ(h.View.Texts(), std::vector<std::string>(2, "COM port innactive, cannot execute selected function."));
+  EXPECT_EQ(fm.FBoardType, 1);
+
+  SimBoardRig rig(2);
+  TProjFm& fm2 = rig.Start();  // type 1 selected: matched to 2 by the greeting
+  ASSERT_EQ(fm2.FBoardType, 2);
+  rig.H.View.Messages.clear();
+  const size_t delays = rig.H.Platform.Delays.size();
+  fm2.ProgrammerModelClick(2);  // already ticked: nothing
+  EXPECT_EQ(rig.H.Platform.Delays.size(), delays);
+  fm2.Reset1Click();
+  rig.Settle();
+  EXPECT_EQ(rig.H.Platform.Delays.size(), delays + 1);
+  EXPECT_EQ(fm2.Ctl.StatusLabel.Caption, "Quenzil board connected");
+  EXPECT_EQ(fm2.Ctl.Caption.rfind("Quenzil PRG Re.1.30 ", 0), 0u);
+  EXPECT_EQ(fm2.FlyForm.Caption, "Quenzil PRG");
+  EXPECT_TRUE(fm2.Ctl.ResetPolarity1.Enabled);
+}
+
+TEST(Gate, ChipFirstThenPort) {
+  AppHarness h;
+  TProjFm& fm = h.Start();
+  h.View.Messages.clear();
+  EXPECT_FALSE(fm.CheckButtonsAllow(true));
+  EXPECT_EQ(h.View.Texts(), std::vector<std::string>{"Please select a processor"});
+  fm.Ctl.ChipSelect.Items = {"16F84A"};
+  fm.Ctl.ChipSelect.ItemIndex = 0;
+  h.View.Messages.clear();
+  fm.ReadButtClick();
+  EXPECT_EQ(h.View.Texts(), std::vector<std::string>{"COM port innactive, cannot execute selected function."});
+  EXPECT_EQ(h.View.Messages[0].Type, mtError);
+  EXPECT_EQ(fm.FStep, 0);
+}
+
+TEST(Handshake, ReadyAfterTheHandshakeLocksControlsUntilIdle) {
+  SimBoardRig rig(1);
+  TProjFm& fm = rig.Start();
+  rig.Select(k16F84A);
+  rig.Board([](TSimBoard& b) { b.Chip.ChipId = 0x0563; });
+  bool lockedDuringOperation = false;
+  fm.InitialiseProgrammerVariables(50);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Checking for 16F84A...");
+  EXPECT_EQ(fm.FStep, 10);
+  EXPECT_TRUE(fm.Timer1.Enabled());
+  lockedDuringOperation = ControlsLocked(fm);
+  rig.Settle();
+  EXPECT_TRUE(lockedDuringOperation);
+  EXPECT_TRUE(ControlsEnabled(fm));
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+  EXPECT_EQ(fm.FConfigBlock.size(), kConfigBlockSize);
+  EXPECT_EQ(ChipIdWord(fm.FConfigBlock), 0x0563);
+  const std::vector<std::string> handshake{std::string(pcInitialise), Cmd(pcBoardType),   Cmd(pcVoltagesOn),
+                                           Cmd(pcReadConfig),         Cmd(pcVoltagesOff), Cmd(pcVoltagesOn)};
+  const std::vector<std::string> commands = rig.Commands();
+  ASSERT_GE(commands.size(), handshake.size());
+  EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 6), handshake);
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+
+  rig.Select({"NOID", 0x40, 0, 6, 0x3FFF, 0xFFFF});
+  fm.InitialiseProgrammerVariables(50);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Initializing...");
+}
+
+TEST(Handshake, ProgrammingVariablesGoOutWithIcspMapping) {
+  SimBoardRig rig(1);
+  TProjFm& fm = rig.Start();
+  rig.Select(k16F84A);
+  fm.FPowerSequence = 4;
+  fm.FProgramDelay = 10;
+  fm.Ctl.ICSPMode1.Checked = true;
+  fm.ReadButtClick();
+  rig.Settle();
+  const std::array<uint8_t, 11> vars = rig.Sim->Look([](const TSimBoard& b) { return b.ProgrammingVariables(); });
+  EXPECT_EQ(vars[0], 0x04);
+  EXPECT_EQ(vars[1], 0x00);
+  EXPECT_EQ(vars[3], 0x40);
+  EXPECT_EQ(vars[4], 6);
+  EXPECT_EQ(vars[6], 10);
+  EXPECT_EQ(vars[7], 3);
+}
+
+TEST(Handshake, PiInTwoPartsIsAccepted) {
+  SimBoardRig rig(1);
+  TProjFm& fm = StartWith16F84A(rig, [](TSimBoard& b) { b.Faults.Trickle.insert(std::string(pcInitialise)); });
+  fm.ReadButtClick();
+  rig.Settle();
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  EXPECT_EQ(fm.FRomData.size(), 0x400u);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+}
+
+TEST(Handshake, AConfigurationReplyBeginningWithZeroIsLeftForTheWatchdog) {
+  SimBoardRig rig(1);
+  TProjFm& fm = StartWith16F84A(
+      rig, [](TSimBoard& b) { b.Faults.Replies[std::string(1, pcReadConfig)] = std::string(kConfigReplySize, '\0'); });
+  fm.ReadButtClick();
+  rig.Settle();
+  EXPECT_EQ(fm.FStep, 14);
+  EXPECT_EQ(fm.FRxBuffer.size(), kConfigReplySize);
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  rig.Ticks(14);
+  EXPECT_EQ(fm.FStep, 760);  // probed
+}
+
+TEST(Handshake, ChipIdMismatchAsksAndNoEndsThroughQuit) {
+  SimBoardRig rig(1);
+  TProjFm& fm = rig.Start();
+  rig.Select(k16F84A);
+  rig.Board([](TSimBoard& b) { b.Chip.ChipId = 0x07A3; });
+  rig.H.View.Answers = {mrNo};
+  bool timerOffWhileAsking = false;
+  rig.H.View.OnMessage = [&](const FakeView::Message&) {
+    timerOffWhileAsking = !fm.Timer1.Enabled() && fm.Ctl.StatusLabel.Caption == "Confirming...";
+  };
+  fm.ReadButtClick();
+  rig.Settle();
+  ASSERT_EQ(rig.H.View.Texts(),
+            std::vector<std::string>{"The programmer does not recognise the [16F84A] processor\r\rContinue anyway?"});
+  EXPECT_EQ(rig.H.View.Messages[0].Type, mtConfirmation);
+  EXPECT_EQ(rig.H.View.Messages[0].Buttons, mbYesNo);
+  EXPECT_TRUE(timerOffWhileAsking);
+  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+  EXPECT_FALSE(rig.Sent(Cmd(pcReadRom)));
+  EXPECT_EQ(rig.Commands().back(), Cmd(pcQuit));
+  EXPECT_TRUE(fm.FRomData.empty());
+
+  rig.H.View.Messages.clear();
+  rig.H.View.Answers = {mrYes};
+  fm.ReadButtClick();
+  rig.Settle();
+  EXPECT_EQ(rig.H.View.Messages.size(), 1u);
+  EXPECT_EQ(fm.FRomData.size(), 0x400u);
+}
+
+TEST(Handshake, OldFirmwareIsAcknowledgedWithP) {
+  SimBoardRig rig(1);
+  TProjFm& fm = StartWith16F84A(rig, [](TSimBoard& b) { b.Faults.OldFirmware = true; });
+  fm.ReadButtClick();
+  rig.Settle();
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  EXPECT_TRUE(rig.Sent("P"));
+  EXPECT_EQ(fm.FRomData.size(), 0x400u);
+}
+
+TEST(Handshake, BoardTypeMismatchEndsThroughQuit) {
+  SimBoardRig rig(1);
+  TProjFm& fm = rig.Start();
+  rig.Select(k16F84A);
+  rig.Board([](TSimBoard& b) { b.Faults.ReportedType = 3; });
+  fm.ReadButtClick();
+  rig.Settle();
+  ASSERT_EQ(
+      rig.H.View.Texts(),
+      std::vector<std::string>{
+          "You are trying to connect to [ Qelta-A ]\r\rPlease select [ Dravik ] to match your programmer board."});
+  EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
+  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+  EXPECT_FALSE(fm.Timer1.Enabled());
+  EXPECT_EQ(fm.FBoardType, 1);
+}
+
+TEST(DataError, WrongReplyResetsTheBoard) {
+  SimBoardRig rig(1);
+  TProjFm& fm = StartWith16F84A(rig, [](TSimBoard& b) { b.Faults.Replies[std::string(1, pcVoltagesOn)] = "X"; });
+  std::string statusAtMessage;
+  rig.H.View.OnMessage = [&](const FakeView::Message&) { statusAtMessage = fm.Ctl.StatusLabel.Caption; };
+  fm.ReadButtClick();
+  rig.Settle();
+  ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."});
+  EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
+  EXPECT_EQ(statusAtMessage, "Error...");
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");  // reset and greeted again
+  EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000}));
+}
+
+TEST(DataError, CommandLineModeClosesWithoutAMessage) {
+  SimBoardRig rig(1);
+  TProjFm& fm = rig.Start();
+  rig.Select(k16F84A);
+  rig.Board([](TSimBoard& b) { b.Faults.Replies[std::string(1, pcBoardType)] = "\x09"; });
+  fm.FQuitWhenDone = true;
+  fm.ReadButtClick();
+  rig.Settle();
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  EXPECT_TRUE(rig.H.View.Closed);
+  EXPECT_TRUE(fm.FClosed);
+}
+
+TEST(BoardMatching, CommandLineModeStartsProgrammingAfterTheGreeting) {
+  SimBoardRig rig(1);
+  TProjFm& fm = rig.Start();
+  fm.FQuitWhenDone = true;
+  fm.Reset1Click();
+  rig.Settle();
+  EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000, 1000}));
+}
+
+TEST(Watchdog, SilenceProbesThenResets) {
+  SimBoardRig rig(1);
+  TProjFm& fm = rig.Start();
+  rig.Select(k16F84A);
+  rig.Board([](TSimBoard& b) { b.Faults.Silent = true; });
+  fm.ReadButtClick();
+  rig.Settle();
+  rig.Ticks(13);
+  EXPECT_EQ(fm.FStep, 10);
+  rig.Ticks(1);
+  EXPECT_EQ(fm.FStep, 760);
+  EXPECT_EQ(fm.FTimerTicks, 10);
+  EXPECT_TRUE(fm.FRetryPending);
+  EXPECT_FALSE(fm.FResetPending);
+  EXPECT_TRUE(fm.Timer1.Enabled());
+  EXPECT_TRUE(ControlsEnabled(fm));
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  rig.Ticks(3);
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  rig.Ticks(1);
+  ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{"The board is not responding\r\rAbout to apply reset..."});
+  EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000}));
+  // The silent board does not greet either.
+  rig.Ticks(14);
+  ASSERT_EQ(rig.H.View.Messages.size(), 2u);
+  EXPECT_EQ(rig.H.View.Messages[1].Text.rfind("Reset failed. Please check...", 0), 0u);
+}
+
+TEST(Watchdog, ReceivedBytesRestartTheCount) {
+  SimBoardRig rig(1);
+  TProjFm& fm = rig.Start();
+  fm.Version1Click();
+  rig.Settle();  // answered at once: back to idle, watchdog off
+  EXPECT_FALSE(fm.Timer1.Enabled());
+  EXPECT_EQ(fm.FTimerTicks, 0);
+}
+
+TEST(Watchdog, UnsupportedRequestIsReportedFromTheProbeAnswer) {
+  SimBoardRig rig(1);
+  TProjFm& fm = StartWith16F84A(rig, [](TSimBoard& b) { b.Faults.Unsupported.insert(std::string(1, pcReadRom)); });
+  fm.ReadButtClick();
+  rig.Settle();
+  EXPECT_EQ(fm.FStep, 51);
+  rig.Ticks(14);
+  ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received function not supported by this firmware version."});
+  EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_FALSE(fm.Timer1.Enabled());
+}
+
+TEST(Watchdog, AnUnansweredQueryAfterAResetIsAFailedReset) {
+  SimBoardRig rig(1);
+  TProjFm& fm = rig.Start();
+  rig.Board([](TSimBoard& b) { b.Faults.Unsupported.insert(std::string(pcProtocol)); });
+  fm.Version1Click();
+  rig.Ticks(14);
+  ASSERT_EQ(rig.H.View.Messages.size(), 1u);
+  EXPECT_EQ(rig.H.View.Messages[0].Text.rfind("Reset failed. Please check...", 0), 0u);
+}
+
+TEST(Watchdog, WithoutAPortTheReportNamesNone) {
+  AppHarness h;
+  TProjFm& fm = h.Start();
+  h.View.Messages.clear();
+  fm.Version1Click();  // the protocol query has no port gate
+  for (int i = 0; i < 32; ++i) h.Platform.Advance(100);
+  ASSERT_EQ(h.View.Messages.size(), 2u);
+  EXPECT_EQ(h.View.Messages[0].Text, "The board is not responding\r\rAbout to apply reset...");
+  EXPECT_NE(h.View.Messages[1].Text.find("currently [ None ]\rSerial / USB switch\r"), std::string::npos);
+}
+
+TEST(ProtocolQuery, ReportsTheFirmwaresNumberAndVerdict) {
+  struct Case {
+    std::string Firmware;
+    std::string Verdict;
+  };
+  for (const Case& c :
+       {Case{"P018", "System is matched."},
+        Case{"P017", "System missmatch.\r\rPlease use old Quenzil  to update firmware to match new Quenzil ."}}) {
+    SimBoardRig rig(1);
+    TProjFm& fm = rig.Start();
+    rig.Board([&](TSimBoard& b) { b.ProtocolNumber = c.Firmware; });
+    std::string statusAtMessage;
+    rig.H.View.OnMessage = [&](const FakeView::Message&) { statusAtMessage = fm.Ctl.StatusLabel.Caption; };
+    fm.Version1Click();
+    rig.Settle();
+    ASSERT_EQ(rig.H.View.Texts(),
+              std::vector<std::string>{"Quenzil : P018   Firmware: " + c.Firmware + "\r\r" + c.Verdict});
+    EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
+    EXPECT_EQ(statusAtMessage, "Protocol Number...");
+    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+    EXPECT_EQ(fm.FStep, 0);
+    EXPECT_FALSE(fm.Timer1.Enabled());
+  }
+}
+
+TEST(ProtocolQuery, DoesNothingWhileAnOperationRuns) {
+  SimBoardRig rig(1);
+  TProjFm& fm = rig.Start();
+  fm.FStep = 51;
+  const size_t before = rig.Commands().size();
+  fm.Version1Click();
+  EXPECT_EQ(rig.Commands().size(), before);
+  EXPECT_EQ(fm.FStep, 51);
+}
