@@ -181,6 +181,18 @@ TEST(Serial, MissingDeviceLeavesThePortClosedQuietlyUnderNeEvent) {
   EXPECT_NE(serial.LastErrorText().find("/dev/quenzil-no-such-tty: No such file or directory"), std::string::npos);
 }
 
+TEST(Serial, OpenFailuresCarryTheSystemsReasonAndTheFix) {
+  int err = 0;
+  EXPECT_EQ(TTtyDevice::Open("/dev/null", err), nullptr);
+  EXPECT_EQ(err, ENOTTY);
+  EXPECT_EQ(DescribeOpenError("/dev/null", ENOTTY), "/dev/null: Inappropriate ioctl for device (not a serial port)");
+  EXPECT_EQ(DescribeOpenError("/dev/ttyUSB0", EACCES),
+            "/dev/ttyUSB0: Permission denied (the user needs to be in the \"dialout\" group: sudo usermod -aG "
+            "dialout $USER, then log in again)");
+  EXPECT_EQ(DescribeOpenError("/dev/ttyACM0", EBUSY),
+            "/dev/ttyACM0: Device or resource busy (another program is using the port)");
+}
+
 TEST(Serial, OperationsOnAClosedPortReportPortNotActive) {
   ManualPlatform platform;
   TSerial serial(platform);
