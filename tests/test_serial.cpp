@@ -339,6 +339,27 @@ TEST_F(SimSerial, ByteArrivingWhileTheHandlerRunsRaisesAnotherEvent) {
   ASSERT_TRUE(Platform.WaitFor([&] { return got == "ab"; }));
 }
 
+TEST_F(SimSerial, ModemInputChangesArriveInOrder) {
+  std::vector<std::string> events;
+  Serial->OnSignalChange = [&](eModemInSignal signal, bool state) {
+    events.push_back(std::to_string(signal) + (state ? "+" : "-"));
+  };
+  Serial->OnRing = [&] { events.push_back("ring"); };
+  Serial->OnRxData = [&] {
+    uint8_t c;
+    while (Serial->ReadByte(c)) events.push_back("rx");
+  };
+  TModemInputs in;
+  in.Cts = in.Rlsd = in.Ring = true;
+  Current->SetModemInputs(in);
+  ASSERT_TRUE(Platform.WaitFor([&] { return events.size() == 3; }));
+  EXPECT_EQ(events, (std::vector<std::string>{"0+", "2+", "ring"}));
+  in.Rlsd = false;
+  Current->SetModemInputs(in);
+  ASSERT_TRUE(Platform.WaitFor([&] { return events.size() == 4; }));
+  EXPECT_EQ(events.back(), "2-");
+}
+
 TEST_F(SimSerial, TransmitEmptyFollowsAWrite) {
   int empties = 0;
   Serial->OnTxEmpty = [&] { ++empties; };

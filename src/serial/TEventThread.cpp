@@ -37,10 +37,12 @@ void TEventThread::Execute() {
   while (!FTerminated.load()) {
     std::shared_ptr<TLineDevice> dev;
     unsigned gen = 0;
+    TModemBaseline baseline;
     {
       std::lock_guard<std::mutex> lock(FSerial.FDeviceMutex);
       dev = FSerial.FDevice;
       gen = FSerial.FGeneration.load();
+      baseline = FSerial.FBaseline;
     }
     if (!dev || FSerial.FClosing.load()) {
       w = TWatch();
@@ -54,7 +56,7 @@ void TEventThread::Execute() {
       w = TWatch();
       w.Device = std::move(dev);
       w.Generation = gen;
-      StartWatch(w);
+      StartWatch(w, baseline);
     }
     WatchOnce(w);
   }
@@ -73,9 +75,15 @@ void TEventThread::DrainWake() {
   }
 }
 
-void TEventThread::StartWatch(TWatch& w) {
-  w.HaveCounters = w.Device->LineCounters(w.Counters) == 0;
-  w.HaveInputs = w.Device->ModemInputs(w.Inputs) == 0;
+TEventThread::TModemBaseline TEventThread::TakeBaseline(TLineDevice& device) {
+  TModemBaseline b;
+  b.HaveCounters = device.LineCounters(b.Counters) == 0;
+  b.HaveInputs = device.ModemInputs(b.Inputs) == 0;
+  return b;
+}
+
+void TEventThread::StartWatch(TWatch& w, const TModemBaseline& baseline) {
+  static_cast<TModemBaseline&>(w) = baseline;
   w.RxArrived = FSerial.FRxTaken.load();
   FCtsState = w.Inputs.Cts;
   FDsrState = w.Inputs.Dsr;

@@ -17,6 +17,15 @@ class TSerial;
 
 class TEventThread {
  public:
+  // The modem inputs as the port opened; changes after that are events.
+  struct TModemBaseline {
+    bool HaveCounters = false;
+    bool HaveInputs = false;
+    TLineCounters Counters;
+    TModemInputs Inputs;
+  };
+  static TModemBaseline TakeBaseline(TLineDevice& device);
+
   explicit TEventThread(TSerial& serial);
   // Ends the thread and waits for it: at most one hand-over or one 100 ms
   // sleep away.
@@ -26,13 +35,9 @@ class TEventThread {
 
  private:
   // One open of the port, as the thread sees it.
-  struct TWatch {
+  struct TWatch : TModemBaseline {
     std::shared_ptr<TLineDevice> Device;
     unsigned Generation = 0;
-    bool HaveCounters = false;
-    bool HaveInputs = false;
-    TLineCounters Counters;
-    TModemInputs Inputs;
     bool RxStalled = false;  // bytes are left that no handler took
     uint64_t RxArrived = 0;  // bytes received up to the last receive event
     bool HungUp = false;     // the device reported an error: watched no more
@@ -44,7 +49,7 @@ class TEventThread {
   void Execute();
   void WaitWhileClosed();
   void WatchOnce(TWatch& w);
-  void StartWatch(TWatch& w);
+  void StartWatch(TWatch& w, const TModemBaseline& baseline);
   void LookAtModem(TWatch& w, TModemEvents& ev);
   void HandleRx(TWatch& w);
   void DrainWake();

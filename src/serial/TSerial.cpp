@@ -197,8 +197,10 @@ bool TSerial::Open() {
   if (int e = shared->Configure(FSettings)) ReportSystemError(e);
   if (int e = shared->SetModemLine(mlDtr, true)) ReportSystemError(e);
   if (int e = shared->SetModemLine(mlRts, true)) ReportSystemError(e);
+  const TEventThread::TModemBaseline baseline = TEventThread::TakeBaseline(*shared);
   {
     std::lock_guard<std::mutex> lock(FDeviceMutex);
+    FBaseline = baseline;
     FDevice = std::move(shared);
     ++FGeneration;
   }

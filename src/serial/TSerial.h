@@ -162,6 +162,7 @@ class TSerial {
   // Shared with the event thread.
   mutable std::mutex FDeviceMutex;  // guards the pointer, not the device
   std::shared_ptr<TLineDevice> FDevice;
+  TEventThread::TModemBaseline FBaseline;  // taken at open, with FDevice
   std::atomic<bool> FActive{false};
   std::atomic<bool> FClosing{false};     // a close is under way: hand nothing over
   std::atomic<bool> FThreadBusy{false};  // the event thread may be using the device
