@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTime>
 #include <QTimer>
@@ -49,7 +50,10 @@ void QtPlatform::Follow(TTimer& timer) {
 void QtPlatform::Delay(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
 
 bool QtPlatform::Synchronize(const std::function<void()>& fn, const std::atomic<bool>& abandon) {
-  return FQueue.RunAndWait(fn, abandon, [this] { QMetaObject::invokeMethod(this, [this] { RunQueued(); }, Qt::QueuedConnection); });
+  return FQueue.RunAndWait(fn, abandon, [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { RunQueued(); }, Qt::QueuedConnection);
+  });
 }
 
 void QtPlatform::RunQueued() {
@@ -62,7 +66,10 @@ void QtPlatform::ProcessMessages() {
 }
 
 std::string QtPlatform::LongTimeString() {
-  return QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat).toStdString();
+  // The locale's long time format shows seconds; the clock leaves out the zone.
+  QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+  format.remove(QRegularExpression("\\s*\\bt+\\b"));
+  return QLocale::system().toString(QTime::currentTime(), format.trimmed()).toStdString();
 }
 
 bool QtPlatform::ShellOpen(const std::string& path) {

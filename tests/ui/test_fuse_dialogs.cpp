@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "DialogDriver.h"
 #include "MainWindowHarness.h"
 #include "config/FuseModel.h"
 
@@ -33,24 +34,6 @@ void SelectShippedChip(MainWindowHarness& h, const char* name) {
   fm.ChipSelectChange();
   fm.FRomData.assign(fm.FRomSize, std::to_string(fm.FRomBlank));
   fm.Ctl.AutoUpdateFiles1.Checked = false;
-}
-
-// Runs the user's part once the modal dialog is up.
-void WhenShown(MainWindowHarness& h, std::function<void(QDialog&)> user) {
-  QTimer::singleShot(0, h.Window.get(), [&h, user] {
-    auto* dialog = h.Window->findChild<QDialog*>();
-    ASSERT_NE(dialog, nullptr);
-    user(*dialog);
-    if (dialog->isVisible()) dialog->reject();
-  });
-}
-
-void Type(QWidget* widget, const QString& keys) {
-  for (QChar c : keys) {
-    int key = c == QChar(8) ? int(Qt::Key_Backspace) : int(c.toUpper().unicode());
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(widget, &press);
-  }
 }
 
 void Click(QDialog& d, const char* name) {
@@ -73,7 +56,7 @@ TEST(FuseEditor, LaysOutTheSlotsAndSetsTheWordsOnOk) {
   TProjFm& fm = *h.Fm;
   SelectShippedChip(h, "16F84A");
   fm.FuseEditFM.IDedit.Text = "A";
-  WhenShown(h, [](QDialog& d) {
+  WhenShown(h.Window.get(), [](QDialog& d) {
     EXPECT_EQ(Text(d.windowTitle()), "FUSE Edit");
     EXPECT_EQ(d.size(), QSize(602, 453));
     auto* cb1 = d.findChild<QComboBox*>("CB1");
@@ -119,7 +102,7 @@ TEST(FuseEditor, DefaultThenCancelKeepsTheWordsAndId) {
   fm.FFuse[1] = 0x3FF9;
   fm.FuseEditFM.IDedit.Text = "1234";
   fm.UpdateFuses1214();
-  WhenShown(h, [](QDialog& d) {
+  WhenShown(h.Window.get(), [](QDialog& d) {
     Click(d, "DefButt");
     EXPECT_EQ(d.findChild<QComboBox*>("CB1")->currentIndex(), 0);
     auto* id = d.findChild<QLineEdit*>("IDedit");
@@ -139,7 +122,7 @@ TEST(FuseEditor, EighteenFChipWithSevenWords) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
   SelectShippedChip(h, "18F452");
-  WhenShown(h, [](QDialog& d) {
+  WhenShown(h.Window.get(), [](QDialog& d) {
     EXPECT_EQ(d.findChild<QLineEdit*>("IDedit")->maxLength(), 8);
     EXPECT_EQ(Text(d.findChild<QLineEdit*>("IDedit")->text()), "FFFFFFFF");
     EXPECT_TRUE(d.findChild<QComboBox*>("CB29")->isVisible());
@@ -163,7 +146,7 @@ TEST(FuseValueViewer, ShowsTheRowsTheCoreFormShows) {
   SelectShippedChip(h, "16F84A");
   fm.FFuse[1] = 0x3F50;
   fm.FFuse[2] = 0x3480;
-  WhenShown(h, [](QDialog& d) {
+  WhenShown(h.Window.get(), [](QDialog& d) {
     EXPECT_EQ(Text(d.windowTitle()), "Fuse Value(s)");
     EXPECT_EQ(d.size(), QSize(210, 164));
     EXPECT_EQ(Text(d.findChild<QLabel*>("Label1")->text()), "Fuse 1");
@@ -174,7 +157,7 @@ TEST(FuseValueViewer, ShowsTheRowsTheCoreFormShows) {
     Click(d, "OKButt");
   });
   fm.FuseValue1Click();
-  WhenShown(h, [](QDialog& d) {
+  WhenShown(h.Window.get(), [](QDialog& d) {
     EXPECT_EQ(Text(d.windowTitle()), "CAL Value(s)");
     EXPECT_EQ(Text(d.findChild<QLabel*>("Label2")->text()), "CAL 2");
     EXPECT_TRUE(d.findChild<QLabel*>("FuseLabel2")->isVisible());
@@ -186,7 +169,7 @@ TEST(FuseValueViewer, ShowsTheRowsTheCoreFormShows) {
 TEST(FuseEditor, TwelveBitBaselineChipHasNoIdField) {
   MainWindowHarness h;
   SelectShippedChip(h, "12C508");
-  WhenShown(h, [](QDialog& d) {
+  WhenShown(h.Window.get(), [](QDialog& d) {
     EXPECT_FALSE(d.findChild<QLineEdit*>("IDedit")->isVisible());
     EXPECT_FALSE(d.findChild<QLabel*>("IDLabel")->isVisible());
     EXPECT_EQ(Text(d.findChild<QLabel*>("CBLabel1")->text()), "OSC");

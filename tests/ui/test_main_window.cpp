@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 
 #include "MainWindowHarness.h"
@@ -183,4 +184,13 @@ TEST(MainWindow, Screenshot) {
   EXPECT_FALSE(picture.isNull());
   QDir().mkpath(QUENZIL_SOURCE_DIR "/docs/screenshots");
   EXPECT_TRUE(picture.save(QUENZIL_SOURCE_DIR "/docs/screenshots/main-window.png"));
+}
+
+TEST(MainWindow, ClockShowsTheTimeWithSeconds) {
+  EnsureQApplication();
+  QtPlatform platform;
+  const std::string time = platform.LongTimeString();
+  // h:mm:ss in some form, without a time zone name.
+  EXPECT_EQ(std::count(time.begin(), time.end(), ':'), 2) << time;
+  EXPECT_EQ(time.find("UTC"), std::string::npos) << time;
 }

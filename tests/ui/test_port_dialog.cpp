@@ -12,30 +12,12 @@
 #include <QTimer>
 #include <functional>
 
+#include "DialogDriver.h"
 #include "MainWindowHarness.h"
 
 namespace {
 
 std::string Text(const QString& s) { return s.toStdString(); }
-
-void WhenShown(MainWindowHarness& h, std::function<void(QDialog&)> user) {
-  QTimer::singleShot(0, h.Window.get(), [&h, user] {
-    QDialog* dialog = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->findChild<QLineEdit*>("PortEdit")) dialog = d;
-    ASSERT_NE(dialog, nullptr);
-    user(*dialog);
-    if (dialog->isVisible()) dialog->reject();
-  });
-}
-
-void Type(QWidget* widget, const QString& keys) {
-  for (QChar c : keys) {
-    int key = c == QChar(8) ? int(Qt::Key_Backspace) : int(c.toUpper().unicode());
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(widget, &press);
-  }
-}
 
 TEST(PortDialog, ShowsTheMapFiltersKeysAndOpensTheChosenPort) {
   setenv("QUENZIL_COM2", "sim", 1);
@@ -44,7 +26,7 @@ TEST(PortDialog, ShowsTheMapFiltersKeysAndOpensTheChosenPort) {
   TProjFm& fm = *h.Fm;
   fm.Serial1.SetNotifyErrors(neNone);
   bool shown = false;
-  WhenShown(h, [&](QDialog& d) {
+  WhenShown(h.Window.get(), [&](QDialog& d) {
     shown = true;
     EXPECT_EQ(Text(d.windowTitle()), "Serial Port Change");
     EXPECT_EQ(Text(d.findChild<QLabel*>("PortLabel")->text()), "Enter Port Value");
@@ -80,7 +62,7 @@ TEST(PortDialog, EmptyEntryIsRefusedAndTheDialogStaysOpen) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
   bool stillOpen = false;
-  WhenShown(h, [&](QDialog& d) {
+  WhenShown(h.Window.get(), [&](QDialog& d) {
     d.findChild<QLineEdit*>("PortEdit")->clear();
     QTimer::singleShot(100, [] {
       for (QWidget* w : QApplication::topLevelWidgets())
