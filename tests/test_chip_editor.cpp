@@ -40,7 +40,7 @@ struct Editor {
 std::string ThreeChips() { return ChipFileText(ChipFileLines({Chip("16F84A"), Chip("16F628A"), Chip("12F675")})); }
 
 TEST(ChipEditor, GridShowsEveryRecordWithItsIncludeFlag) {
-  ChipSpec longName = Chip("PIC18F4550ABC", {{1, "Include=n"}});
+  ChipDraft longName = Chip("PIC18F4550ABC", {{1, "Include=n"}});
   Editor ed(ChipFileText(ChipFileLines({Chip("16f84a"), longName})));
   ed.Run([](TEditFm& e) {
     EXPECT_EQ(e.Caption, "Chip Editor");

@@ -11,7 +11,7 @@ namespace {
 struct Loaded {
   AppHarness h;
   TProjFm* fm = nullptr;
-  Loaded(std::initializer_list<ChipSpec> chips, int boardType = 1) {
+  Loaded(std::initializer_list<ChipDraft> chips, int boardType = 1) {
     h.Dir.Write("chipinfo.cid", ChipFileText(ChipFileLines(chips)));
     fm = &h.Create();
     fm->FBoardType = boardType;
@@ -25,8 +25,8 @@ struct Loaded {
 };
 
 TEST(ChipFilter, BoardTypesZeroAndFiveAreOfferedFlashChipsOnly) {
-  const std::initializer_list<ChipSpec> chips = {Chip("16F84A"), Chip("12C508", {{4, "FlashChip=N"}}), Chip("16C71"),
-                                                 Chip("16F628A", {{1, "Include=N"}}), Chip("16F877A")};
+  const std::initializer_list<ChipDraft> chips = {Chip("16F84A"), Chip("12C508", {{4, "FlashChip=N"}}), Chip("16C71"),
+                                                  Chip("16F628A", {{1, "Include=N"}}), Chip("16F877A")};
   for (int board = 0; board <= 5; ++board) {
     Loaded l(chips, board);
     TStringList expected = board == 0 || board == 5 ? TStringList{"16F84A", "16F877A"}
@@ -92,7 +92,7 @@ TEST(ChipSelection, CoreTypeTable) {
 
 TEST(ChipSelection, ProgramFlagsAndNameSwitches) {
   struct Case {
-    ChipSpec chip;
+    ChipDraft chip;
     int flags;
     bool idAfterRom;
     bool fastPower;
@@ -118,18 +118,18 @@ TEST(ChipSelection, ProgramFlagsAndNameSwitches) {
 }
 
 TEST(ChipSelection, RecordFieldsAndFuseSlots) {
-  ChipSpec spec = Chip("16F88", {{2, "SocketImage=28WPIN"},
-                                 {3, "EraseMode=3"},
-                                 {4, "FlashChip=N"},
-                                 {6, "ProgramDelay=-2"},
-                                 {7, "ProgramTries=25"},
-                                 {8, "OverProgram=3"},
-                                 {11, "EEPROMsize=AB0100"},
-                                 {12, "FUSEblank=3FFF 1FFC"},
-                                 {13, "CPwarn=Y"},
-                                 {17, "ChipID=0760"}});
-  spec.Lists = {"LIST1 FUSE2 \"Fail-Safe\" \"On\"=3FFF \"Off\" = 3FFE", "LIST2 FUSE1 \"Both\" \"x\"=3FFF&3FFD"};
-  Loaded l({spec});
+  ChipDraft draft = Chip("16F88", {{2, "SocketImage=28WPIN"},
+                                   {3, "EraseMode=3"},
+                                   {4, "FlashChip=N"},
+                                   {6, "ProgramDelay=-2"},
+                                   {7, "ProgramTries=25"},
+                                   {8, "OverProgram=3"},
+                                   {11, "EEPROMsize=AB0100"},
+                                   {12, "FUSEblank=3FFF 1FFC"},
+                                   {13, "CPwarn=Y"},
+                                   {17, "ChipID=0760"}});
+  draft.Lists = {"LIST1 FUSE2 \"Fail-Safe\" \"On\"=3FFF \"Off\" = 3FFE", "LIST2 FUSE1 \"Both\" \"x\"=3FFF&3FFD"};
+  Loaded l({draft});
   TProjFm& fm = l.Select(0);
   EXPECT_EQ(fm.FSocketImage, 4);
   EXPECT_EQ(fm.FEraseMode, 3);
@@ -166,7 +166,7 @@ TEST(ChipSelection, OneFuseGroupLeavesTheOtherWordsAtFFFF) {
 }
 
 TEST(ChipSelection, ReselectionEmptiesTheSlotsOfThePreviousChip) {
-  ChipSpec many = Chip("16F88");
+  ChipDraft many = Chip("16F88");
   many.Lists = {"LIST1 FUSE1 \"A\" \"x\"=3FFF", "LIST2 FUSE1 \"B\" \"x\"=3FFF", "LIST3 FUSE1 \"C\" \"x\"=3FFF"};
   Loaded l({many, Chip("16F84A")});
   l.Select(0);

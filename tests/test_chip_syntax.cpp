@@ -50,27 +50,27 @@ TEST(ChipText, ExtractItemName) {
 // (-1: passes).
 struct SyntaxCase {
   const char* what;
-  ChipSpec spec;
+  ChipDraft draft;
   int failingLine;
 };
 
-ChipSpec WithHeader(int slot, const std::string& line) {
-  ChipSpec s;
+ChipDraft WithHeader(int slot, const std::string& line) {
+  ChipDraft s;
   s.Header[slot] = line;
   return s;
 }
-ChipSpec WithLists(TStringList lists) {
-  ChipSpec s;
+ChipDraft WithLists(TStringList lists) {
+  ChipDraft s;
   s.Lists = std::move(lists);
   return s;
 }
-ChipSpec WithListsNamed(const std::string& name, TStringList lists) {
-  ChipSpec s = WithLists(std::move(lists));
+ChipDraft WithListsNamed(const std::string& name, TStringList lists) {
+  ChipDraft s = WithLists(std::move(lists));
   s.Name = name;
   return s;
 }
-ChipSpec TwoWords(TStringList lists) {
-  ChipSpec s = WithLists(std::move(lists));
+ChipDraft TwoWords(TStringList lists) {
+  ChipDraft s = WithLists(std::move(lists));
   s.Header[12] = "FUSEblank=3FFF 3FFF";
   return s;
 }
@@ -133,18 +133,18 @@ const SyntaxCase kCases[] = {
 
 TEST(SyntaxCheck, FirstFailingLineOfEachCase) {
   for (const SyntaxCase& c : kCases) {
-    TStringList lines = ChipFileLines({c.spec});
+    TStringList lines = ChipFileLines({c.draft});
     std::string name;
     EXPECT_EQ(SyntaxCheckChipList(lines, name), c.failingLine) << c.what;
   }
 }
 
 TEST(SyntaxCheck, NormalisesHeaderLinesAndLeavesListLines) {
-  ChipSpec spec;
-  spec.Header[0] = "Chip Name = 16f84a";
-  spec.Header[5] = "Power Sequence = Vcc\tVpp1";
-  spec.Lists = {"  LIST1 FUSE1 \"Watch dog\" \"On\"=3fff"};
-  TStringList lines = ChipFileLines({spec});
+  ChipDraft draft;
+  draft.Header[0] = "Chip Name = 16f84a";
+  draft.Header[5] = "Power Sequence = Vcc\tVpp1";
+  draft.Lists = {"  LIST1 FUSE1 \"Watch dog\" \"On\"=3fff"};
+  TStringList lines = ChipFileLines({draft});
   std::string name;
   ASSERT_EQ(SyntaxCheckChipList(lines, name), -1);
   EXPECT_EQ(lines[0], "CHIPNAME=16F84A");
@@ -161,7 +161,7 @@ TEST(SyntaxCheck, RecordBoundaries) {
   EXPECT_EQ(SyntaxCheckChipList(tabbed, name), 19);
 
   // Two separators in a row: the second is read as the next CHIPNAME.
-  TStringList doubled = ChipFileLines({ChipSpec{}});
+  TStringList doubled = ChipFileLines({ChipDraft{}});
   doubled.push_back("");
   TStringList next = ChipFileLines({Chip("16F628A")});
   doubled.insert(doubled.end(), next.begin(), next.end());
@@ -169,11 +169,11 @@ TEST(SyntaxCheck, RecordBoundaries) {
   EXPECT_EQ(name, "16F84A");
 
   // No separator after the last record: fine.
-  TStringList unterminated = ChipRecordLines(ChipSpec{});
+  TStringList unterminated = ChipRecordLines(ChipDraft{});
   EXPECT_EQ(SyntaxCheckChipList(unterminated, name), -1);
 
   // A last record cut inside its header fails just past the end.
-  TStringList truncated = ChipFileLines({ChipSpec{}});
+  TStringList truncated = ChipFileLines({ChipDraft{}});
   TStringList cut = ChipRecordLines(Chip("16F628A"));
   truncated.insert(truncated.end(), cut.begin(), cut.begin() + 10);
   EXPECT_EQ(SyntaxCheckChipList(truncated, name), static_cast<int>(truncated.size()));
@@ -191,10 +191,10 @@ TEST(CheckAndLoadChipData, MessagesWithExactText) {
       {"no file", "", "Chip configuration file is missing or contains no data"},
       {"bad socket in the third line", ChipFileText(ChipFileLines({WithHeader(2, "SocketImage = 20pin")})),
        "Chip configuration file contains syntax errors.\r\r16F84A  Line 2  SOCKETIMAGE=20PIN"},
-      {"empty first line", "\r\n" + ChipFileText(ChipFileLines({ChipSpec{}})),
+      {"empty first line", "\r\n" + ChipFileText(ChipFileLines({ChipDraft{}})),
        "Chip configuration file contains syntax errors.\r\r  Line 0  "},
       {"bad LIST line of the second record",
-       ChipFileText(ChipFileLines({ChipSpec{}, WithListsNamed("16F628A", {"LIST1 FUSE1 \"A\" \"x\"=3FFF "})})),
+       ChipFileText(ChipFileLines({ChipDraft{}, WithListsNamed("16F628A", {"LIST1 FUSE1 \"A\" \"x\"=3FFF "})})),
        "Chip configuration file contains syntax errors.\r\r16F628A  Line 38  LIST1 FUSE1 \"A\" \"x\"=3FFF "},
       {"every chip excluded", ChipFileText(ChipFileLines({WithHeader(1, "INCLUDE=N")})),
        "Chip configuration file contains no chip information"},
@@ -231,7 +231,7 @@ TEST(CheckAndLoadChipData, SyntaxErrorLeavesTheSelectorAsItWas) {
 TEST(CheckAndLoadChipData, ReadsLfAndCrLineEnds) {
   for (const char* end : {"\n", "\r"}) {
     std::string text;
-    for (const std::string& line : ChipFileLines({ChipSpec{}, Chip("16F628A")})) text += line + end;
+    for (const std::string& line : ChipFileLines({ChipDraft{}, Chip("16F628A")})) text += line + end;
     AppHarness h;
     h.Dir.Write("chipinfo.cid", text);
     TProjFm& fm = h.Create();

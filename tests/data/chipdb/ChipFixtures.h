@@ -6,21 +6,21 @@
 
 #include "app/VclTypes.h"
 
-struct ChipSpec {
+struct ChipDraft {
   std::string Name = "16F84A";
   std::map<int, std::string> Header;  // slot -> whole line, replacing the default
   TStringList Lists{"LIST1 FUSE1 \"WDT\" \"Enabled\"=3FFF \"Disabled\"=3FFB"};
 };
 
-inline ChipSpec Chip(const std::string& name, std::map<int, std::string> header = {}) {
-  ChipSpec s;
+inline ChipDraft Chip(const std::string& name, std::map<int, std::string> header = {}) {
+  ChipDraft s;
   s.Name = name;
   s.Header = std::move(header);
   return s;
 }
 
-inline TStringList ChipRecordLines(const ChipSpec& spec) {
-  TStringList lines{"CHIPname=" + spec.Name,
+inline TStringList ChipRecordLines(const ChipDraft& draft) {
+  TStringList lines{"CHIPname=" + draft.Name,
                     "INCLUDE=Y",
                     "SocketImage=18PIN",
                     "EraseMode=1",
@@ -38,8 +38,8 @@ inline TStringList ChipRecordLines(const ChipSpec& spec) {
                     "BandGap=N",
                     "ICSPonly=N",
                     "ChipID=0560"};
-  for (const auto& [slot, line] : spec.Header) lines[slot] = line;
-  lines.insert(lines.end(), spec.Lists.begin(), spec.Lists.end());
+  for (const auto& [slot, line] : draft.Header) lines[slot] = line;
+  lines.insert(lines.end(), draft.Lists.begin(), draft.Lists.end());
   return lines;
 }
 
@@ -50,10 +50,10 @@ inline std::string ChipFileText(const TStringList& lines) {
 }
 
 // Records one after another, each followed by an empty separator line.
-inline TStringList ChipFileLines(std::initializer_list<ChipSpec> specs) {
+inline TStringList ChipFileLines(std::initializer_list<ChipDraft> drafts) {
   TStringList lines;
-  for (const ChipSpec& spec : specs) {
-    TStringList record = ChipRecordLines(spec);
+  for (const ChipDraft& draft : drafts) {
+    TStringList record = ChipRecordLines(draft);
     lines.insert(lines.end(), record.begin(), record.end());
     lines.push_back("");
   }
