@@ -45,9 +45,10 @@ struct TMainControls {
   std::string SocketPicture;  // name of the picture shown in SocketImage
   // Button panel
   bool ButtonPanelEnabled = true;
-  TButton LoadButt{"&Load"}, MergeButt{"Merge"}, RefreshButt{"Refresh"}, SaveButt{"&Save"};
+  TButton LoadButt{"&Load", "Load a file"}, MergeButt{"Merge", "Merge HEX files"};
+  TButton RefreshButt{"Refresh", "Reload HEX Files"}, SaveButt{"&Save", "Save a file"};
   TButton ProgButt{"&Program"}, VerfButt{"&Verify"}, ReadButt{"&Read"}, BlankButt{"&Blank"};
-  TButton OscalButt{"&CALIB"}, FuseButt{"Fuses"};
+  TButton OscalButt{"&CALIB", "Set/Read OSCAL"}, FuseButt{"Fuses"};
 
   // Main menu: the four top-level menus
   TMenuItem File1{"&File"}, Programmer1{"&Programmer"}, Options1{"&Options"}, Help1{"&Help"};
@@ -323,10 +324,10 @@ class TProjFm {
   // The step machine: runs the current step on FRxBuffer; false when the step
   // ended the handler itself (no data-error check).
   bool PerformStep();
-  void GreetingStep();        // 0
-  void HandshakeStep();       // 10-15
-  void ChipIdCheck();         // 15
-  void ReadStep();            // 50-53, 60
+  void GreetingStep();   // 0
+  void HandshakeStep();  // 10-15
+  void ChipIdCheck();    // 15
+  void ReadStep();       // 50-53, 60
   void TakeIdAndConfiguration();
   void CommonEndStep();       // 500, 501
   void ProtocolNumberStep();  // 750

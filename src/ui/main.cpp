@@ -2,6 +2,7 @@
 // sequence runs on the controller's first timer tick.
 #include <QApplication>
 #include <QIcon>
+#include <QScreen>
 #include <cstdio>
 #include <cstring>
 
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
   MainWindow window(fm);
   view.Attach(&window, &fm);
   platform.AfterEvent = [&window] { window.Sync(); };
+  // Centred on the screen, as the window has always opened.
+  window.adjustSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    window.move(screen->availableGeometry().center() - window.rect().center());
   if (!fm.FClosed) window.show();
   return app.exec();
 }

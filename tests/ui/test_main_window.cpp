@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "MainWindowHarness.h"
+#include "ui/MemoryView.h"
 
 namespace {
 
@@ -193,4 +194,16 @@ TEST(MainWindow, ClockShowsTheTimeWithSeconds) {
   // h:mm:ss in some form, without a time zone name.
   EXPECT_EQ(std::count(time.begin(), time.end(), ':'), 2) << time;
   EXPECT_EQ(time.find("UTC"), std::string::npos) << time;
+}
+
+TEST(MainWindow, ButtonsCarryTheirHints) {
+  MainWindowHarness h;
+  TMainControls& c = h.Fm->Ctl;
+  const std::pair<TButton*, const char*> hints[] = {{&c.LoadButt, "Load a file"},
+                                                    {&c.MergeButt, "Merge HEX files"},
+                                                    {&c.RefreshButt, "Reload HEX Files"},
+                                                    {&c.SaveButt, "Save a file"},
+                                                    {&c.OscalButt, "Set/Read OSCAL"}};
+  for (auto& [button, hint] : hints) EXPECT_EQ(Text(h.Window->ButtonFor(*button)->toolTip()), hint);
+  EXPECT_EQ(Text(h.Window->CodeImage()->toolTip()), "Double click to edit");
 }
