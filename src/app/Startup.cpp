@@ -81,11 +81,12 @@ bool TProjFm::ExecuteStartupProcedures() {
     }
 
     // 8. Recent entries: drop dead ones, close up empty ones at the top.
+    const std::string empty = "?";
     for (std::string& entry : FRecentFiles)
-      if (!CheckFileNames(entry)) entry = "?";
+      if (!CheckFileNames(entry)) entry = empty;
     for (int pass = 0; pass < 4; ++pass) {
-      if (FRecentFiles[0] == "?") {
-        FRecentFiles = {FRecentFiles[1], FRecentFiles[2], FRecentFiles[3], "?"};
+      if (FRecentFiles[0] == empty) {
+        FRecentFiles = {FRecentFiles[1], FRecentFiles[2], FRecentFiles[3], empty};
       }
     }
     SetRecentFileNames();
