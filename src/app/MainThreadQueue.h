@@ -14,8 +14,7 @@ class TMainThreadQueue {
   // Any thread but the main one. Calls wake() once the item is queued so the
   // main thread knows to call RunPending(); waits until the item ran. Returns
   // false, without the item running, when abandon became true first.
-  bool RunAndWait(const std::function<void()>& fn, const std::atomic<bool>& abandon,
-                  const std::function<void()>& wake);
+  bool RunAndWait(const std::function<void()>& fn, const std::atomic<bool>& abandon, const std::function<void()>& wake);
 
   // Main thread: run everything queued so far. Returns the number run.
   int RunPending();
