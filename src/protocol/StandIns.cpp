@@ -6,8 +6,6 @@
 
 // Command-line programming (step 0) calls this until programming lands.
 void TProjFm::ProgButtClick() {}
-void TProjFm::VerfButtClick() {}
-void TProjFm::BlankButtClick() {}
 void TProjFm::ReadChipID1Click() {}
 void TProjFm::ReadDebugClick() {}
 void TProjFm::WriteDebugClick() {}
@@ -19,5 +17,8 @@ void TProjFm::ContinueChipInformation() {
   FStep = 501;
 }
 
-// Until the calibration dialog lands: nothing to fill.
-void TProjFm::SetOscalFmValues(bool) {}
+// Until programming lands: a blank check for programming ends there.
+void TProjFm::ProgrammingDecision(const std::string&) {
+  Send(pcQuit);
+  FStep = 501;
+}
