@@ -8,16 +8,6 @@
 void TProjFm::ProgButtClick() {}
 void TProjFm::VerfButtClick() {}
 void TProjFm::BlankButtClick() {}
-void TProjFm::ReadChipID1Click() {}
-void TProjFm::ReadDebugClick() {}
-void TProjFm::WriteDebugClick() {}
-void TProjFm::AutoProgramClick() {}
-
-// Until chip information lands: end the operation cleanly.
-void TProjFm::ContinueChipInformation() {
-  Send(pcQuit);
-  FStep = 501;
-}
 
 // Until the calibration dialog lands: nothing to fill.
 void TProjFm::SetOscalFmValues(bool) {}
