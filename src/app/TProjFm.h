@@ -374,6 +374,20 @@ class TProjFm {
   // given the blank check's result text.
   void ProgrammingDecision(const std::string& blankText);
 
+  // ---- Debug vector, automatic programming, the fly window's buttons ----
+  void DebugVectorStep();  // 550, 551, 560, 561
+  void AutoProgramStep();  // 502, 503, 600, 601
+  // A status that the fly window shows too while automatic programming runs.
+  void SetAutoStatus(const std::string& text);
+  // The fly window's buttons back and its status label away: automatic
+  // programming has ended, however it ended.
+  void EndAutoProgramDisplay();
+  // An operation or a reset is under way: the main window's controls are locked.
+  bool OperationRunning() const { return FStep != 0 || !Ctl.ButtonPanelEnabled; }
+  void FlyProgButtClick();
+  void FlyVerfButtClick();
+  // ---- end debug vector, automatic programming ----
+
   // The simulated board behind a "sim" port: made at the first open and kept,
   // as a board outlives its cable. QUENZIL_SIM_SPEED=line emulates the line.
   std::shared_ptr<class TSimulatedBoard> FSimulatedBoard;

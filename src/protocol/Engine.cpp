@@ -31,6 +31,10 @@ bool TProjFm::PerformStep() {
     EraseStep();
   } else if (FStep == 500 || FStep == 501) {
     CommonEndStep();
+  } else if (FStep == 550 || FStep == 551 || FStep == 560 || FStep == 561) {
+    DebugVectorStep();
+  } else if (FStep == 502 || FStep == 503 || FStep == 600 || FStep == 601) {
+    AutoProgramStep();
   } else if (FStep == 750) {
     ProtocolNumberStep();
   } else if (FStep == 760) {

@@ -6,16 +6,6 @@
 
 // Command-line programming (step 0) calls this until programming lands.
 void TProjFm::ProgButtClick() {}
-void TProjFm::ReadChipID1Click() {}
-void TProjFm::ReadDebugClick() {}
-void TProjFm::WriteDebugClick() {}
-void TProjFm::AutoProgramClick() {}
-
-// Until chip information lands: end the operation cleanly.
-void TProjFm::ContinueChipInformation() {
-  Send(pcQuit);
-  FStep = 501;
-}
 
 // Until programming lands: a blank check for programming ends there.
 void TProjFm::ProgrammingDecision(const std::string&) {
