@@ -317,6 +317,25 @@ TEST(SaveCommand, SavesInTheCoresFormatAndTakesTheNewName) {
   EXPECT_EQ(app.fm.FRomProgramSize, 32);
 }
 
+// Every EEPROM cell, the upper half included, comes back whether the file
+// holds a byte or a word per cell.
+TEST(SaveCommand, EepromLoadsBackTheSameInBothSettings) {
+  for (bool wordCells : {false, true}) {
+    SCOPED_TRACE(wordCells ? "EEPROM Override" : "byte cells");
+    ImageApp app;
+    app.Select16();
+    app.fm.Ctl.EepLineMode.Checked = wordCells;
+    app.fm.ResetCodeMemory(true, true);
+    for (size_t i = 0; i < app.fm.FEepromData.size(); ++i) app.fm.FEepromData[i] = std::to_string(i ^ 0x5A);
+    const TStringList eeprom = app.fm.FEepromData;
+    app.SaveAs(app.Dir.Path + "e.hex");
+    app.fm.SaveButtClick();
+    ASSERT_TRUE(app.View.Messages.empty());
+    EXPECT_TRUE(app.fm.LoadMultipleHexFiles());
+    EXPECT_EQ(app.fm.FEepromData, eeprom);
+  }
+}
+
 TEST(SaveCommand, FailedSaveLeavesThePreviousFile) {
   ImageApp app;
   app.Select14();

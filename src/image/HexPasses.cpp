@@ -126,7 +126,7 @@ int NewExtractEEPROMData(const TStringList& lines, const THexChip& chip, THexSta
     if (!sixteenBit && d >= 0x4200 && d < 0x4200 + 2 * chip.EepromSize) {
       cell = d / 2 - 0x2100;
       digits = 4;
-    } else if (d >= 0xF0000 && d < 0xF0000 + chip.EepromSize) {
+    } else if (d >= 0xF0000 && d < 0xF0000 + (chip.EepromOverride ? 2 : 1) * chip.EepromSize) {
       cell = chip.EepromOverride ? (d - 0xF0000) / 2 : d - 0xF0000;
       digits = chip.EepromOverride ? 4 : 2;
     } else {
