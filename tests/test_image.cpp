@@ -379,6 +379,33 @@ TEST(SaveCommand, FailedSaveLeavesThePreviousFile) {
   EXPECT_EQ(app.Dir.Read("ro/a.hex"), old);
 }
 
+// Saving over a link replaces the file it points to; the old file's
+// permissions stay.
+TEST(SaveCommand, OverALinkWritesItsTargetAndKeepsTheMode) {
+  namespace fs = std::filesystem;
+  ImageApp app;
+  app.Select14();
+  app.fm.ResetCodeMemory(true, true);
+  app.fm.FRomData[0] = "1";
+  fs::create_directory(app.Dir.Path + "sub");
+  const std::string target = app.Dir.Write("sub/target.hex", "old\r\n");
+  fs::permissions(target, fs::perms(0640));
+  const std::string link = app.Dir.Path + "link.hex";
+  fs::create_symlink("sub/target.hex", link);
+  app.SaveAs(link);
+  app.fm.SaveButtClick();
+  ASSERT_TRUE(app.View.Messages.empty());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(app.Dir.Read("sub/target.hex").substr(0, 10), ":100000000");
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+  // A plain file keeps its mode too, and no temporary file is left.
+  fs::permissions(target, fs::perms(0604));
+  app.SaveAs(target);
+  app.fm.SaveButtClick();
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0604));
+  EXPECT_EQ(std::distance(fs::directory_iterator(app.Dir.Path + "sub"), fs::directory_iterator()), 1);
+}
+
 TEST(SaveQuery, AsksOnlyForChangedData) {
   struct Case {
     bool Changed;
