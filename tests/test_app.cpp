@@ -133,6 +133,18 @@ TEST(Startup, RecentEntriesCloseUpAtTheTop) {
   EXPECT_EQ(fm.FHexFiles, TStringList{a});
 }
 
+// Through the real file check: both files exist, yet a "+"-joined set is
+// no file name.
+TEST(Startup, MergedRecentEntryIsNotRestored) {
+  AppHarness h;
+  std::string a = h.Dir.Write("A.HEX", ":00000001FF\r\n");
+  std::string b = h.Dir.Write("B.HEX", ":00000001FF\r\n");
+  h.Dir.WriteLines("pro.dat", {"1", "-1", "-1", "", "T", "1", "T", "F", "1", "F", "F", "none", a + "+" + b, b, "?", "?"});
+  TProjFm& fm = h.Start();
+  EXPECT_EQ(fm.FRecentFiles, (std::array<std::string, 4>{b, "?", "?", "?"}));
+  EXPECT_EQ(fm.FHexFiles, TStringList{b});
+}
+
 TEST(Startup, SettingsSurviveARestart) {
   AppHarness h;
   h.Dir.WriteLines("pro.dat", {"1", "-1", "-1", "", "F", "2", "F", "T", "2", "T", "T", "none"});
