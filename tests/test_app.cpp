@@ -139,7 +139,8 @@ TEST(Startup, MergedRecentEntryIsNotRestored) {
   AppHarness h;
   std::string a = h.Dir.Write("A.HEX", ":00000001FF\r\n");
   std::string b = h.Dir.Write("B.HEX", ":00000001FF\r\n");
-  h.Dir.WriteLines("pro.dat", {"1", "-1", "-1", "", "T", "1", "T", "F", "1", "F", "F", "none", a + "+" + b, b, "?", "?"});
+  h.Dir.WriteLines("pro.dat",
+                   {"1", "-1", "-1", "", "T", "1", "T", "F", "1", "F", "F", "none", a + "+" + b, b, "?", "?"});
   TProjFm& fm = h.Start();
   EXPECT_EQ(fm.FRecentFiles, (std::array<std::string, 4>{b, "?", "?", "?"}));
   EXPECT_EQ(fm.FHexFiles, TStringList{b});
@@ -269,6 +270,22 @@ TEST(Startup, CommandLineChipIsSelectedOnlyWhileTheChipListIsTheOneSaved) {
     }
     EXPECT_EQ(fm.FRecentFiles[0], "?");
   }
+}
+
+// A file named relative to where the program was started stays the same
+// file after the program has made its own folder current.
+TEST(Startup, RelativeCommandLineFileSurvivesAChangeOfFolder) {
+  AppHarness h;
+  std::filesystem::create_directory(h.Dir.Path + "work");
+  h.Dir.Write("work/X.HEX", kOneWordHex);
+  h.Dir.WriteLines("pro.dat", Settings("1", "-1", ""));
+  std::filesystem::current_path(h.Dir.Path + "work");
+  TProjFm& fm = h.Start({"X.HEX", "16F84A"});
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  EXPECT_EQ(fm.FHexFiles, TStringList{h.Dir.Path + "work/X.HEX"});
+  fm.Refresh1Click();
+  ASSERT_FALSE(fm.FRomData.empty());
+  EXPECT_EQ(fm.FRomData[0], "10245");
 }
 
 TEST(Startup, SavedChipAndFirstRecentEntryComeBack) {

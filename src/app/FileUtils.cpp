@@ -38,6 +38,12 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
+std::string ExpandFileName(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::string dir = GetCurrentDir();
+  return dir.empty() ? path : dir + path;
+}
+
 bool SetCurrentDir(const std::string& dir) { return !dir.empty() && chdir(dir.c_str()) == 0; }
 
 std::string GetCurrentDir() {
