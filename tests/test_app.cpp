@@ -119,15 +119,18 @@ TEST(CommandLine, ArgumentsAreReadByPosition) {
   }
 }
 
-TEST(Startup, RecentEntriesCloseUpAtTheTop) {
+// Empty places close up wherever they are: the menu shows no blank row.
+TEST(Startup, RecentEntriesCloseUp) {
   AppHarness h;
   std::string a = h.Dir.Write("A.HEX", ":00000001FF\r\n");
   std::string b = h.Dir.Write("B.HEX", ":00000001FF\r\n");
   h.Dir.WriteLines("pro.dat", {"1", "-1", "-1", "", "T", "1", "T", "F", "1", "F", "F", "none", "?", a, "?", b});
   TProjFm& fm = h.Start();
-  EXPECT_EQ(fm.FRecentFiles, (std::array<std::string, 4>{a, "?", b, "?"}));
+  EXPECT_EQ(fm.FRecentFiles, (std::array<std::string, 4>{a, b, "?", "?"}));
   EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, " A.HEX");
-  EXPECT_EQ(fm.Ctl.RecentFile1[1].Caption, "");
+  EXPECT_EQ(fm.Ctl.RecentFile1[1].Caption, " B.HEX");
+  EXPECT_EQ(fm.Ctl.RecentFile1[2].Caption, "");
+  EXPECT_FALSE(fm.Ctl.RecentFile1[2].Visible);
   EXPECT_EQ(fm.FHexDir, h.Dir.Path);
   // Entry 1 is the file set to reload.
   EXPECT_EQ(fm.FHexFiles, TStringList{a});

@@ -257,12 +257,14 @@ TEST(LoadCommand, MergeOnAnEmptyImageIsALoad) {
   EXPECT_EQ(app.fm.FuseEditFM.IDedit.Text, "1234");
 }
 
-TEST(LoadCommand, MissingFileByNameEmptiesTheImageSilently) {
+// The user learns which file is gone before the image empties.
+TEST(LoadCommand, MissingFileByNameIsNamedAndEmptiesTheImage) {
   ImageApp app;
   app.Select14();
   app.fm.FHexFiles = {app.Dir.Path + "gone.hex"};
   EXPECT_FALSE(app.fm.LoadMultipleHexFiles());
-  EXPECT_TRUE(app.View.Messages.empty());
+  EXPECT_EQ(app.View.Texts(), TStringList{"File not found\r\r" + app.Dir.Path + "gone.hex"});
+  EXPECT_EQ(app.View.Messages[0].Type, mtError);
   EXPECT_TRUE(app.fm.FRomData.empty());
   EXPECT_TRUE(app.fm.FHexFiles.empty());
   // With nothing to load the image is left alone.

@@ -5,6 +5,7 @@
 
 bool FileExists(const std::string& path);  // an existing regular file
 bool DirectoryExists(const std::string& path);
+bool IsExecutableFile(const std::string& path);        // an existing regular file we may run
 std::string ExtractFileName(const std::string& path);  // "/a/b.hex" -> "b.hex"
 std::string ExtractFilePath(const std::string& path);  // "/a/b.hex" -> "/a/"
 std::string IncludeTrailingPathDelimiter(const std::string& dir);
