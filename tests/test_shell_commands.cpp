@@ -142,9 +142,10 @@ TEST(RecentFiles, OpeningAnEntryThatCannotLoad) {
   EXPECT_EQ(app.Word0(), 1);
   // An empty place does nothing.
   fm.FDataChanged = false;
+  fm.FRomData[0] = "9";
   app.View.Messages.clear();
   fm.RecentFileClick(3);
-  EXPECT_EQ(fm.FHexFiles, TStringList{a});
+  EXPECT_EQ(app.Word0(), 9);
   EXPECT_TRUE(app.View.Messages.empty());
   // A file that is gone is named.
   fs::remove(gone);
