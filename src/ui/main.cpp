@@ -10,6 +10,7 @@
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
 #include "ui/QtView.h"
+#include "ui/StartOptions.h"
 
 static const char kUsage[] =
     "Usage: quenzil [HEXFILE [CHIP [/F [/Q [PORT]]]]]\n"
@@ -19,17 +20,13 @@ static const char kUsage[] =
     "  CHIP     chip to select, with or without a leading PIC (e.g. PIC16F84A)\n"
     "  /F       start with the small Program/Verify window\n"
     "  /Q       program the chip once the board answers, then close\n"
-    "  PORT     COM port number 1 to 9 (QUENZIL_COM<n> may name its device)\n";
+    "  PORT     COM port number 1 to 9 (QUENZIL_COM<n> may name its device)\n"
+    "  -h, --help, /?  show this text; --version  show the version\n";
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("quenzil %s\n", QUENZIL_VERSION);
-    return 0;
-  }
+  const std::vector<std::string> options(argv + 1, argv + argc);
+  if (std::optional<int> status = HandleStartOptions(options, kUsage)) return *status;
+  if (!CheckDisplay(options)) return 1;
   QApplication app(argc, argv);
   QApplication::setApplicationName("Quenzil ");
   TStringList args;
