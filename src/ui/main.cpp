@@ -2,10 +2,12 @@
 // sequence runs on the controller's first timer tick.
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
 #include <cstring>
 
+#include "app/ProgramDirectory.h"
 #include "app/TProjFm.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
@@ -35,9 +37,19 @@ int main(int argc, char** argv) {
   TStringList args;
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
 
+  // An installed program keeps its files in the user's folder; without a
+  // place to write them it says so now rather than losing settings later.
+  const TProgramDirectory programDir = ProgramDirectoryFor(QCoreApplication::applicationDirPath().toStdString());
+  if (programDir.Dir.empty()) {
+    const QString text = QString::fromStdString(programDir.Error).replace('\r', '\n');
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    QMessageBox::critical(nullptr, QApplication::applicationName(), text);
+    return 1;
+  }
+
   QtPlatform platform;
   QtView view;
-  TProjFm fm(view, platform, QCoreApplication::applicationDirPath().toStdString(), args);
+  TProjFm fm(view, platform, programDir.Dir, args);
   MainWindow window(fm);
   view.Attach(&window, &fm);
   platform.AfterEvent = [&window] { window.Sync(); };
