@@ -9,6 +9,7 @@
 
 #include "app/ProgramDirectory.h"
 #include "app/TProjFm.h"
+#include "ui/CloseOnSignal.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
 #include "ui/QtView.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     std::printf("quenzil %s\n", QUENZIL_VERSION);
     return 0;
   }
+  CloseOnSignal::CatchSignals();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Quenzil ");
   TStringList args;
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
   MainWindow window(fm);
   view.Attach(&window, &fm);
   platform.AfterEvent = [&window] { window.Sync(); };
+  new CloseOnSignal(window, fm);
   // Centred on the screen, as the window has always opened.
   window.adjustSize();
   if (QScreen* screen = QGuiApplication::primaryScreen())
