@@ -5,11 +5,14 @@
 include(GNUInstallDirs)
 
 # The manual beside the program in the build tree too, so Help works there.
+# The manual shows the program's icon.
+set(QUENZIL_ICON ${CMAKE_SOURCE_DIR}/data/desktop/quenzil.svg)
 file(GLOB QUENZIL_MANUAL_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/manual/*)
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/manual/index.html
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/docs/manual ${CMAKE_BINARY_DIR}/manual
-  DEPENDS ${QUENZIL_MANUAL_FILES}
+  COMMAND ${CMAKE_COMMAND} -E copy ${QUENZIL_ICON} ${CMAKE_BINARY_DIR}/manual/
+  DEPENDS ${QUENZIL_MANUAL_FILES} ${QUENZIL_ICON}
   COMMENT "Copying the manual")
 add_custom_target(quenzil_manual ALL DEPENDS ${CMAKE_BINARY_DIR}/manual/index.html)
 add_dependencies(quenzil quenzil_manual)
@@ -21,8 +24,9 @@ if(TARGET quenzil-cli)
 endif()
 install(FILES data/chipinfo.cid DESTINATION ${QUENZIL_DATA_DIR})
 install(DIRECTORY docs/manual DESTINATION ${QUENZIL_DATA_DIR})
+install(FILES ${QUENZIL_ICON} DESTINATION ${QUENZIL_DATA_DIR}/manual)
 install(FILES data/desktop/org.quenzil.Quenzil.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES data/desktop/quenzil.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${QUENZIL_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES data/desktop/org.quenzil.Quenzil.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 file(GLOB QUENZIL_MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/*.1)
 install(FILES ${QUENZIL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
