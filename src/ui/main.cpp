@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
 
   // An installed program keeps its files in the user's folder; without a
   // place to write them it says so now rather than losing settings later.
-  const TProgramDirectory programDir = ProgramDirectoryFor(QCoreApplication::applicationDirPath().toStdString());
+  const std::string exeDir = QCoreApplication::applicationDirPath().toStdString();
+  const TProgramDirectory programDir = ProgramDirectoryFor(exeDir);
   if (programDir.Dir.empty()) {
     const QString text = QString::fromStdString(programDir.Error).replace('\r', '\n');
     std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   }
 
   QtPlatform platform;
+  platform.ManualPath = ManualIndex(exeDir);
   QtView view;
   TProjFm fm(view, platform, programDir.Dir, args);
   MainWindow window(fm);
