@@ -40,12 +40,16 @@ set(CPACK_PACKAGE_NAME quenzil)
 set(CPACK_PACKAGE_VENDOR "Quenzil")
 set(CPACK_PACKAGE_CONTACT "Quenzil developers <quenzil@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "program PIC microcontrollers with a programmer board")
-set(CPACK_PACKAGE_DESCRIPTION "Quenzil drives PIC microcontroller programmer boards on a serial port. \
-Select a chip, load Intel HEX files and program, read, verify, blank-check \
+set(CPACK_PACKAGE_DESCRIPTION "Quenzil drives PIC microcontroller programmer boards on a serial port.
+Select a chip, load Intel HEX files and program, read, verify, blank-check
 or erase chips; edit the configuration words by name.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Beyond the libraries: the windowing plugins, without which no window opens,
+# and the opener that shows the manual in the browser.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
