@@ -33,8 +33,7 @@ struct ProgramRig : SimBoardRig {
     TProjFm& fm = *Fm;
     fm.FRomData.clear();
     for (int a = 0; a < fm.FRomSize; ++a) fm.FRomData.push_back(std::to_string((a * 37 + 5) & fm.FRomBlank));
-    if (fm.FCalWord && fm.FRomSize > 0)
-      fm.FRomData.back() = std::to_string(fm.FRomBlank == kBlank12 ? 0x0C20 : 0x3420);
+    if (fm.FCalWord && fm.FRomSize > 0) fm.FRomData.back() = std::to_string(fm.FRomBlank == kBlank12 ? 0x0C20 : 0x3420);
     fm.FEepromData.clear();
     for (int a = 0; a < fm.FEepromSize; ++a) fm.FEepromData.push_back(std::to_string((a * 7 + 1) & 0xFF));
     for (int n = 1; n <= 7; ++n) fm.FFuse[n] = fm.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
@@ -299,11 +298,13 @@ TEST(Program, ChipThatIsNotBlankIsErasedOrAskedAbout) {
     rig.H.View.Answers = {c.answer};
     rig.Program();
     const TStringList texts = rig.H.View.Texts();
-    if (!*c.question) EXPECT_EQ(texts, TStringList{"Programming complete."});
-    if (*c.question) {
+    if (!*c.question) {
+      EXPECT_EQ(texts, TStringList{"Programming complete."});
+    } else {
       ASSERT_FALSE(texts.empty());
       EXPECT_EQ(texts[0].substr(0, 34), "Blank Results: \r\rROM = Not Erased\r");
-      EXPECT_EQ(texts[0].substr(texts[0].size() - std::string(c.question).size() - 2), "\r\r" + std::string(c.question));
+      EXPECT_EQ(texts[0].substr(texts[0].size() - std::string(c.question).size() - 2),
+                "\r\r" + std::string(c.question));
     }
     EXPECT_EQ(rig.Sent(Cmd(pcErase)), c.erases);
     EXPECT_EQ(rig.Sent(Cmd(pcProgramRom)), c.programs);
@@ -451,15 +452,13 @@ TEST(CommandLine, EveryOtherEndingClosesWithFailure) {
     const char* what;
     std::function<void(TSimBoard&)> fault;
     std::deque<TModalResult> answers;
+    int silentTicks = 0;
   };
   const Case cases[] = {
+      {"no board", [](TSimBoard& b) { b.Faults.Silent = true; }, {}, 15},
       {"a wrong reply", [](TSimBoard& b) { b.Faults.Replies[Cmd(pcProgramEeprom)] = "!"; }, {}},
       {"a failed write", [](TSimBoard& b) { b.Faults.StuckAddress = 0; }, {}},
-      {"a question answered No",
-       [](TSimBoard& b) {
-         b.Chip.Rom.assign(0x400, 0);
-       },
-       {mrNo}},
+      {"a question answered No", [](TSimBoard& b) { b.Chip.Rom.assign(0x400, 0); }, {mrNo}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -471,6 +470,7 @@ TEST(CommandLine, EveryOtherEndingClosesWithFailure) {
     const std::string hex = rig.H.Dir.Write("FW.HEX", kProgramHex);
     TProjFm& fm = rig.Start({hex, "16F84A", "/F", "/Q", "1"});
     rig.Settle();
+    rig.Ticks(c.silentTicks);
     EXPECT_TRUE(fm.FClosed);
     EXPECT_EQ(fm.ExitStatus(), 1);
   }
@@ -495,8 +495,8 @@ TEST(CommandLine, FileOrChipThatCannotBeHadIsRefusedNotReplacedByTheLastRun) {
     const std::string old = rig.H.Dir.Write("OLD.HEX", kProgramHex);
     rig.H.Dir.Write("FW.HEX", kProgramHex);
     rig.H.Dir.Write("BAD.HEX", ":020000000528D2\r\n:00000001FF\r\n");  // checksum
-    rig.H.Dir.WriteLines("pro.dat", {"1", "101", "0", "12C508", "T", "1", "T", "F", "1", "F", "F", "none", old, "?",
-                                     "?", "?"});
+    rig.H.Dir.WriteLines("pro.dat",
+                         {"1", "101", "0", "12C508", "T", "1", "T", "F", "1", "F", "F", "none", old, "?", "?", "?"});
     const std::string file = rig.H.Dir.Path + c.file;
     TProjFm& fm = rig.Start({file, c.chip, "/F", "/Q", "1"});
     EXPECT_TRUE(fm.FClosed);
@@ -520,9 +520,8 @@ TEST(SimulatedPort, TheSocketHoldsTheSelectedChip) {
   h.UsePort(1, "sim");
   TProjFm& fm = h.Start();
   const auto settle = [&] {
-    return h.Platform.WaitFor([&] {
-      return !h.Platform.Queue.HasPending() && fm.Serial1.RxWaiting() == 0 && fm.FSimulatedBoard->Quiet();
-    });
+    return h.Platform.WaitFor(
+        [&] { return !h.Platform.Queue.HasPending() && fm.Serial1.RxWaiting() == 0 && fm.FSimulatedBoard->Quiet(); });
   };
   ASSERT_TRUE(fm.FSimulatedBoard);
   settle();

@@ -214,9 +214,9 @@ void TProjFm::EepromReadBack() {
       Ctl.StatusLabel.Caption = "Verify result...";
       Timer1.SetEnabled(false);
       SetProgress(0);
-      View.MessageDlg("EEPROM error at 0x" + Hex4(FTransferCount) + "\r\rGood 0x" + Hex2(expected) + "\rBad 0x" +
-                          Hex2(read),
-                      mtError, mbOK);
+      View.MessageDlg(
+          "EEPROM error at 0x" + Hex4(FTransferCount) + "\r\rGood 0x" + Hex2(expected) + "\rBad 0x" + Hex2(read),
+          mtError, mbOK);
       Timer1.SetEnabled(true);
       FRxBuffer.clear();
       FStep = 500;
