@@ -2,7 +2,9 @@
 // start-up tick is held back so a test decides what happens.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "QtTestApp.h"
 #include "TempDir.h"
@@ -25,6 +27,16 @@ struct MainWindowHarness {
     Window = std::make_unique<MainWindow>(*Fm);
     View.Attach(Window.get(), Fm.get());
     Platform.AfterEvent = [this] { Window->Sync(); };
+  }
+  // The shipped chip list on a Qelta-A board, with this chip selected.
+  bool SelectShippedChip(const std::string& name) {
+    std::filesystem::copy_file(QUENZIL_SOURCE_DIR "/data/chipinfo.cid", Dir.Path + "chipinfo.cid");
+    Fm->SetProgramVersion(1, false);
+    if (!Fm->CheckAndLoadChipData()) return false;
+    Fm->Ctl.ChipSelect.ItemIndex = Fm->FindChipCBText(name);
+    if (Fm->Ctl.ChipSelect.ItemIndex == -1) return false;
+    Fm->PreSelectChip();
+    return true;
   }
   ~MainWindowHarness() {
     Platform.AfterEvent = nullptr;

@@ -165,12 +165,7 @@ TEST(MainWindow, Screenshot) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
   // A chip from the shipped list with a small program loaded, as a user sees it.
-  std::filesystem::copy_file(QUENZIL_SOURCE_DIR "/data/chipinfo.cid", h.Dir.Path + "chipinfo.cid");
-  fm.SetProgramVersion(1, false);
-  ASSERT_TRUE(fm.CheckAndLoadChipData());
-  fm.Ctl.ChipSelect.ItemIndex = fm.FindChipCBText("16F628A");
-  ASSERT_NE(fm.Ctl.ChipSelect.ItemIndex, -1);
-  fm.PreSelectChip();
+  ASSERT_TRUE(h.SelectShippedChip("16F628A"));
   std::string program;
   const char* const records[] = {":100000008316860183128601860A06200428FF30A3", ":08001000A000A00B0A28080063",
                                  ":02400E00503F21", ":104200004C00450044002000480065006C006C0034", ":00000001FF"};
