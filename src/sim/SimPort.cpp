@@ -18,7 +18,7 @@ void InjectFault(TSimBoard& board, const std::string& fault) {
   const std::string kind = fault.substr(0, colon);
   const long value = std::strtol(fault.c_str() + colon + 1, nullptr, 16);
   if (kind == "reply")
-    board.Faults.Replies[std::string(1, static_cast<char>(value))] = "!";
+    board.Faults.Replies[std::string(1, static_cast<char>(value))] = std::string(1, '!');
   else if (kind == "stuck")
     board.Faults.StuckAddress = static_cast<int>(value);
 }
