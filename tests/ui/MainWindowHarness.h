@@ -2,9 +2,10 @@
 // start-up tick is held back so a test decides what happens.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
-#include <string>
 
 #include "QtTestApp.h"
 #include "TempDir.h"
@@ -28,19 +29,23 @@ struct MainWindowHarness {
     View.Attach(Window.get(), Fm.get());
     Platform.AfterEvent = [this] { Window->Sync(); };
   }
-  // The shipped chip list on a Qelta-A board, with this chip selected.
-  bool SelectShippedChip(const std::string& name) {
-    std::filesystem::copy_file(QUENZIL_SOURCE_DIR "/data/chipinfo.cid", Dir.Path + "chipinfo.cid");
-    Fm->SetProgramVersion(1, false);
-    if (!Fm->CheckAndLoadChipData()) return false;
-    Fm->Ctl.ChipSelect.ItemIndex = Fm->FindChipCBText(name);
-    if (Fm->Ctl.ChipSelect.ItemIndex == -1) return false;
-    Fm->PreSelectChip();
-    return true;
-  }
   ~MainWindowHarness() {
     Platform.AfterEvent = nullptr;
     Window.reset();
     Fm.reset();
   }
 };
+
+// Selects a chip of the shipped chip list and gives it a blank image, as a
+// load would.
+inline void SelectShippedChip(MainWindowHarness& h, const char* name) {
+  TProjFm& fm = *h.Fm;
+  std::filesystem::copy_file(QUENZIL_SOURCE_DIR "/data/chipinfo.cid", h.Dir.Path + "chipinfo.cid",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(fm.CheckAndLoadChipData());
+  fm.Ctl.ChipSelect.ItemIndex = fm.FindChipCBText(name);
+  ASSERT_NE(fm.Ctl.ChipSelect.ItemIndex, -1) << name;
+  fm.ChipSelectChange();
+  fm.FRomData.assign(fm.FRomSize, std::to_string(fm.FRomBlank));
+  fm.Ctl.AutoUpdateFiles1.Checked = false;
+}

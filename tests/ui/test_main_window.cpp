@@ -5,13 +5,16 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "MainWindowHarness.h"
+#include "ui/CloseOnSignal.h"
 #include "ui/MemoryView.h"
 
 namespace {
@@ -165,7 +168,12 @@ TEST(MainWindow, Screenshot) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
   // A chip from the shipped list with a small program loaded, as a user sees it.
-  ASSERT_TRUE(h.SelectShippedChip("16F628A"));
+  std::filesystem::copy_file(QUENZIL_SOURCE_DIR "/data/chipinfo.cid", h.Dir.Path + "chipinfo.cid");
+  fm.SetProgramVersion(1, false);
+  ASSERT_TRUE(fm.CheckAndLoadChipData());
+  fm.Ctl.ChipSelect.ItemIndex = fm.FindChipCBText("16F628A");
+  ASSERT_NE(fm.Ctl.ChipSelect.ItemIndex, -1);
+  fm.PreSelectChip();
   std::string program;
   const char* const records[] = {":100000008316860183128601860A06200428FF30A3", ":08001000A000A00B0A28080063",
                                  ":02400E00503F21", ":104200004C00450044002000480065006C006C0034", ":00000001FF"};
@@ -201,4 +209,29 @@ TEST(MainWindow, ButtonsCarryTheirHints) {
                                                     {&c.OscalButt, "Set/Read OSCAL"}};
   for (auto& [button, hint] : hints) EXPECT_EQ(Text(h.Window->ButtonFor(*button)->toolTip()), hint);
   EXPECT_EQ(Text(h.Window->CodeImage()->toolTip()), "Double click to edit");
+}
+
+// SIGTERM, SIGINT and SIGHUP close the program as Exit does, so the settings
+// are saved; not before the start-up has read them, nor during an operation.
+TEST(MainWindow, ASignalClosesLikeExitOnceTheControllerIsIdle) {
+  MainWindowHarness h;
+  h.Window->show();
+  CloseOnSignal::CatchSignals();
+  new CloseOnSignal(*h.Window, *h.Fm);
+  auto settle = [] {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  };
+  std::raise(SIGTERM);
+  settle();
+  EXPECT_FALSE(h.Fm->FClosed) << "closed before the start-up ran";
+  h.Fm->FStartupPending = false;
+  h.Fm->Ctl.File1.Enabled = false;  // as during an operation
+  settle();
+  EXPECT_FALSE(h.Fm->FClosed) << "closed during an operation";
+  h.Fm->Ctl.File1.Enabled = true;
+  settle();
+  EXPECT_TRUE(h.Fm->FClosed);
+  EXPECT_TRUE(h.Dir.Exists("pro.dat"));
 }

@@ -18,8 +18,10 @@ TEST(ProgrammingWindow, ShowsProgressAndTheResult) {
   setenv("QUENZIL_COM1", "sim", 1);
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
-  ASSERT_TRUE(h.SelectShippedChip("16F628A"));
+  SelectShippedChip(h, "16F628A");
   // A program that fills the chip, so the bar has a way to go.
+  fm.FRomData.clear();
+  fm.FEepromData.clear();
   for (int a = 0; a < fm.FRomSize; ++a) fm.FRomData.push_back(std::to_string((a * 37 + 5) & fm.FRomBlank));
   for (int a = 0; a < fm.FEepromSize; ++a) fm.FEepromData.push_back(std::to_string(a & 0xFF));
   fm.FFuse[1] = 0x3F50;
