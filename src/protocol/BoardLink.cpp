@@ -12,6 +12,10 @@ void TProjFm::ResetProgrammer() {
   ResetSerial(false);
   DisableUserButtons();
   FResetPending = true;
+  // What the board sent before the pulse (the rest of a cut-off reply) must
+  // not reach step 0 ahead of the greeting. Not later: a board wired for the
+  // other polarity greets during the pulse, and that greeting matches it.
+  if (Serial1.Active()) Serial1.DiscardReceived();
   SetProgrammerReset(!FResetPolarity);
   Ctl.StatusLabel.Caption = "Resetting Quenzil ...";
   View.Repaint();
@@ -45,7 +49,8 @@ void TProjFm::ResetSerial(bool showReady) {
 
 void TProjFm::GreetingStep() {
   if (FRxBuffer.size() < 2) {
-    FRxBuffer.clear();
+    // A "B" alone is the first half of a greeting that a USB adapter split.
+    if (FRxBuffer != "B") FRxBuffer.clear();
     return;
   }
   if (FRxBuffer[0] != 'B') {
@@ -112,7 +117,10 @@ void TProjFm::ProbeAnswerStep() {
   Ctl.StatusLabel.Caption = "Function Error...";
   ResetSerial(false);
   View.MessageDlg("Received function not supported by this firmware version.", mtError, mbOK);
-  Ctl.StatusLabel.Caption = "Ready";
+  // The board may still be in programming mode, where it would take the next
+  // operation's initialise bytes as programming commands: reset it.
+  ResetProgrammer();
+  if (FQuitWhenDone) CloseAfterCommandLineRun();
 }
 
 void TProjFm::Version1Click() {

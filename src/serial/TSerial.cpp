@@ -295,6 +295,25 @@ void TSerial::AbortRead() {
   if (!Active()) ReportComponentError(kErrPortNotActive);
 }
 
+void TSerial::DiscardReceived() {
+  std::shared_ptr<TLineDevice> dev = Device();
+  if (!dev || !Active()) {
+    ReportComponentError(kErrPortNotActive);
+    return;
+  }
+  // Read rather than flush: the event thread counts what was taken, and a
+  // byte dropped unseen would hide the next arrival from it. Only what is
+  // there is read; the bound keeps a device that never stops from holding
+  // the main thread.
+  uint8_t buffer[256];
+  for (int i = 0; i < 256 && dev->RxWaiting() > 0; ++i) {
+    const long n = dev->Read(buffer, sizeof buffer);
+    if (n < 0) ReportSystemError(static_cast<int>(-n));
+    if (n <= 0) return;
+    FRxTaken += static_cast<uint64_t>(n);
+  }
+}
+
 void TSerial::SetModemLine(int line, bool state) {
   std::shared_ptr<TLineDevice> dev = Device();
   if (!dev || !Active()) {

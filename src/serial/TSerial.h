@@ -110,6 +110,9 @@ class TSerial {
   // Nothing is ever read in the background, so there is no read to abort;
   // bytes already received stay queued.
   void AbortRead();
+  // Drops every received byte not yet read, e.g. the rest of an exchange
+  // that a reset cut off.
+  void DiscardReceived();
   // Line 0 is RTS, 1 is DTR; any other number changes nothing.
   void SetModemLine(int line, bool state);
 

@@ -19,6 +19,13 @@ void TSimulatedBoard::With(const std::function<void(TSimBoard&)>& change) {
   Flush();
 }
 
+void TSimulatedBoard::Arrive(const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  if (!FLine) return;
+  FBytesToHost += static_cast<long long>(bytes.size());
+  FLine->Deliver(bytes);
+}
+
 void TSimulatedBoard::SetLineSpeed(bool on) {
   std::lock_guard<std::mutex> lock(FMutex);
   FLineSpeed = on;
@@ -83,6 +90,7 @@ void TSimulatedBoard::HostSetDtr(bool level) {
     // A board in reset neither hears nor sends: the wire goes quiet.
     FToBoard.clear();
     FToHost.clear();
+    FBoardBusyUntil = FHostBusyUntil = TClock::time_point{};
   }
   Flush();
 }

@@ -38,6 +38,10 @@ class TSimulatedBoard {
     return f(static_cast<const TSimBoard&>(FBoard));
   }
 
+  // Bytes reach the host's receive queue now, whatever the board is doing:
+  // what a USB adapter still held from before a reset, or noise on the line.
+  void Arrive(const std::string& bytes);
+
   // Emulates the wire: bytes take 10 bits each at the port's baud rate.
   void SetLineSpeed(bool on);
   bool LineSpeed();
