@@ -147,7 +147,7 @@ TEST_F(PortFixture, DialogOpensAnotherPortAndBringsTheBoardUp) {
   H.Platform.Env["QUENZIL_COM2"] = "sim";
   ASSERT_TRUE(Fm->ActivateSerialPort(1));
   Fm->Negative1Click();  // the board runs with DTR low
-  Fm->Timer1.SetEnabled(false);
+  Fm->ResetSerial(false);
   H.Platform.Delays.clear();
   AnswerPortDialog("2");
   Fm->Port1Click();

@@ -646,16 +646,27 @@ TEST(Watchdog, IsOffWhileAMessageWaitsForTheUser) {
 }
 
 TEST(PortSwitch, OffAndOnAgainBringsTheBoardBack) {
-  SimBoardRig rig(1);
+  // A board that runs with DTR low stays in reset at the open and greets
+  // only after the pulse.
+  SimBoardRig rig(3);
+  WriteProDatWithBoardType(rig.H, 3);
   TProjFm& fm = rig.Start();
+  ASSERT_EQ(fm.Ctl.StatusLabel.Caption, "Dravik board connected");
   fm.SerialOff1Click();
   EXPECT_FALSE(fm.Serial1.Active());
+  // Bytes that come before the pulse (noise at the open) look like another
+  // board's greeting.
+  rig.H.Platform.OnDelay = [&, first = true](int) mutable {
+    if (first) rig.Sim->Arrive("B\x01\x12");
+    first = false;
+  };
   fm.SerialOff1Click();
   EXPECT_TRUE(fm.Serial1.Active());
   EXPECT_TRUE(ControlsLocked(fm));
   EXPECT_TRUE(fm.Timer1.Enabled());
   rig.Settle();
-  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Dravik board connected");
+  EXPECT_EQ(fm.FBoardType, 3);
   EXPECT_TRUE(ControlsEnabled(fm));
   EXPECT_FALSE(fm.Timer1.Enabled());
   EXPECT_TRUE(rig.H.View.Messages.empty());

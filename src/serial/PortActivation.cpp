@@ -91,6 +91,4 @@ void TProjFm::SerialOff1Click() {
   SetProgrammerReset(FResetPolarity);
   Timer1.SetEnabled(true);
   DisableUserButtons();
-  Ctl.ComLabel.Enabled = true;
-  Ctl.ComLabel.ShowHint = true;
 }

@@ -39,7 +39,19 @@ bool TSimulatedBoard::LineSpeed() {
 
 bool TSimulatedBoard::Quiet() {
   std::lock_guard<std::mutex> lock(FMutex);
-  return !FBoard.HasOutput() && FToBoard.empty() && FToHost.empty();
+  // Paced replies wait for the test, not for time.
+  return (FPaced || !FBoard.HasOutput()) && FToBoard.empty() && FToHost.empty();
+}
+
+void TSimulatedBoard::SetPaced(bool on) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  FPaced = on;
+  Flush();
+}
+
+bool TSimulatedBoard::Release() {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return SendPiece();
 }
 
 long long TSimulatedBoard::BytesToBoard() {
@@ -124,10 +136,15 @@ void TSimulatedBoard::Flush() {
 }
 
 void TSimulatedBoard::DeliverOnePiece() {
-  if (!FLine || !FBoard.HasOutput() || FLine->RxWaiting() != 0) return;
+  if (!FPaced) SendPiece();
+}
+
+bool TSimulatedBoard::SendPiece() {
+  if (!FLine || !FBoard.HasOutput() || FLine->RxWaiting() != 0) return false;
   const std::string piece = FBoard.TakePiece();
   FBytesToHost += static_cast<long long>(piece.size());
   FLine->Deliver(piece);
+  return true;
 }
 
 void TSimulatedBoard::Run() {

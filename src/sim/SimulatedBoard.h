@@ -42,6 +42,13 @@ class TSimulatedBoard {
   // what a USB adapter still held from before a reset, or noise on the line.
   void Arrive(const std::string& bytes);
 
+  // Paced (instant mode only): the board's replies wait until the test
+  // releases them, a piece at a time, e.g. to answer slowly on the manual
+  // clock. Release sends the next piece; false when none waits or the host
+  // has not read the last one.
+  void SetPaced(bool on);
+  bool Release();
+
   // Emulates the wire: bytes take 10 bits each at the port's baud rate.
   void SetLineSpeed(bool on);
   bool LineSpeed();
@@ -72,6 +79,7 @@ class TSimulatedBoard {
   // Moves what the board has sent toward the host. FMutex held.
   void Flush();
   void DeliverOnePiece();
+  bool SendPiece();
   std::chrono::nanoseconds ByteTime() const;
   void Run();  // line-speed worker
 
@@ -80,6 +88,7 @@ class TSimulatedBoard {
   TSimBoard FBoard;
   TSimLine* FLine = nullptr;
   bool FLineSpeed = false;
+  bool FPaced = false;
   bool FStop = false;
   std::thread FWorker;
   std::deque<TTransfer> FToBoard;
