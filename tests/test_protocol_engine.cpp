@@ -2,7 +2,9 @@
 // the handshake, the watchdog and its probe, data errors, the protocol query.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "SimBoardRig.h"
 #include "protocol/WireProtocol.h"
@@ -556,10 +558,15 @@ TEST(BoardMatching, AStrayByteAtIdleSpoilsNothing) {
 TEST(Reset, StartsFromACleanLine) {
   SimBoardRig rig(1);
   TProjFm& fm = rig.Start();
-  // The rest of an interrupted exchange, not yet handled when the reset
-  // begins; it looks like a greeting from another board.
+  rig.Sim->SetPaced(true);  // the greeting waits until released
+  // The rest of an interrupted exchange, its notification on its way when
+  // the reset begins; it looks like a greeting from another board.
   rig.Sim->Arrive("B\x03\x12");
+  while (!rig.H.Platform.Queue.HasPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   fm.Reset1Click();
+  rig.Settle();
+  // The greeting, shorter than what was dropped, is still noticed.
+  rig.Sim->Release();
   rig.Settle();
   EXPECT_TRUE(rig.H.View.Messages.empty());
   EXPECT_EQ(fm.FBoardType, 1);
