@@ -154,6 +154,8 @@ TEST(DeviceVanishes, MidReadOnAPseudoTerminal) {
   ASSERT_TRUE(until([&] { return board.Vanished.load(); }));
   rig.Settle();
   ExpectLostBoardReported(rig, files);
+  for (const FakeView::Message& m : rig.H.View.Messages)
+    EXPECT_EQ(m.Detail, board.Node + ": Input/output error (the device was disconnected)");
 
   // Plugged in again: switching the port off and on reaches the new device.
   board.VanishAfterReadPieces = -1;
@@ -166,6 +168,7 @@ TEST(DeviceVanishes, MidReadOnAPseudoTerminal) {
   ASSERT_TRUE(until([&] { return fm.Ctl.StatusLabel.Caption == "Ready"; }));
   EXPECT_EQ(fm.FRomData.size(), 0x400u);
   EXPECT_EQ(rig.H.View.Messages.size(), 2u);
+  EXPECT_EQ(fm.Serial1.DeviceFault(), "");
 }
 
 TEST(BoardFallsSilent, MidBlockEndsIdleWithTheWholeBlocksRead) {
@@ -188,6 +191,7 @@ TEST(BoardFallsSilent, MidBlockEndsIdleWithTheWholeBlocksRead) {
   rig.Settle();
   ASSERT_FALSE(fm.FRomData.empty());
   ExpectLostBoardReported(rig, files);
+  EXPECT_EQ(rig.H.View.Messages[0].Detail, "");  // the device itself works
 
   rig.Fm->Serial1.OnRxData = [&] { fm.Serial1RxData(); };
   rig.Board([](TSimBoard& b) { b.Faults.Silent = false; });

@@ -91,13 +91,14 @@ void TProjFm::Watchdog() {
                         (model.HasSerialUsbSwitch ? "Serial / USB switch\r" : "") +
                         "Board connections and power\rMode =  [ " + model.Name +
                         " ], make sure this setting matches programmer board",
-                    mtError, mbOK);
+                    mtError, mbOK, Serial1.DeviceFault());
     Ctl.StatusLabel.Caption = "Ready";
     FResetPending = false;
   } else if (FRetryPending) {
     ResetSerial(false);
     Ctl.StatusLabel.Caption = "Error...";
-    View.MessageDlg("The board is not responding\r\rAbout to apply reset...", mtError, mbOK);
+    // An unplugged device is the likely reason: say so under the text.
+    View.MessageDlg("The board is not responding\r\rAbout to apply reset...", mtError, mbOK, Serial1.DeviceFault());
     View.Repaint();
     ResetProgrammer();
   } else {

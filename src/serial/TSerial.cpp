@@ -111,6 +111,9 @@ void TSerial::ReportSystemError(int code, const std::string& text) {
   FErrorCode = code;
   // "Still pending" is the normal state of a transfer under way.
   if (code == EAGAIN || code == EINPROGRESS) return;
+  // The first sign of a device that went away is kept to tell the user.
+  if ((code == EIO || code == ENXIO || code == ENODEV) && FDeviceFault.empty() && !FDeviceName.empty())
+    FDeviceFault = FDeviceName + ": " + std::strerror(code) + " (the device was disconnected)";
   if (FNotifyErrors == neDialog) {
     if (ShowErrorDialog) ShowErrorDialog(text.empty() ? std::strerror(code) : text);
   } else if (FNotifyErrors == neEvent) {
@@ -152,6 +155,7 @@ void TSerial::Close() {
   dev->Close();
   dev.reset();
   FDeviceName.clear();
+  FDeviceFault.clear();
   FTxPending = false;
   // Inside a handed-over event the thread waits for us; it drops the
   // device as soon as the handler returns.
