@@ -599,16 +599,16 @@ TEST(ReplyRules, AnUnexpectedFirstByteIsADataError) {
 }
 
 TEST(ReplyRules, AReplyWithoutAByteCountIsJudgedOnItsFirstPart) {
+  // "PA" in two parts where automatic programming expects it whole.
   SimBoardRig rig(1);
   TProjFm& fm = rig.Start();
-  fm.FRxBuffer = "P";  // the first half of "PA"
-  EXPECT_FALSE(fm.RxExpect("PA"));
-  EXPECT_TRUE(fm.FRxError);
-  fm.FRxError = false;
-  fm.FRxBuffer = "PA";
-  EXPECT_TRUE(fm.RxExpect("PA"));
-  EXPECT_FALSE(fm.FRxError);
-  EXPECT_TRUE(fm.FRxBuffer.empty());
+  rig.Board([](TSimBoard& b) { b.Faults.Trickle.insert(std::string(pcWaitInsert)); });
+  fm.FRomData = {"1"};
+  fm.AutoProgramClick();
+  rig.Settle();
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."});
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+  EXPECT_FALSE(fm.Ctl.AutoProgram.Checked);
 }
 
 TEST(Watchdog, EveryReceivedByteRestartsTheCount) {
