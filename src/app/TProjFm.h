@@ -348,6 +348,9 @@ class TProjFm {
   void ProtocolNumberStep();  // 750
   void ProbeAnswerStep();     // 760
   void HandleDataError();
+  // Ends a command-line run by closing the main window; false when the close
+  // was refused, which also ends command-line mode.
+  bool CloseAfterCommandLineRun();
   // At a cancellation point: true when a cancel ended the operation.
   bool CancellationPoint();
   // Reply rules: exactly n bytes present; the whole buffer equals reply

@@ -118,7 +118,12 @@ void TSimBoard::SetDtr(bool level) {
     FJoinNext = false;
   } else if (FInReset) {
     FInReset = false;
-    EmitPiece(std::string{'B', static_cast<char>(BoardType)});
+    if (Faults.SplitGreeting) {
+      EmitPiece("B");
+      EmitPiece(std::string(1, static_cast<char>(BoardType)));
+    } else {
+      EmitPiece(std::string{'B', static_cast<char>(BoardType)});
+    }
   }
 }
 

@@ -53,6 +53,9 @@ struct TSimFaults {
   // Commands (leading bytes) the firmware does not know: no reply at all;
   // a following probe "?" is answered "??".
   std::set<std::string> Unsupported;
+  // The greeting comes in two notifications, "B" and then the type byte, as
+  // USB adapters in low-latency mode deliver it.
+  bool SplitGreeting = false;
 };
 
 class TSimBoard {

@@ -21,6 +21,13 @@ void TSimulatedBoard::With(const std::function<void(TSimBoard&)>& change) {
   Flush();
 }
 
+void TSimulatedBoard::Arrive(const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  if (!FLine) return;
+  FBytesToHost += static_cast<long long>(bytes.size());
+  FLine->Deliver(bytes);
+}
+
 void TSimulatedBoard::SetLineSpeed(bool on) {
   std::lock_guard<std::mutex> lock(FMutex);
   FLineSpeed = on;
@@ -34,7 +41,19 @@ bool TSimulatedBoard::LineSpeed() {
 
 bool TSimulatedBoard::Quiet() {
   std::lock_guard<std::mutex> lock(FMutex);
-  return !FBoard.HasOutput() && FToBoard.empty() && FToHost.empty();
+  // Paced replies wait for the test, not for time.
+  return (FPaced || !FBoard.HasOutput()) && FToBoard.empty() && FToHost.empty();
+}
+
+void TSimulatedBoard::SetPaced(bool on) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  FPaced = on;
+  Flush();
+}
+
+bool TSimulatedBoard::Release() {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return SendPiece();
 }
 
 void TSimulatedBoard::SetWriteTimes(const TWriteTimes& times) {
@@ -95,6 +114,7 @@ void TSimulatedBoard::HostSetDtr(bool level) {
     // A board in reset neither hears nor sends: the wire goes quiet.
     FToBoard.clear();
     FToHost.clear();
+    FBoardBusyUntil = FHostBusyUntil = TClock::time_point{};
   }
   Flush();
 }
@@ -128,10 +148,15 @@ void TSimulatedBoard::Flush() {
 }
 
 void TSimulatedBoard::DeliverOnePiece() {
-  if (!FLine || !FBoard.HasOutput() || FLine->RxWaiting() != 0) return;
+  if (!FPaced) SendPiece();
+}
+
+bool TSimulatedBoard::SendPiece() {
+  if (!FLine || !FBoard.HasOutput() || FLine->RxWaiting() != 0) return false;
   const std::string piece = FBoard.TakePiece();
   FBytesToHost += static_cast<long long>(piece.size());
   FLine->Deliver(piece);
+  return true;
 }
 
 void TSimulatedBoard::Run() {

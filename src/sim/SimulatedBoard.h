@@ -38,6 +38,17 @@ class TSimulatedBoard {
     return f(static_cast<const TSimBoard&>(FBoard));
   }
 
+  // Bytes reach the host's receive queue now, whatever the board is doing:
+  // what a USB adapter still held from before a reset, or noise on the line.
+  void Arrive(const std::string& bytes);
+
+  // Paced (instant mode only): the board's replies wait until the test
+  // releases them, a piece at a time, e.g. to answer slowly on the manual
+  // clock. Release sends the next piece; false when none waits or the host
+  // has not read the last one.
+  void SetPaced(bool on);
+  bool Release();
+
   // Emulates the wire: bytes take 10 bits each at the port's baud rate.
   void SetLineSpeed(bool on);
   bool LineSpeed();
@@ -77,6 +88,7 @@ class TSimulatedBoard {
   // Moves what the board has sent toward the host. FMutex held.
   void Flush();
   void DeliverOnePiece();
+  bool SendPiece();
   std::chrono::nanoseconds ByteTime() const;
   void Run();  // line-speed worker
 
@@ -85,6 +97,7 @@ class TSimulatedBoard {
   TSimBoard FBoard;
   TSimLine* FLine = nullptr;
   bool FLineSpeed = false;
+  bool FPaced = false;
   bool FStop = false;
   std::thread FWorker;
   std::deque<TTransfer> FToBoard;
