@@ -83,6 +83,8 @@ void TSimulatedBoard::HostSetDtr(bool level) {
     // A board in reset neither hears nor sends: the wire goes quiet.
     FToBoard.clear();
     FToHost.clear();
+    // What was still on its way is gone, so the greeting does not wait for it.
+    FBoardBusyUntil = FHostBusyUntil = TClock::now();
   }
   Flush();
 }

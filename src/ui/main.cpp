@@ -4,9 +4,11 @@
 #include <QIcon>
 #include <QScreen>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/TProjFm.h"
+#include "serial/TraceLog.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
 #include "ui/QtView.h"
@@ -38,6 +40,12 @@ int main(int argc, char** argv) {
   QtPlatform platform;
   QtView view;
   TProjFm fm(view, platform, QCoreApplication::applicationDirPath().toStdString(), args);
+  // QUENZIL_TRACE=FILE: every byte on the line goes to FILE, for bug reports.
+  if (const char* trace = std::getenv("QUENZIL_TRACE"); trace && *trace) {
+    std::string error;
+    fm.Serial1.Trace = TTraceLog::Open(trace, error);
+    if (!fm.Serial1.Trace) std::fprintf(stderr, "quenzil: no trace: %s\n", error.c_str());
+  }
   MainWindow window(fm);
   view.Attach(&window, &fm);
   platform.AfterEvent = [&window] { window.Sync(); };
