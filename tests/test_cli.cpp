@@ -15,7 +15,8 @@
 
 namespace {
 
-// The chip file format of QUENZIL_SIM_CHIP: ROM words, EEPROM bytes, chip ID.
+// The chip file format of QUENZIL_SIM_CHIP: ROM words, EEPROM bytes, chip ID,
+// configuration words.
 std::string SimChip(const std::vector<int>& rom, const std::vector<int>& eeprom, int chipId) {
   auto line = [](const std::string& key, const std::vector<int>& values) {
     std::ostringstream out;
@@ -23,7 +24,9 @@ std::string SimChip(const std::vector<int>& rom, const std::vector<int>& eeprom,
     for (int v : values) out << ' ' << v;
     return out.str() + "\n";
   };
-  return "quenzil simulated chip\n" + line("rom", rom) + line("eeprom", eeprom) + line("chipid", {chipId});
+  // Configuration words as a 14-bit chip holds them.
+  return "quenzil simulated chip\n" + line("rom", rom) + line("eeprom", eeprom) + line("chipid", {chipId}) +
+         line("config", std::vector<int>(7, 0x3FFF));
 }
 
 // ROM words and EEPROM bytes of an INHX8M file for a 14-bit chip.
@@ -264,13 +267,72 @@ TEST_F(Cli, OfflineCommandsListChipsPortsAndFuses) {
 }
 
 TEST_F(Cli, OperationsStillToComeAreRefused) {
-  for (const char* command : {"verify", "program", "blank", "erase", "id", "calib"}) {
-    std::vector<std::string> args = {"--chip", "16F84A", command};
-    if (std::string(command) == "verify" || std::string(command) == "program") args.push_back(Dir.Path + "x.hex");
-    const CliRun r = Run(args, {{"QUENZIL_COM1", "sim"}});
-    EXPECT_EQ(r.Status, 2) << command;
-    EXPECT_NE(r.Err.find(std::string(command) + " is not available in this build yet"), std::string::npos) << r.Err;
-  }
+  const CliRun r = Run({"--chip", "16F84A", "program", Dir.Path + "x.hex"}, {{"QUENZIL_COM1", "sim"}});
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_NE(r.Err.find("program is not available in this build yet"), std::string::npos) << r.Err;
+}
+
+TEST_F(Cli, VerifyPassesOnTheSameChipAndNamesTheFirstDifference) {
+  std::vector<int> rom = Counting(1024, 0x3FFF);
+  auto env = SimWith(rom, Counting(64, 0xFF));
+  ASSERT_EQ(Run({"--chip", "16F84A", "read", Dir.Path + "chip.hex"}, env).Status, 0);
+  CliRun r = Run({"--chip", "16F84A", "--json", "verify", Dir.Path + "chip.hex"}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Err.find("Data verified"), std::string::npos) << r.Err;
+  EXPECT_EQ(nlohmann::json::parse(r.Out)["outcome"], "success");
+
+  rom[0x1F] ^= 0x0100;
+  env = SimWith(rom, Counting(64, 0xFF));
+  r = Run({"--chip", "16F84A", "--json", "verify", Dir.Path + "chip.hex"}, env);
+  EXPECT_EQ(r.Status, 1) << r.Err;
+  char expected[80];
+  std::snprintf(expected, sizeof expected, "error: ROM error at 0x001F\n\nGood 0x%04X\nBad 0x%04X\n",
+                rom[0x1F] ^ 0x0100, rom[0x1F]);
+  EXPECT_NE(r.Err.find(expected), std::string::npos) << r.Err;
+  const nlohmann::json j = nlohmann::json::parse(r.Out);
+  EXPECT_EQ(j["outcome"], "failed");
+  EXPECT_EQ(j["message"].get<std::string>().rfind("ROM error at 0x001F", 0), 0u) << j.dump();
+}
+
+TEST_F(Cli, BlankTellsAnErasedChipFromAWrittenOneAndEraseEmptiesIt) {
+  auto env = SimWith({});
+  CliRun r = Run({"--chip", "16F84A", "--json", "blank"}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(nlohmann::json::parse(r.Out)["blank"], true);
+  EXPECT_NE(r.Err.find("ROM = Erased"), std::string::npos) << r.Err;
+
+  env = SimWith({0x1234});
+  r = Run({"--chip", "16F84A", "--json", "blank"}, env);
+  EXPECT_EQ(r.Status, 1) << r.Err;
+  EXPECT_EQ(nlohmann::json::parse(r.Out)["blank"], false);
+  EXPECT_NE(r.Err.find("ROM = Not Erased"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("16F84A is not blank"), std::string::npos) << r.Err;
+
+  // The same chip, erased (no question: the command is the consent).
+  r = Run({"--chip", "16F84A", "erase"}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(Run({"--chip", "16F84A", "blank"}, env).Status, 0);
+  // A one-time programmable chip cannot be erased.
+  r = Run({"--chip", "12C508", "erase"}, env);
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_NE(r.Err.find("12C508 is not a flash chip"), std::string::npos) << r.Err;
+}
+
+TEST_F(Cli, IdNamesTheChipsWithTheIdAndCalibReadsTheCalibration) {
+  // A 16F84A of revision 3 in the socket while a 16F84 is chosen: no question.
+  CliRun r = Run({"--chip", "16F877A", "--json", "id"}, SimWith({}, {}, 0x0563));
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  nlohmann::json j = nlohmann::json::parse(r.Out);
+  EXPECT_EQ(j["chip_id"], "0560");
+  EXPECT_EQ(j["revision"], 3);
+  EXPECT_EQ(j["chips_with_id"], nlohmann::json::array({"16F84A"}));
+
+  std::vector<int> rom(512, 0x0FFF);
+  rom.back() = 0x0C5A;  // the calibration word: MOVLW 5A
+  r = Run({"--chip", "12C508", "--json", "calib"}, SimWith(rom, {}, 0x0FFF));
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  j = nlohmann::json::parse(r.Out);
+  EXPECT_EQ(j["oscal"], "5A") << j.dump();
 }
 
 // Every option of --help and every exit status is in the manual page, and

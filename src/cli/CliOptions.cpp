@@ -105,9 +105,9 @@ std::optional<int> ParseCliOptions(int argc, char** argv, TCliOptions& o) {
   if (icspOpt->count()) o.Icsp = icsp;
   if (blankOpt->count()) o.IgnoreBlankCheck = ignoreBlank;
   if (eepOpt->count()) o.EepromOverride = eepromOverride;
-  if (calStyle == "prompt") o.CalInsertStyle = 1;
-  if (calStyle == "insert") o.CalInsertStyle = 2;
-  if (calStyle == "use-file") o.CalInsertStyle = 0;
+  if (calStyle == "prompt") o.CalInsertStyle = 0;
+  if (calStyle == "insert") o.CalInsertStyle = 1;
+  if (calStyle == "use-file") o.CalInsertStyle = 2;
   if (yes) o.Answers = TAnswerPolicy::Yes;
   if (no) o.Answers = TAnswerPolicy::No;
   if (portOpt->count() && o.Ports.empty()) {

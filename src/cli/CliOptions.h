@@ -16,7 +16,7 @@ struct TCliOptions {
   std::optional<int> BoardType;
   std::optional<bool> Icsp;
   std::optional<bool> IgnoreBlankCheck;
-  std::optional<int> CalInsertStyle;  // 1 prompt, 2 insert the chip's value, 0 use the file's
+  std::optional<int> CalInsertStyle;  // 0 prompt, 1 insert the chip's value, 2 use the file's
   std::optional<bool> EepromOverride;
   std::string ChipFile;
   TAnswerPolicy Answers = TAnswerPolicy::Ask;

@@ -83,7 +83,14 @@ int BoardCommand(CliSession& s) {
   return esSuccess;
 }
 
+// The chip ID question is what the command is for: finding out what is in
+// the socket. It goes on.
+TModalResult GoOnWithAnotherChip(const std::string& text) {
+  return text.rfind("The programmer does not recognise the [", 0) == 0 ? mrYes : mrNone;
+}
+
 int IdCommand(CliSession& s) {
+  s.View.OwnAnswer = GoOnWithAnotherChip;
   const size_t first = s.RunOperation([&] { s.Fm->ReadChipID1Click(); });
   if (int status = s.CommonOutcome(first)) return status;
   if (!s.InformationSince(first, "Chip ID is not supported").empty())
@@ -104,6 +111,59 @@ int IdCommand(CliSession& s) {
   for (const std::string& n : chips) names += (names.empty() ? "" : " ") + n;
   Out(s, "chip ID: " + Hex4(id) + "  revision: " + std::to_string(revision));
   Out(s, "chips with this ID: " + (names.empty() ? std::string("none in the chip list") : names));
+  return esSuccess;
+}
+
+// The erase dialog of the Blank command: check, or erase.
+void ChooseInEraseDialog(CliSession& s, bool erase) {
+  s.View.OnShowModal = [&s, erase](TForm& form) {
+    if (&form != &s.Fm->EraseFm) return mrCancel;
+    s.Fm->EraseFm.Echip.Checked = erase;
+    s.Fm->EraseFm.Echeck.Checked = !erase;
+    return mrOk;
+  };
+}
+
+int BlankCommand(CliSession& s) {
+  ChooseInEraseDialog(s, false);
+  const size_t first = s.RunOperation([&] { s.Fm->BlankButtClick(); });
+  if (int status = s.CommonOutcome(first)) return status;
+  const std::string result = s.InformationSince(first, "Blank Results:");
+  if (result.empty()) return s.Say(esFailed, "the blank check ended without a result");
+  const bool blank = result.find("Not Erased") == std::string::npos;
+  s.Result["blank"] = blank;
+  s.Result["result"] = ConsoleView::Lines(result);
+  if (!blank) return s.Say(esFailed, s.Fm->Ctl.ChipSelect.Text() + " is not blank");
+  return s.Say(esSuccess, s.Fm->Ctl.ChipSelect.Text() + " is blank");
+}
+
+int EraseCommand(CliSession& s) {
+  if (!s.Fm->FFlashChip)
+    return s.Say(esUsage, s.Fm->Ctl.ChipSelect.Text() + " is not a flash chip: it cannot be erased");
+  ChooseInEraseDialog(s, true);
+  // The command is the consent the window asks for.
+  s.View.OwnAnswer = [](const std::string& text) {
+    return text.rfind("This will totally erase the chip.", 0) == 0 ? mrYes : mrNone;
+  };
+  const size_t first = s.RunOperation([&] { s.Fm->BlankButtClick(); });
+  if (int status = s.CommonOutcome(first)) return status;
+  if (s.InformationSince(first, "Chip has been erased").empty())
+    return s.Say(esFailed, "the erase ended without a result");
+  return s.Say(esSuccess, s.Fm->Ctl.ChipSelect.Text() + " erased");
+}
+
+int CalibCommand(CliSession& s) {
+  TOscCalFm& dialog = s.Fm->OscCalFm;
+  // What the dialog's Read button does; the read fills the two fields.
+  dialog.OscEdit.Text.clear();
+  dialog.BGedit.Text.clear();
+  const size_t first = s.RunOperation([&] { dialog.ReadButtClick(*s.Fm); });
+  if (int status = s.CommonOutcome(first)) return status;
+  if (dialog.OscEdit.Text.empty()) return s.Say(esFailed, "the calibration read ended without a result");
+  s.Result["oscal"] = dialog.OscEdit.Text;
+  s.Result["bandgap"] = dialog.BGedit.Text;
+  Out(s, "OSCAL: " + dialog.OscEdit.Text);
+  Out(s, "bandgap: " + dialog.BGedit.Text);
   return esSuccess;
 }
 
@@ -158,19 +218,22 @@ int FusesCommand(CliSession& s) {
   return esSuccess;
 }
 
-// Operations still to come in this build: listed so the command line names
-// them, and refused until they are.
-int NotYet(CliSession&) { return esUsage; }
-
+// clang-format off
 const CliSession::Command kCommands[] = {
-    // name, available, chip, file, board
-    {"program", false, true, true, true, ProgramCommand}, {"read", true, true, false, true, ReadCommand},
-    {"verify", false, true, true, true, VerifyCommand},   {"blank", false, true, false, true, NotYet},
-    {"erase", false, true, false, true, NotYet},          {"id", false, true, false, true, IdCommand},
-    {"calib", false, true, false, true, NotYet},          {"fuses", true, true, true, false, FusesCommand},
-    {"chips", true, false, false, false, ChipsCommand},   {"ports", true, false, false, false, PortsCommand},
-    {"board", true, false, false, true, BoardCommand},
+    // name     available chip   file   board
+    {"program", false,    true,  true,  true,  ProgramCommand},
+    {"read",    true,     true,  false, true,  ReadCommand},
+    {"verify",  true,     true,  true,  true,  VerifyCommand},
+    {"blank",   true,     true,  false, true,  BlankCommand},
+    {"erase",   true,     true,  false, true,  EraseCommand},
+    {"id",      true,     true,  false, true,  IdCommand},
+    {"calib",   true,     true,  false, true,  CalibCommand},
+    {"fuses",   true,     true,  true,  false, FusesCommand},
+    {"chips",   true,     false, false, false, ChipsCommand},
+    {"ports",   true,     false, false, false, PortsCommand},
+    {"board",   true,     false, false, true,  BoardCommand},
 };
+// clang-format on
 
 }  // namespace
 

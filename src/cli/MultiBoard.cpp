@@ -90,8 +90,8 @@ std::vector<std::string> SingleBoardArgs(const TCliOptions& o, const std::string
   if (o.Icsp) a.push_back(*o.Icsp ? "--icsp" : "--no-icsp");
   if (o.IgnoreBlankCheck) a.push_back(*o.IgnoreBlankCheck ? "--ignore-blank-check" : "--blank-check");
   if (o.CalInsertStyle)
-    a.insert(a.end(), {"--cal-style", *o.CalInsertStyle == 1   ? "prompt"
-                                      : *o.CalInsertStyle == 2 ? "insert"
+    a.insert(a.end(), {"--cal-style", *o.CalInsertStyle == 0   ? "prompt"
+                                      : *o.CalInsertStyle == 1 ? "insert"
                                                                : "use-file"});
   if (o.EepromOverride) a.push_back(*o.EepromOverride ? "--eeprom-override" : "--no-eeprom-override");
   if (!o.ChipFile.empty()) a.insert(a.end(), {"--chip-file", o.ChipFile});

@@ -133,8 +133,7 @@ void CliSession::ReadSettings() {
   fm.Ctl.Positive1.Checked = positive;
   fm.Ctl.Negative1.Checked = !positive;
   fm.Ctl.IgnoreBlankCheck1.Checked = O.IgnoreBlankCheck.value_or(s.IgnoreBlankCheck);
-  fm.FCalInsertStyle = O.CalInsertStyle.value_or(s.CalInsertStyle);
-  fm.SetCalInsertStyle();
+  fm.CalInsertStyleClick(O.CalInsertStyle.value_or(s.CalInsertStyle));
   fm.Ctl.EepLineMode.Checked = O.EepromOverride.value_or(s.EepromOverride);
   fm.Ctl.ICSPMode1.Checked = s.IcspMode;
   if (!O.Chip && s.SavedPosition >= 0) FChipName = s.SavedName;
