@@ -353,6 +353,16 @@ TEST_F(Cli, HelpManualPageAndReadmeAgree) {
     rest = m.suffix();
   }
   EXPECT_GT(options, 15);
+  // The README's command line uses real options and commands.
+  std::ifstream readmeFile(std::string(QUENZIL_SOURCE_DIR) + "/README.md");
+  const std::string readme((std::istreambuf_iterator<char>(readmeFile)), std::istreambuf_iterator<char>());
+  const size_t section = readme.find("## Command line");
+  ASSERT_NE(section, std::string::npos);
+  rest = readme.substr(section, readme.find("\n## ", section + 1) - section);
+  while (std::regex_search(rest, m, std::regex(R"(--[a-z][a-z-]+)"))) {
+    EXPECT_NE(help.Out.find(m.str()), std::string::npos) << m.str() << " of the README is not in --help";
+    rest = m.suffix();
+  }
   for (const char* status : {"0", "1", "2", "3", "4", "5", "130"})
     EXPECT_TRUE(std::regex_search(manText, std::regex(std::string(R"(\n\.TP\n\.B )") + status + "\n")))
         << "exit status " << status;

@@ -51,8 +51,10 @@ void Progress::DrawBar(bool force) {
   const int max = FMax > 0 ? FMax : 1;
   const int pos = std::min(std::max(FPosition, 0), max);
   const int filled = pos * kWidth / max;
-  std::string bar = "[" + std::string(static_cast<size_t>(filled), '#') +
-                    std::string(static_cast<size_t>(kWidth - filled), '.') + "]";
+  std::string bar(static_cast<size_t>(kWidth + 2), '.');
+  bar.front() = '[';
+  bar.back() = ']';
+  bar.replace(1, static_cast<size_t>(filled), static_cast<size_t>(filled), '#');
   char line[256];
   std::string left = pos > 0 ? MinutesSeconds(elapsed * (max - pos) / pos) : "-:--";
   std::snprintf(line, sizeof line, "\r%-20s %s %6d/%-6d %3d%%  %s elapsed  %s left\033[K", PhaseName(FStatus).c_str(),
