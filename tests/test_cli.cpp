@@ -209,8 +209,15 @@ TEST_F(Cli, CtrlCGivesThePortItsSettingsBack) {
     termios during{};
     tcgetattr(slave, &during);
     EXPECT_NE(during.c_lflag, before.c_lflag);  // raw while the program has it
-    for (int i = 0; i < interrupts; ++i) p.Signal(SIGINT);
+    // Both while the reset pulse holds the program: the second stops it there.
+    for (int i = 0; i < interrupts; ++i) {
+      p.Signal(SIGINT);
+      usleep(200000);
+    }
     const CliRun r = p.Wait();
+    if (interrupts == 2) {
+      EXPECT_NE(r.Err.find("quenzil-cli: stopped"), std::string::npos) << r.Err;
+    }
     EXPECT_EQ(r.Status, 130) << interrupts << "\n" << r.Err;
     termios after{};
     ASSERT_EQ(tcgetattr(slave, &after), 0);
