@@ -23,7 +23,8 @@ bool TProjFm::ExecuteStartupProcedures() {
   // 2. Settings.
   TStringList lines;
   if (FileExists(FExeDir + "pro.dat") && LoadLinesFromFile(FExeDir + "pro.dat", lines)) {
-    TProDat s = ParseProDat(lines, [this](const std::string& entry) { return CheckFileNames(entry); });
+    // One existing file per entry: a merged set is not restored.
+    TProDat s = ParseProDat(lines, [](const std::string& entry) { return FileExists(entry); });
     port = s.Port;
     savedCount = s.SavedCount;
     savedPosition = s.SavedPosition;

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/FileUtils.h"
+#include "app/ProgramDirectory.h"
 #include "cli/CliOptions.h"
 #include "cli/ExitStatus.h"
 #include "cli/MultiBoard.h"
@@ -20,20 +21,6 @@ std::string SelfPath() {
   return ec ? std::string() : path.string();
 }
 
-// Where chipinfo.cid and pro.dat live: beside the program (a build tree, a
-// portable copy), else the per-user folder an installed program uses.
-std::string ProgramDir(const std::string& self) {
-  const std::string exeDir = ExtractFilePath(self);
-  if (FileExists(exeDir + "chipinfo.cid")) return exeDir;
-  std::string data;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-    data = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home)
-    data = std::string(home) + "/.local/share";
-  if (!data.empty() && FileExists(data + "/quenzil/chipinfo.cid")) return data + "/quenzil/";
-  return exeDir;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,10 +29,16 @@ int main(int argc, char** argv) {
   const std::string self = SelfPath();
   if (options.Ports.size() > 1) return RunSeveralBoards(options, self);
 
+  // The window's program directory: its chip list and its pro.dat.
+  const TProgramDirectory programDir = ProgramDirectoryFor(ExtractFilePath(self));
+  if (programDir.Dir.empty()) {
+    std::cerr << "quenzil-cli: error: " << programDir.Error << "\n";
+    return esFileError;
+  }
   PollPlatform::CatchInterrupts();
   int status = esSuccess;
   {
-    CliSession session(options, ProgramDir(self));
+    CliSession session(options, programDir.Dir);
     status = session.Run();
     if (options.Json) std::cout << session.Result.dump(2) << "\n";
   }

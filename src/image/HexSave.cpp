@@ -6,10 +6,19 @@
 namespace {
 
 THexImage ImageOf(const TProjFm& fm) {
-  return THexImage{fm.FRomData,    fm.FEepromData,     fm.FuseEditFM.IDedit.Text,
-                   fm.FFuse,       fm.FRomSize,        fm.FEepromSize,
-                   fm.FRomBlank,   fm.FCoreType,       fm.FFuseCount,
-                   fm.FIdAfterRom, fm.FRomProgramSize, fm.FEepromProgramSize};
+  return THexImage{fm.FRomData,
+                   fm.FEepromData,
+                   fm.FuseEditFM.IDedit.Text,
+                   fm.FFuse,
+                   fm.FRomSize,
+                   fm.FEepromSize,
+                   fm.FRomBlank,
+                   fm.FCoreType,
+                   fm.FFuseCount,
+                   fm.FIdAfterRom,
+                   fm.FRomProgramSize,
+                   fm.FEepromProgramSize,
+                   fm.Ctl.EepLineMode.Checked};
 }
 
 // A cell the image does not hold (a read cut short) counts as blank.
