@@ -267,11 +267,16 @@ bool TSimBoard::TakeProgrammingCommand() {
       Reply(key, "Y");
       break;
     case pcWriteCalibration:
-    case pcWriteCalibration2:
-      SetCalibrationWord(static_cast<uint16_t>(Word16(args, 0)));
-      Chip.Config[command == pcWriteCalibration ? 0 : 1] = static_cast<uint16_t>(Word16(args, 2));
+    case pcWriteCalibration2: {
+      // A failed write-back (a fault reply "C" or "F") leaves what failed erased.
+      const auto fault = Faults.Replies.find(key);
+      const std::string failed = fault != Faults.Replies.end() ? fault->second : "";
+      if (failed != "C") SetCalibrationWord(static_cast<uint16_t>(Word16(args, 0)));
+      if (failed != "C" && failed != "F")
+        Chip.Config[command == pcWriteCalibration ? 0 : 1] = static_cast<uint16_t>(Word16(args, 2));
       Reply(key, "Y");
       break;
+    }
     case pcReadRom: {
       // Whole blocks of 8 words, at least one, until the ROM size is covered.
       const size_t words = std::max<size_t>(8, (romSize + 7) / 8 * 8);
