@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/TPlatform.h"
+#include "serial/TraceLog.h"
 #include "serial/TtyDevice.h"
 
 namespace {
@@ -195,6 +196,7 @@ bool TSerial::Open() {
   }
   FLastOpenError.clear();
   FDeviceName = target.Name();
+  if (Trace) dev = TraceLineDevice(std::move(dev), Trace, FDeviceName);
   std::shared_ptr<TLineDevice> shared(std::move(dev));
   FActive = true;
   // Later steps report their failure and leave the port open.

@@ -51,6 +51,8 @@ class TSerial {
   // Makes the simulated board for a "sim" port (see LineDevice.h). The
   // serial code knows no simulator; the controller sets this.
   TLineDeviceFactory SimulatedBoard;
+  // When set, every open port writes all it carries to this trace.
+  std::shared_ptr<class TTraceLog> Trace;
 
   // ---- Properties ----
   // Setters of the line settings reopen an open port when the value changes;
