@@ -2,6 +2,10 @@
 // start-up tick is held back so a test decides what happens.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWheelEvent>
 #include <memory>
 
 #include "QtTestApp.h"
@@ -26,9 +30,22 @@ struct MainWindowHarness {
     View.Attach(Window.get(), Fm.get());
     Platform.AfterEvent = [this] { Window->Sync(); };
   }
+  // On screen and active, as the user meets it: keys and focus work.
+  void ShowActive() {
+    Window->show();
+    Window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+  }
   ~MainWindowHarness() {
     Platform.AfterEvent = nullptr;
     Window.reset();
     Fm.reset();
   }
 };
+
+// A wheel turned by delta (120 a notch) with the pointer over widget.
+inline void SendWheel(QWidget* widget, int delta) {
+  QWheelEvent event(QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &event);
+}
