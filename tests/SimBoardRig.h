@@ -25,6 +25,21 @@ struct TestChip {
   std::array<int, 8> FuseBlank{0xFFFF, 0x3FFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 };
 
+// A chip record that no chip list holds, set straight into the fields.
+inline void SelectTestChip(TProjFm& fm, const TestChip& chip) {
+  fm.Ctl.ChipSelect.Items = {chip.Name};
+  fm.Ctl.ChipSelect.ItemIndex = 0;
+  fm.FRomSize = chip.RomSize;
+  fm.FEepromSize = chip.EepromSize;
+  fm.FCoreType = chip.CoreType;
+  fm.FRomBlank = chip.RomBlank;
+  fm.FChipId = chip.ChipId;
+  fm.FFuseCount = chip.FuseCount;
+  fm.FProgramFlags = chip.ProgramFlags;
+  fm.FIdAfterRom = chip.IdAfterRom;
+  fm.FFuseBlank = chip.FuseBlank;
+}
+
 struct SimBoardRig {
   AppHarness H;
   std::shared_ptr<TSimulatedBoard> Sim;
@@ -92,18 +107,5 @@ struct SimBoardRig {
   }
 
   // A chip record that no chip list holds, set straight into the fields.
-  void Select(const TestChip& chip) {
-    TProjFm& fm = *Fm;
-    fm.Ctl.ChipSelect.Items = {chip.Name};
-    fm.Ctl.ChipSelect.ItemIndex = 0;
-    fm.FRomSize = chip.RomSize;
-    fm.FEepromSize = chip.EepromSize;
-    fm.FCoreType = chip.CoreType;
-    fm.FRomBlank = chip.RomBlank;
-    fm.FChipId = chip.ChipId;
-    fm.FFuseCount = chip.FuseCount;
-    fm.FProgramFlags = chip.ProgramFlags;
-    fm.FIdAfterRom = chip.IdAfterRom;
-    fm.FFuseBlank = chip.FuseBlank;
-  }
+  void Select(const TestChip& chip) { SelectTestChip(*Fm, chip); }
 };

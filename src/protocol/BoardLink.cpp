@@ -36,9 +36,12 @@ void TProjFm::ResetSerial(bool showReady) {
   FCancelled = FRxError = FRetryPending = FChipInfoRequest = FFusesPending = FConfigAfterVerify = false;
   FBlankResult = 0;
   FTimerTicks = 0;
+  // However automatic programming ends, the fly window gets its buttons back.
+  if (Ctl.AutoProgram.Checked) EndAutoProgramDisplay();
   Ctl.AutoProgram.Checked = false;
   Ctl.AutoLabel.Caption.clear();
   Ctl.ICSPMode1.Enabled = true;
+  OscCalFm.Panel1Enabled = true;
   if (showReady) Ctl.StatusLabel.Caption = "Ready";
   Serial1.AbortRead();
 }

@@ -23,8 +23,18 @@ bool TProjFm::PerformStep() {
     HandshakeStep();
   } else if ((FStep >= 50 && FStep <= 53) || FStep == 60) {
     ReadStep();
+  } else if ((FStep >= 100 && FStep <= 103) || FStep == 110) {
+    VerifyStep();
+  } else if (FStep >= 200 && FStep <= 204) {
+    BlankStep();
+  } else if (FStep >= 250 && FStep <= 255) {
+    EraseStep();
   } else if (FStep == 500 || FStep == 501) {
     CommonEndStep();
+  } else if (FStep == 550 || FStep == 551 || FStep == 560 || FStep == 561) {
+    DebugVectorStep();
+  } else if (FStep == 502 || FStep == 503 || FStep == 600 || FStep == 601) {
+    AutoProgramStep();
   } else if (FStep == 750) {
     ProtocolNumberStep();
   } else if (FStep == 760) {

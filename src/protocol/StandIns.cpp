@@ -6,18 +6,9 @@
 
 // Command-line programming (step 0) calls this until programming lands.
 void TProjFm::ProgButtClick() {}
-void TProjFm::VerfButtClick() {}
-void TProjFm::BlankButtClick() {}
-void TProjFm::ReadChipID1Click() {}
-void TProjFm::ReadDebugClick() {}
-void TProjFm::WriteDebugClick() {}
-void TProjFm::AutoProgramClick() {}
 
-// Until chip information lands: end the operation cleanly.
-void TProjFm::ContinueChipInformation() {
+// Until programming lands: a blank check for programming ends there.
+void TProjFm::ProgrammingDecision(const std::string&) {
   Send(pcQuit);
   FStep = 501;
 }
-
-// Until the calibration dialog lands: nothing to fill.
-void TProjFm::SetOscalFmValues(bool) {}

@@ -27,8 +27,8 @@ FlyWindow::FlyWindow(TProjFm& fm, MainWindow& main)
   FProgress = new QProgressBar(this);
   FProgress->setGeometry(0, 34, 160, 4);
   FProgress->setTextVisible(false);
-  connect(FProg, &QPushButton::clicked, this, [this] { FMain.Run([this] { FFm.ProgButtClick(); }); });
-  connect(FVerf, &QPushButton::clicked, this, [this] { FMain.Run([this] { FFm.VerfButtClick(); }); });
+  connect(FProg, &QPushButton::clicked, this, [this] { FMain.Run([this] { FFm.FlyProgButtClick(); }); });
+  connect(FVerf, &QPushButton::clicked, this, [this] { FMain.Run([this] { FFm.FlyVerfButtClick(); }); });
 }
 
 void FlyWindow::Sync() {

@@ -1,0 +1,172 @@
+// The gate every command passes before it talks to the board, and Cancel at
+// the points where an operation notices it.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "SimBoardRig.h"
+#include "protocol/WireProtocol.h"
+
+namespace {
+
+const char* const kNoProcessor = "Please select a processor";
+const char* const kNoPort = "COM port innactive, cannot execute selected function.";
+
+const TestChip k18F452{"18F452", 0x4000, 0x100, 1, 0xFFFF, 0x0420, 7};
+const TestChip k16F84A{"16F84A", 0x400, 0x40, 6, 0x3FFF, 0x0560};
+
+struct GateRow {
+  const char* Command;
+  std::function<void(TProjFm&)> Click;
+  // What each situation shows; nullptr where the gate lets the command through.
+  const char* NoChipNoPort;
+  const char* ChipNoPort;
+  const char* PortNoChip;
+};
+
+const std::vector<GateRow>& GateTable() {
+  static const std::vector<GateRow> rows{
+      {"Read", [](TProjFm& f) { f.ReadButtClick(); }, kNoProcessor, kNoPort, kNoProcessor},
+      {"Read Chip Info", [](TProjFm& f) { f.ReadChipID1Click(); }, kNoProcessor, kNoPort, kNoProcessor},
+      {"Debug vector write", [](TProjFm& f) { f.WriteDebugClick(); }, kNoProcessor, kNoPort, kNoProcessor},
+      {"Debug vector read", [](TProjFm& f) { f.ReadDebugClick(); }, kNoProcessor, kNoPort, kNoProcessor},
+      // No chip needed; an empty image stops it after the gate.
+      {"Auto Program on", [](TProjFm& f) { f.AutoProgramClick(); }, kNoPort, kNoPort, "Nothing to program"},
+      {"Programmer model", [](TProjFm& f) { f.ProgrammerModelClick(3); }, kNoPort, kNoPort, nullptr},
+      {"Reset Programmer", [](TProjFm& f) { f.Reset1Click(); }, kNoPort, kNoPort, nullptr},
+      {"Reset Polarity", [](TProjFm& f) { f.Negative1Click(); }, kNoPort, kNoPort, nullptr},
+  };
+  return rows;
+}
+
+// Clicks the command and checks it showed exactly the one message and
+// started nothing: no step, no watchdog, no reset pulse, no dialog.
+void ExpectStopped(const GateRow& row, const char* message, TProjFm& fm, AppHarness& h) {
+  SCOPED_TRACE(row.Command);
+  h.View.Messages.clear();
+  const size_t delays = h.Platform.Delays.size();
+  row.Click(fm);
+  EXPECT_EQ(h.View.Texts(), std::vector<std::string>{message});
+  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_FALSE(fm.Timer1.Enabled());
+  EXPECT_EQ(h.Platform.Delays.size(), delays);
+  EXPECT_TRUE(h.View.ShownDialogs.empty());
+  EXPECT_FALSE(fm.Ctl.AutoProgram.Checked);
+}
+
+std::string Cmd(char c) { return std::string(1, c); }
+
+// A read of a 16F84A with its ROM and EEPROM arriving in pieces of 16 bytes.
+struct CancelRig : SimBoardRig {
+  CancelRig() {
+    Start();
+    Select(k16F84A);
+    Board([](TSimBoard& b) {
+      b.Chip.ChipId = 0x0560;
+      b.ReadPieceSize = 16;
+    });
+  }
+  // Presses Cancel once, after the first notification handled at this step
+  // that stored something (stored: the size of the list the step fills).
+  void CancelAt(
+      int step, std::function<size_t()> stored = [] { return 1; }) {
+    AfterEachNotification([this, step, stored] {
+      if (Fm->FStep != step || stored() == 0 || pressed) return;
+      Fm->CanButtClick();
+      pressed = true;
+      commandsAtPress = Commands().size();
+    });
+  }
+  void Read() {
+    Fm->ReadButtClick();
+    Settle();
+  }
+  // The board was reset once more than at start-up and greeted: idle again.
+  void ExpectResetToIdle() {
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(H.Platform.Delays, (std::vector<int>{1000, 1000}));
+    EXPECT_EQ(Fm->FStep, 0);
+    EXPECT_FALSE(Fm->FCancelled);
+    EXPECT_EQ(Fm->Ctl.StatusLabel.Caption, "Qelta-A board connected");
+    EXPECT_TRUE(Fm->Ctl.ButtonPanelEnabled);
+    EXPECT_TRUE(H.View.Messages.empty());
+  }
+  bool pressed = false;
+  size_t commandsAtPress = 0;
+};
+
+}  // namespace
+
+TEST(Gate, EveryCommandWithoutChipOrPortShowsTheTablesMessageAndSendsNothing) {
+  {
+    AppHarness h;  // neither chip nor port
+    TProjFm& fm = h.Start();
+    for (const GateRow& row : GateTable()) ExpectStopped(row, row.NoChipNoPort, fm, h);
+  }
+  {
+    AppHarness h;  // a chip, no port
+    TProjFm& fm = h.Start();
+    SelectTestChip(fm, k18F452);
+    fm.FRomData = {"1"};  // something to program
+    for (const GateRow& row : GateTable()) ExpectStopped(row, row.ChipNoPort, fm, h);
+    EXPECT_EQ(fm.FBoardType, 1);
+  }
+  {
+    SimBoardRig rig;  // a port, no chip
+    TProjFm& fm = rig.Start();
+    ASSERT_EQ(fm.Ctl.ChipSelect.ItemIndex, -1);
+    const std::vector<std::string> before = rig.Commands();
+    for (const GateRow& row : GateTable())
+      if (row.PortNoChip) ExpectStopped(row, row.PortNoChip, fm, rig.H);
+    rig.Settle();
+    EXPECT_EQ(rig.Commands(), before);
+  }
+}
+
+TEST(Gate, PolarityChangesAtOnceThoughTheResetIsRefused) {
+  AppHarness h;
+  TProjFm& fm = h.Start();
+  ASSERT_TRUE(fm.Ctl.Positive1.Checked);
+  fm.Negative1Click();
+  EXPECT_TRUE(fm.Ctl.Negative1.Checked);
+  EXPECT_FALSE(fm.Ctl.Positive1.Checked);
+  EXPECT_FALSE(fm.FResetPolarity);
+}
+
+TEST(Cancel, AtEachCancellationPointResetsAndKeepsWhatWasRead) {
+  struct Point {
+    int Step;
+    size_t Rom, Eeprom;  // what the image keeps
+  };
+  // The press follows the first block stored; the next block meets the point.
+  for (const Point& p : {Point{51, 8, 0}, Point{53, 0x400, 16}}) {
+    SCOPED_TRACE(p.Step);
+    CancelRig rig;
+    const TProjFm& fm = *rig.Fm;
+    rig.CancelAt(p.Step, [&] { return p.Step == 51 ? fm.FRomData.size() : fm.FEepromData.size(); });
+    rig.Read();
+    rig.ExpectResetToIdle();
+    EXPECT_EQ(rig.Fm->FRomData.size(), p.Rom);
+    EXPECT_EQ(rig.Fm->FEepromData.size(), p.Eeprom);
+    EXPECT_EQ(rig.Commands().size(), rig.commandsAtPress);  // the board heard nothing more
+  }
+}
+
+TEST(Cancel, DuringTheHandshakeWaitsForTheFirstBlock) {
+  CancelRig rig;
+  rig.CancelAt(13);
+  rig.Read();
+  rig.ExpectResetToIdle();
+  EXPECT_TRUE(rig.Sent(Cmd(pcReadRom)));
+  EXPECT_TRUE(rig.Fm->FRomData.empty());
+}
+
+TEST(Cancel, PressedWhileIdleDoesNotStopTheNextOperation) {
+  CancelRig rig;
+  rig.Fm->CanButtClick();
+  rig.Read();
+  EXPECT_EQ(rig.Fm->FRomData.size(), 0x400u);
+  EXPECT_EQ(rig.Fm->FEepromData.size(), 0x40u);
+  EXPECT_EQ(rig.Fm->Ctl.StatusLabel.Caption, "Ready");
+  EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});
+}
