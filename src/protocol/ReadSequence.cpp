@@ -20,7 +20,10 @@ void TProjFm::ReadButtClick() {
     TModalResult answer =
         View.MessageDlg("Data file has changed.\r\rDo you wish to save it?", mtConfirmation, mbYesNoCancel);
     if (answer == mrCancel) return;
-    if (answer == mrYes) SaveButtClick();
+    if (answer == mrYes) {
+      SaveButtClick();
+      if (FDataChanged) return;  // not saved after all: keep the data
+    }
   }
   ResetCodeMemory(false, true);
   SetCaption();

@@ -1,6 +1,7 @@
 #include "ui/FlyWindow.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,4 +46,13 @@ void FlyWindow::Sync() {
 void FlyWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   if (FFm.FlyForm.Visible) FMain.Run([this] { FFm.FlyFormClose(); });
+}
+
+// Esc takes the user back to the main window, as the close button does.
+void FlyWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
