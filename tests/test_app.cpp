@@ -146,7 +146,7 @@ TEST(Startup, SettingsSurviveARestart) {
     EXPECT_FALSE(fm.FResetPolarity);
     EXPECT_TRUE(fm.Ctl.IgnoreBlankCheck1.Checked);
     EXPECT_EQ(fm.FCalInsertStyle, 2);
-    EXPECT_TRUE(fm.Ctl.InsertOriginalIntoFile1.Checked);
+    EXPECT_TRUE(fm.Ctl.InsertFileIntoOriginal1.Checked);
     EXPECT_TRUE(fm.Ctl.EepLineMode.Checked);
     EXPECT_TRUE(fm.Ctl.ICSPMode1.Checked);
     EXPECT_EQ(fm.Ctl.ICSPLabel.Caption, "");  // only the tick is restored

@@ -273,7 +273,20 @@ class TProjFm {
   void ReadCalibrationWords1Click();
   void OscalButtClick();
   void SetCalInsertStyle();
-  void CalInsertStyleClick(int style);  // 1 message prompt, 2 insert original, 0 use file
+  void CalInsertStyleClick(int style);  // 0 message prompt, 1 insert original, 2 use file
+  void ErrorMessage1Click();
+  void InsertOriginalIntoFile1Click();
+  void InsertFileIntoOriginal1Click();
+  bool CheckOscalValue();
+  bool SetCalibrationValues();
+  // The image's OSCAL word, the last ROM word; false when the image holds none.
+  bool HasOscalWord() const;
+  int OscalWord() const;
+  void SetOscalWord(int word);
+  // After the blank check of programming: compares the chip's calibration
+  // (and bandgap) with the image's and acts by FCalInsertStyle; false when
+  // the user chose not to go on.
+  bool CalibrationCheck();
   // ---- end configuration words ----
 
   // ---- Protocol engine and operations ----
@@ -346,7 +359,20 @@ class TProjFm {
   void SetProgressMax(int max);
   // Entry -1 after the chip ID check: chip information or calibration read.
   void ContinueChipInformation();
-  void SetOscalFmValues(bool checkFirst);
+  bool SetOscalFmValues(bool checkFirst);
+  void ReadCalibrationAndBG();
+
+  // ---- Verify, blank check and erase ----
+  void VerifyStep();  // 100-110
+  void BlankStep();   // 200-204
+  void EraseStep();   // 250-255
+  // The ID check of a finished pass: true when a difference ended the handler.
+  bool IdCheckFailed();
+  // The configuration-word check: true when a word differed (its message shown).
+  bool FuseCheckFailed();
+  // Step 204 with FNextStep 400/402: whether and how programming goes on,
+  // given the blank check's result text.
+  void ProgrammingDecision(const std::string& blankText);
 
   // ---- Debug vector, automatic programming, the fly window's buttons ----
   void DebugVectorStep();  // 550, 551, 560, 561

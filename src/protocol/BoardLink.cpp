@@ -41,6 +41,7 @@ void TProjFm::ResetSerial(bool showReady) {
   Ctl.AutoProgram.Checked = false;
   Ctl.AutoLabel.Caption.clear();
   Ctl.ICSPMode1.Enabled = true;
+  OscCalFm.Panel1Enabled = true;
   if (showReady) Ctl.StatusLabel.Caption = "Ready";
   Serial1.AbortRead();
 }

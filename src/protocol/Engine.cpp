@@ -23,6 +23,12 @@ bool TProjFm::PerformStep() {
     HandshakeStep();
   } else if ((FStep >= 50 && FStep <= 53) || FStep == 60) {
     ReadStep();
+  } else if ((FStep >= 100 && FStep <= 103) || FStep == 110) {
+    VerifyStep();
+  } else if (FStep >= 200 && FStep <= 204) {
+    BlankStep();
+  } else if (FStep >= 250 && FStep <= 255) {
+    EraseStep();
   } else if (FStep == 500 || FStep == 501) {
     CommonEndStep();
   } else if (FStep == 550 || FStep == 551 || FStep == 560 || FStep == 561) {

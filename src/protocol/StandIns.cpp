@@ -6,8 +6,9 @@
 
 // Command-line programming (step 0) calls this until programming lands.
 void TProjFm::ProgButtClick() {}
-void TProjFm::VerfButtClick() {}
-void TProjFm::BlankButtClick() {}
 
-// Until the calibration dialog lands: nothing to fill.
-void TProjFm::SetOscalFmValues(bool) {}
+// Until programming lands: a blank check for programming ends there.
+void TProjFm::ProgrammingDecision(const std::string&) {
+  Send(pcQuit);
+  FStep = 501;
+}

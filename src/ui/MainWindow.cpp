@@ -121,9 +121,9 @@ void MainWindow::BuildMenus() {
   AddAction(options, c.ICSPMode1, [&fm] { fm.ICSPMode1Click(); })->setCheckable(true);
   AddAction(options, c.AutoProgram, [&fm] { fm.AutoProgramClick(); })->setCheckable(true);
   QMenu* cal = AddSubmenu(options, c.CalProgramOptions1);
-  AddAction(cal, c.ErrorMessage1, [&fm] { fm.CalInsertStyleClick(1); })->setCheckable(true);
-  AddAction(cal, c.InsertOriginalIntoFile1, [&fm] { fm.CalInsertStyleClick(2); })->setCheckable(true);
-  AddAction(cal, c.InsertFileIntoOriginal1, [&fm] { fm.CalInsertStyleClick(0); })->setCheckable(true);
+  AddAction(cal, c.ErrorMessage1, [&fm] { fm.ErrorMessage1Click(); })->setCheckable(true);
+  AddAction(cal, c.InsertOriginalIntoFile1, [&fm] { fm.InsertOriginalIntoFile1Click(); })->setCheckable(true);
+  AddAction(cal, c.InsertFileIntoOriginal1, [&fm] { fm.InsertFileIntoOriginal1Click(); })->setCheckable(true);
   AddAction(options, c.EepLineMode, [&fm] { fm.EepLineModeClick(); })->setCheckable(true);
 
   QMenu* help = AddSubmenu(nullptr, c.Help1);

@@ -1,0 +1,149 @@
+// The OSCAL word and bandgap bits: the instruction form of the OSCAL word,
+// the calibration dialog, the insert options, and the check that keeps a
+// chip's factory values when programming would replace them.
+#include "app/TProjFm.h"
+#include "config/FuseModel.h"
+#include "image/HexDigits.h"
+#include "protocol/VerifyChecks.h"
+#include "protocol/WireProtocol.h"
+
+namespace {
+
+// The instruction that returns the calibration byte: MOVLW on 12-bit cores,
+// RETLW on the others.
+int OscalInstruction(int romBlank) { return romBlank == kBlank12 ? 0x0C00 : 0x3400; }
+
+}  // namespace
+
+bool TProjFm::HasOscalWord() const { return FRomSize > 0 && static_cast<int>(FRomData.size()) >= FRomSize; }
+
+int TProjFm::OscalWord() const { return CellValue(FRomData[static_cast<size_t>(FRomSize - 1)]); }
+
+void TProjFm::SetOscalWord(int word) {
+  FRomData[static_cast<size_t>(FRomSize - 1)] = CellText(word);
+  CreateCodeData();
+  DisplayCodeLines();
+}
+
+bool TProjFm::CheckOscalValue() {
+  // An image without the last ROM word has no OSCAL word to put in form.
+  if (!FCalWord || !HasOscalWord()) return true;
+  const int w = OscalWord();
+  const int instruction = OscalInstruction(FRomBlank);
+  if ((w & 0xFF00) == instruction) return true;
+  const std::string current = Hex4(w).substr(0, 2);
+  const std::string form = FRomBlank == kBlank12 ? "MOVLW instruction [ 0Cxx ]" : "RETLW instruction [ 34xx ]";
+  const TModalResult answer =
+      View.MessageDlg("The OSCAL value should be in the form of a " + form + "\r\rCurrently [ " + current + "xx ]" +
+                          "\r\r" + "Do you want this changed?",
+                      mtConfirmation, mbYesNoCancel);
+  if (answer == mrCancel) return false;
+  if (answer == mrYes) SetOscalWord((w & 0xFF) + instruction);
+  return true;
+}
+
+bool TProjFm::SetOscalFmValues(bool checkFirst) {
+  OscCalFm.OscEdit.Text = "FF";
+  OscCalFm.BGedit.Text = "11";
+  if (FCalWord) {
+    if (checkFirst && !CheckOscalValue()) return false;
+    if (HasOscalWord()) {
+      const std::string t = Hex4(OscalWord());
+      OscCalFm.RetlwLab.Caption = t.substr(0, 2);
+      OscCalFm.OscEdit.Text = t.substr(2, 2);
+    }
+  }
+  if (FBandGap) OscCalFm.BGedit.Text = std::string((FFuse[1] & 0x2000) ? "1" : "0") + ((FFuse[1] & 0x1000) ? "1" : "0");
+  OscCalFm.BandGapLabel.Visible = OscCalFm.BGedit.Visible = FBandGap;
+  return true;
+}
+
+bool TProjFm::SetCalibrationValues() {
+  const int high = VerifyHEX(OscCalFm.RetlwLab.Caption), low = VerifyHEX(OscCalFm.OscEdit.Text);
+  if (FRomData.empty()) return false;
+  if (HasOscalWord() && high >= 0 && low >= 0) SetOscalWord(high * 256 + low);
+  if (FBandGap) {
+    FFuse[1] &= 0xFFF;
+    if (OscCalFm.BGedit.Text.size() == 2) {
+      if (OscCalFm.BGedit.Text[0] == '1') FFuse[1] |= 0x2000;
+      if (OscCalFm.BGedit.Text[1] == '1') FFuse[1] |= 0x1000;
+    }
+    UpdateFuses1214();
+  }
+  return true;
+}
+
+void TProjFm::OscalButtClick() {
+  if (!CheckButtonsAllow(true)) return;
+  if (FRomData.empty()) {
+    View.MessageDlg("No OSCAL value in memory", mtInformation, mbOK);
+    return;
+  }
+  if (!SetOscalFmValues(true)) return;
+  if (Ctl.AutoUpdateFiles1.Checked) {
+    const TModalResult answer = View.MessageDlg(
+        "Auto File Update is enabled.\r\rThe OSCAL data you change will not be programmed because all\rfile data "
+        "will be reloaded at time of programming.\r\rDo you want to un-check this feature?",
+        mtInformation, mbYesNoCancel);
+    if (answer == mrCancel) return;
+    if (answer == mrYes) Ctl.AutoUpdateFiles1.Checked = false;
+  }
+  if (View.ShowModal(OscCalFm) == mrOk) FDataChanged = SetCalibrationValues();
+}
+
+void TProjFm::ReadCalibrationAndBG() {
+  FChipInfoRequest = false;
+  InitialiseProgrammerVariables(-1);
+}
+
+bool TProjFm::CalibrationCheck() {
+  if (!FCalWord) return true;
+  const int cc = CalibrationBlockWord(FConfigBlock) & 0xFF;
+  const int bc = ConfigBlockWord(FConfigBlock, 1) & 0x3000;
+  // Without the last ROM word the image does not touch the chip's OSCAL word.
+  const bool oscalInImage = HasOscalWord();
+  const int cf = oscalInImage ? OscalWord() & 0xFF : cc;
+  const int bf = FFuse[1] & 0x3000;
+  std::string text;
+  bool differ = false;
+  if (cc != cf) {
+    differ = true;
+    text = "Calibration data from chip does not match new programming data\r\rChip = 0x" + Hex2(cc) + "     File = 0x" +
+           Hex2(cf) + "\r" + "\r";
+  }
+  if (FBandGap && bc != bf) {
+    differ = true;
+    text += "Bandgap data from chip does not match new programming data" + std::string("\r") + "\r" +
+            "Chip = " + DecToBinary(bc / 0x1000, 2) + "     File = " + DecToBinary(bf / 0x1000, 2) + "\r" + "\r";
+  }
+  if (!differ) return true;
+  if (FCalInsertStyle == 0) {
+    if (!FFlashChip) text += "The new data may not program properly?" + std::string("\r") + "\r";
+    text += "Continue programming with new data?";
+    return View.MessageDlg(text, mtConfirmation, mbYesNo) == mrYes;
+  }
+  if (FCalInsertStyle == 1) {
+    // Keep the chip's factory values: write them into the image.
+    if (oscalInImage) SetOscalWord(cc + OscalInstruction(FRomBlank));
+    if (FBandGap) {
+      FFuse[1] = (FFuse[1] & 0xFFF) + bc;
+      UpdateFuses1214();
+    }
+  }
+  return true;
+}
+
+void TProjFm::SetCalInsertStyle() {
+  Ctl.ErrorMessage1.Checked = FCalInsertStyle == 0;
+  Ctl.InsertOriginalIntoFile1.Checked = FCalInsertStyle == 1;
+  Ctl.InsertFileIntoOriginal1.Checked = FCalInsertStyle != 0 && FCalInsertStyle != 1;
+}
+
+void TProjFm::CalInsertStyleClick(int style) {
+  FCalInsertStyle = style;
+  SetCalInsertStyle();
+}
+
+void TProjFm::ErrorMessage1Click() { CalInsertStyleClick(0); }
+void TProjFm::InsertOriginalIntoFile1Click() { CalInsertStyleClick(1); }
+void TProjFm::InsertFileIntoOriginal1Click() { CalInsertStyleClick(2); }

@@ -1,0 +1,124 @@
+// The blank check that the Blank command and programming share, and the
+// Blank command itself: a check, or for flash chips the choice to erase.
+#include <algorithm>
+
+#include "app/TProjFm.h"
+#include "protocol/BlankCheck.h"
+#include "protocol/WireProtocol.h"
+
+void TProjFm::BlankButtClick() {
+  if (!CheckButtonsAllow(true)) return;
+  FNextStep = -1;
+  EraseFm.Echeck.Checked = true;
+  EraseFm.Echip.Checked = false;
+  Ctl.ProgressBar1.Max = FRomSize;
+  int entry = 200;
+  if (FFlashChip) {
+    if (View.ShowModal(EraseFm) != mrOk) return;
+    if (EraseFm.Echip.Checked) {
+      if (View.MessageDlg("This will totally erase the chip.\r\rDo you wish to continue?", mtConfirmation, mbYesNo) !=
+          mrYes)
+        return;
+      entry = 250;
+    } else if (FRomSize == 0) {
+      entry = 202;
+    }
+  }
+  InitialiseProgrammerVariables(entry);
+}
+
+int BlankCheckOfBlock(const std::string& block, int fuseCount, const std::array<int, 8>& fuseBlank, bool bandGap) {
+  int result = 0;
+  for (int i = 1; i <= 8; ++i)
+    if (IdLocation(block, i) != 0x0F) result |= kIdUsed;
+  for (int i = 1; i <= std::min(fuseCount, 7); ++i) {
+    // The bandgap bits are the chip's own calibration, not a programmed value.
+    const int mask = i == 1 && bandGap ? 0x0FFF : 0xFFFF;
+    if ((ConfigBlockWord(block, i) & mask) != (fuseBlank[i] & mask)) result |= kFuseUsed;
+  }
+  return result;
+}
+
+std::string BlankResultText(int result, bool hasRom, bool hasEeprom, bool calWord, bool showId) {
+  std::string text = "Blank Results: \r\r";
+  if (hasRom) {
+    text += result & kRomUsed ? "ROM = Not Erased" : "ROM = Erased";
+    if (!(result & kRomUsed) && calWord)
+      text += result & kRomUsedByCalibration ? " (except calibration ROM)" : " (including calibration ROM)";
+  }
+  if (hasEeprom) text += std::string("\r") + (result & kEepromUsed ? "EEPROM = Not Erased" : "EEPROM = Erased");
+  if (hasRom) {
+    if (showId) text += std::string("\r") + (result & kIdUsed ? "ID = Not Erased" : "ID = Erased");
+    text += std::string("\r") + (result & kFuseUsed ? "Fuse = Not Erased" : "Fuse = Erased");
+  }
+  return text;
+}
+
+void TProjFm::BlankStep() {
+  switch (FStep) {
+    case 200:
+      if (RxExpect("V")) {
+        FTransferCount = 0;
+        Ctl.StatusLabel.Caption = "Erase Check...";
+        Send(RomBlankCommand(FRomBlank));
+        FStep = 201;
+      }
+      break;
+    case 201:
+      // Progress bytes and the verdict may arrive together: each in order.
+      while (!FRxBuffer.empty() && FStep == 201) {
+        const char reply = FRxBuffer[0];
+        FRxBuffer.erase(0, 1);
+        if (reply == 'B' || reply == 'Y') {
+          FTransferCount += 256;
+          SetProgress(FTransferCount);
+        } else if (reply != 'N' && reply != 'C') {
+          FRxError = true;
+          return;
+        }
+        if (reply == 'B') continue;
+        if (reply == 'C') FBlankResult = kRomUsedByCalibration;
+        if (reply == 'N') FBlankResult = kRomUsed;
+        Send(CycleOrEcho(FRomBlank));
+        FStep = 202;
+      }
+      break;
+    case 202:
+      if (RxExpect("V")) {
+        Send(pcEepromBlank);
+        FStep = 203;
+      }
+      break;
+    case 203: {
+      const char reply = FRxBuffer[0];
+      FRxBuffer.clear();
+      if (reply != 'Y' && reply != 'N') {
+        FRxError = true;
+        break;
+      }
+      Send(OffOrEcho(FRomBlank));
+      if (reply == 'N') FBlankResult |= kEepromUsed;
+      FStep = 204;
+      break;
+    }
+    case 204: {
+      if (!RxExpect("v")) break;
+      FBlankResult |= BlankCheckOfBlock(FConfigBlock, FFuseCount, FFuseBlank, (FProgramFlags & 0x02) != 0);
+      const bool showId = FRomBlank != kBlank12 || FCoreType == 12;
+      const std::string text = BlankResultText(FBlankResult, FRomSize > 0, FEepromSize > 0, FCalWord, showId);
+      Ctl.StatusLabel.Caption = "Blank results...";
+      Timer1.SetEnabled(false);
+      SetProgress(0);
+      FRxBuffer.clear();
+      if (FNextStep == -1) {
+        View.MessageDlg(text, mtInformation, mbOK);
+        Send(pcQuit);
+        FStep = 501;
+      } else {
+        ProgrammingDecision(text);
+      }
+      Timer1.SetEnabled(true);
+      break;
+    }
+  }
+}

@@ -1,0 +1,69 @@
+// Erasing a flash chip from the Blank command. A bulk erase clears the
+// factory calibration word and bandgap bits too, so they are written back
+// from the configuration block the handshake read before the erase.
+#include "app/TProjFm.h"
+#include "protocol/WireProtocol.h"
+
+void TProjFm::EraseStep() {
+  switch (FStep) {
+    case 250:
+      if (!RxExpect("V")) break;
+      Ctl.StatusLabel.Caption = "Erasing...";
+      Send(pcErase);
+      if (FRomSize == 0) {
+        SetProgressMax(FEepromSize);
+        FStep = 255;
+      } else {
+        FStep = FCalWord ? 251 : 253;
+      }
+      break;
+    case 251:
+      if (RxExpect("Y")) {
+        Send(pcCycleVoltages);
+        FStep = 252;
+      }
+      break;
+    case 252:
+      if (!RxExpect("V")) break;
+      if (FCoreType == 12)
+        Send(WriteCalibration2Command(CalibrationBlockWord(FConfigBlock), ConfigBlockWord(FConfigBlock, 2)));
+      else
+        Send(WriteCalibrationCommand(CalibrationBlockWord(FConfigBlock),
+                                     RestoredConfigWord1(FFuseBlank[1], ConfigBlockWord(FConfigBlock, 1))));
+      FStep = 253;
+      break;
+    case 253: {
+      const char reply = FRxBuffer.size() == 1 ? FRxBuffer[0] : '\0';
+      if (reply != 'C' && reply != 'F' && reply != 'Y') {
+        FRxError = true;
+        break;
+      }
+      Timer1.SetEnabled(false);
+      Ctl.StatusLabel.Caption = "Erase result...";
+      Send(pcVoltagesOff);
+      if (reply == 'C')
+        View.MessageDlg(
+            std::string("Error writing new Calibration") + ((FProgramFlags & 0x02) != 0 ? " and BandGap" : ""), mtError,
+            mbOK);
+      else if (reply == 'F')
+        View.MessageDlg("Error writing new BandGap", mtError, mbOK);
+      else
+        View.MessageDlg("Chip has been erased", mtInformation, mbOK);
+      FRxBuffer.clear();
+      Timer1.SetEnabled(true);
+      FStep = 500;
+      break;
+    }
+    case 255:
+      if (FRxBuffer == "C") {
+        FRxBuffer.clear();
+        FTransferCount += 256;
+        SetProgress(FTransferCount);
+      } else if (RxExpect("Y")) {
+        Send(std::string{pcEcho, 'Y'});
+        SetProgress(0);
+        FStep = 253;
+      }
+      break;
+  }
+}

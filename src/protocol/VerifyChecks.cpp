@@ -1,0 +1,55 @@
+#include "protocol/VerifyChecks.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "image/HexDigits.h"
+
+namespace {
+
+std::string HexText(int value, int digits, int mask) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value & mask));
+  return text;
+}
+
+// The pairs of name and block word compared, in order.
+std::vector<std::pair<std::string, int>> FusePairs(int romBlank, int fuseCount) {
+  switch (romBlank) {
+    case kBlank12:
+      return {{"FFF", 1}};
+    case kBlank14:
+      if (fuseCount == 2) return {{"2007", 1}, {"2008", 2}};
+      return {{"2007", 1}};
+    case kBlank16:
+      return {{"300000", 1}, {"300002", 2}, {"300004", 3}, {"300006", 4}, {"300008", 5}, {"30000A", 6}, {"30000C", 7}};
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+std::string Hex2(int value) { return HexText(value, 2, 0xFF); }
+std::string Hex4(int value) { return HexText(value, 4, 0xFFFF); }
+
+std::string IdErrorMessage(const std::string& idText, std::string_view block) {
+  const size_t digits = idText.size();
+  bool differs = false;
+  for (size_t i = 1; i <= digits && !differs; ++i)
+    differs = HexToDec(idText[i - 1]) != IdLocation(block, static_cast<int>(i));
+  if (!differs) return {};
+  std::string read;
+  for (size_t i = 1; i <= digits; ++i) read += ToHex(IdLocation(block, static_cast<int>(i)));
+  return "ID error\r\rGood " + idText + "\r" + "Bad " + read;
+}
+
+std::string FuseErrorMessage(int romBlank, int fuseCount, std::string_view block, const TFuseWords& fuse) {
+  for (const auto& [name, n] : FusePairs(romBlank, fuseCount)) {
+    const int read = ConfigBlockWord(block, n);
+    if (read != fuse[n])
+      return "Fuse error 0x" + name + "\r" + "\r" + "Good 0x" + Hex4(fuse[n]) + "\r" + "Bad 0x" + Hex4(read);
+  }
+  return {};
+}

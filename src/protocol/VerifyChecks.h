@@ -1,0 +1,20 @@
+// The comparisons that end a verify pass and programming: the ID digits and
+// the configuration words against the chip's configuration block.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "protocol/WireProtocol.h"
+
+// hex2 / hex4: the low byte or the low two bytes as upper-case digits.
+std::string Hex2(int value);
+std::string Hex4(int value);
+
+// The "ID error" message when a digit of the ID text differs from the block's
+// ID locations; empty when they match (an empty text always matches).
+std::string IdErrorMessage(const std::string& idText, std::string_view block);
+
+// The "Fuse error" message for the first configuration word of the block that
+// differs from fuse[], by core family; empty when none differs.
+std::string FuseErrorMessage(int romBlank, int fuseCount, std::string_view block, const TFuseWords& fuse);

@@ -1,0 +1,293 @@
+// The Blank command end to end with the simulated board: the blank check and
+// its result text, the erase dialog's choice, and erasing with the chip's own
+// calibration word and bandgap bits written back.
+#include <gtest/gtest.h>
+
+#include "SimBoardRig.h"
+#include "protocol/TEraseFm.h"
+#include "protocol/WireProtocol.h"
+
+namespace {
+
+std::string Cmd(char c) { return std::string(1, c); }
+const std::string kDataError = "Received data error.\r\rAbout to apply reset...";
+
+struct BlankRig : SimBoardRig {
+  // A chip of the shipped list, erased, with its factory calibration where it has one.
+  explicit BlankRig(const std::string& name, int calibrationWord = -1) {
+    UseShippedChipFile();
+    Start();
+    EXPECT_TRUE(SelectChip(name)) << name;
+    SetErasedChip(calibrationWord);
+  }
+  explicit BlankRig(const TestChip& chip) {
+    Start();
+    Select(chip);
+    SetErasedChip(-1);
+  }
+  void SetErasedChip(int calibrationWord) {
+    TProjFm& fm = *Fm;
+    const int romSize = fm.FRomSize, eepromSize = fm.FEepromSize, blank = fm.FRomBlank, chipId = fm.FChipId;
+    const std::array<int, 8> fuseBlank = fm.FFuseBlank;
+    Board([&](TSimBoard& b) {
+      b.Chip.Rom.assign(romSize, static_cast<uint16_t>(blank));
+      if (calibrationWord >= 0) b.Chip.Rom.back() = static_cast<uint16_t>(calibrationWord);
+      b.Chip.Eeprom.assign(eepromSize, 0xFF);
+      for (int i = 0; i < 7; ++i) b.Chip.Config[i] = static_cast<uint16_t>(fuseBlank[i + 1]);
+      b.Chip.ChipId = static_cast<uint16_t>(chipId);
+    });
+  }
+  // The erase dialog closes with OK and the given choice.
+  void Choose(bool erase, TModalResult result = mrOk) {
+    H.View.OnShowModal = [erase, result](TForm& form) {
+      auto& dialog = dynamic_cast<TEraseFm&>(form);
+      EXPECT_TRUE(dialog.Echeck.Checked);  // the check is offered first
+      dialog.Echeck.Checked = !erase;
+      dialog.Echip.Checked = erase;
+      return result;
+    };
+  }
+  void Blank() {
+    Fm->BlankButtClick();
+    Settle();
+  }
+  TSimChip Chip() {
+    return Sim->Look([](const TSimBoard& b) { return b.Chip; });
+  }
+};
+
+std::string Results(const std::string& lines) { return "Blank Results: \r\r" + lines; }
+
+}  // namespace
+
+TEST(BlankCheck, ResultTextsOfErasedAndWrittenChips) {
+  struct Case {
+    const char* chip;
+    int calibrationWord;
+    std::function<void(TSimChip&)> write;
+    std::string text;
+  };
+  const Case cases[] = {
+      // 14-bit flash with EEPROM, calibration word and bandgap bits (which do not count).
+      {"12F675", 0x3448, [](TSimChip& c) { c.Config[0] = 0x21FF; },
+       Results("ROM = Erased (except calibration ROM)\rEEPROM = Erased\rID = Erased\rFuse = Erased")},
+      {"12F675", 0x3FFF, nullptr,
+       Results("ROM = Erased (including calibration ROM)\rEEPROM = Erased\rID = Erased\rFuse = Erased")},
+      {"12F675", 0x3448,
+       [](TSimChip& c) {
+         c.Rom[5] = 0;
+         c.Eeprom[0x7F] = 0;
+         c.Id[7] = 0;
+         c.Config[0] = 0x31FE;
+       },
+       Results("ROM = Not Erased\rEEPROM = Not Erased\rID = Not Erased\rFuse = Not Erased")},
+      // 14-bit without EEPROM; a second configuration word counts.
+      {"16F737", -1, nullptr, Results("ROM = Erased\rID = Erased\rFuse = Erased")},
+      {"16F737", -1, [](TSimChip& c) { c.Config[1] = 0x3FFE; },
+       Results("ROM = Erased\rID = Erased\rFuse = Not Erased")},
+      // 12-bit: no ID line, except for core type 12.
+      {"12C508", 0x0C10, nullptr, Results("ROM = Erased (except calibration ROM)\rFuse = Erased")},
+      {"12F508", 0x0C10, [](TSimChip& c) { c.Id[0] = 0x0E; },
+       Results("ROM = Erased (except calibration ROM)\rID = Not Erased\rFuse = Erased")},
+      // 16-bit: seven words against their own erased values.
+      {"18F452", -1, nullptr, Results("ROM = Erased\rEEPROM = Erased\rID = Erased\rFuse = Erased")},
+      {"18F452", -1, [](TSimChip& c) { c.Config[6] = 0x400E; },
+       Results("ROM = Erased\rEEPROM = Erased\rID = Erased\rFuse = Not Erased")},
+  };
+  for (const Case& c : cases) {
+    BlankRig rig(c.chip, c.calibrationWord);
+    if (c.write) rig.Board([&](TSimBoard& b) { c.write(b.Chip); });
+    rig.Choose(false);
+    const TStringList rom = rig.Fm->FRomData;
+    rig.Blank();
+    ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{c.text}) << c.chip;
+    EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
+    EXPECT_EQ(rig.Fm->FStep, 0);
+    EXPECT_EQ(rig.Fm->Ctl.StatusLabel.Caption, "Ready");
+    EXPECT_EQ(rig.Fm->FRomData, rom);
+    EXPECT_EQ(rig.Chip().Rom.size(), static_cast<size_t>(rig.Fm->FRomSize));  // nothing erased
+  }
+}
+
+TEST(BlankCheck, SixteenBitChipEchoesForTheVoltageCommands) {
+  BlankRig rig("18F452");
+  rig.Choose(false);
+  rig.Blank();
+  const std::string echo = Cmd(pcEcho);
+  const std::vector<std::string> all = rig.Commands();
+  EXPECT_EQ(std::vector<std::string>(all.end() - 5, all.end()),
+            (std::vector<std::string>{Cmd(pcRomBlank), echo, Cmd(pcEepromBlank), echo, Cmd(pcQuit)}));
+}
+
+TEST(BlankCheck, ProgressBytesMoveBothBars) {
+  BlankRig rig("16F84A");  // 1K words: three "B" before the verdict
+  TProjFm& fm = *rig.Fm;
+  rig.Board([](TSimBoard& b) { b.Faults.Trickle.insert(Cmd(pcRomBlank)); });
+  std::vector<int> positions;
+  rig.AfterEachNotification([&] {
+    if ((fm.FStep == 201 || fm.FStep == 202) && fm.Ctl.ProgressBar1.Position > 0)
+      positions.push_back(fm.FlyForm.ProgressBar1.Position);
+  });
+  rig.Choose(false);
+  rig.Blank();
+  EXPECT_EQ(positions, (std::vector<int>{256, 512, 768, 1024}));
+  EXPECT_EQ(fm.Ctl.ProgressBar1.Max, 0x400);
+}
+
+TEST(BlankCheck, OneTimeProgrammableChipNeverShowsTheEraseDialog) {
+  BlankRig rig("12C508", 0x0C10);
+  rig.Blank();
+  EXPECT_TRUE(rig.H.View.ShownDialogs.empty());
+  EXPECT_EQ(rig.H.View.Texts(),
+            std::vector<std::string>{Results("ROM = Erased (except calibration ROM)\rFuse = Erased")});
+}
+
+TEST(BlankCheck, FlashChipWithoutRomChecksOnlyItsEeprom) {
+  BlankRig rig(TestChip{"EEONLY", 0, 0x80, 6, 0x3FFF});
+  rig.Fm->FFlashChip = true;
+  rig.Choose(false);
+  rig.Blank();
+  // The EEPROM line keeps its own line break after the header.
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{Results("\rEEPROM = Erased")});
+  EXPECT_FALSE(rig.Sent(Cmd(pcRomBlank)));
+}
+
+TEST(BlankCheck, CancelledDialogOrDeclinedWarningSendsNothing) {
+  BlankRig rig("16F84A");
+  const size_t before = rig.Commands().size();
+  rig.Choose(true, mrCancel);
+  rig.Blank();
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  rig.Choose(true);
+  rig.H.View.Answers = {mrNo};
+  rig.Blank();
+  EXPECT_EQ(rig.H.View.Texts(),
+            std::vector<std::string>{"This will totally erase the chip.\r\rDo you wish to continue?"});
+  EXPECT_EQ(rig.H.View.Messages[0].Buttons, mbYesNo);
+  EXPECT_EQ(rig.Commands().size(), before);
+}
+
+TEST(Erase, CalibrationChipGetsItsOwnOscalAndBandgapBack) {
+  // The erased configuration word 1 keeps its low 12 bits and takes the
+  // chip's bandgap bits.
+  struct Case {
+    int blockWord1, restored;
+  };
+  for (const Case c : {Case{0x31F4, 0x3FFF}, Case{0x01F4, 0x0FFF}}) {
+    BlankRig rig("12F675", 0x3448);
+    rig.Fm->FFuseBlank[1] = 0x3FFF;
+    rig.Board([&](TSimBoard& b) {
+      b.Chip.Config[0] = static_cast<uint16_t>(c.blockWord1);
+      b.Chip.Rom[3] = 0x1234;
+      b.Chip.Eeprom[3] = 0x12;
+    });
+    rig.Choose(true);
+    rig.Blank();
+    ASSERT_EQ(rig.H.View.Texts(),
+              (std::vector<std::string>{"This will totally erase the chip.\r\rDo you wish to continue?",
+                                        "Chip has been erased"}));
+    EXPECT_EQ(rig.H.View.Messages[1].Type, mtInformation);
+    const TSimChip chip = rig.Chip();
+    EXPECT_EQ(chip.Rom[3], 0x3FFF);
+    EXPECT_EQ(chip.Eeprom[3], 0xFF);
+    EXPECT_EQ(chip.Rom.back(), 0x3448);
+    EXPECT_EQ(chip.Config[0], c.restored);
+    const std::vector<std::string> all = rig.Commands();
+    EXPECT_EQ(std::vector<std::string>(all.end() - 5, all.end()),
+              (std::vector<std::string>{Cmd(pcErase), Cmd(pcCycleVoltages), Cmd(pcWriteCalibration), Cmd(pcVoltagesOff),
+                                        Cmd(pcQuit)}));
+    EXPECT_EQ(rig.Fm->FStep, 0);
+  }
+}
+
+TEST(Erase, CoreTypeTwelveWritesBackTheBlockWordTwo) {
+  BlankRig rig("12F508", 0x0C52);
+  rig.Board([](TSimBoard& b) { b.Chip.Config[1] = 0x0123; });
+  rig.Choose(true);
+  rig.Blank();
+  EXPECT_TRUE(rig.H.View.Shown("Chip has been erased"));
+  EXPECT_TRUE(rig.Sent(Cmd(pcWriteCalibration2)));
+  EXPECT_EQ(rig.Chip().Rom.back(), 0x0C52);
+  EXPECT_EQ(rig.Chip().Config[1], 0x0123);
+}
+
+TEST(Erase, FailedWriteBackIsReported) {
+  struct Case {
+    const char* chip;
+    int calibrationWord;
+    const char* reply;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"12F675", 0x3448, "C", "Error writing new Calibration and BandGap"},
+      {"12F675", 0x3448, "F", "Error writing new BandGap"},
+      {"12F508", 0x0C52, "C", "Error writing new Calibration"},
+  };
+  for (const Case& c : cases) {
+    BlankRig rig(c.chip, c.calibrationWord);
+    const char command = rig.Fm->FCoreType == 12 ? pcWriteCalibration2 : pcWriteCalibration;
+    rig.Board([&](TSimBoard& b) { b.Faults.Replies[Cmd(command)] = c.reply; });
+    rig.Choose(true);
+    rig.Blank();
+    ASSERT_EQ(rig.H.View.Messages.size(), 2u) << c.chip;
+    EXPECT_EQ(rig.H.View.Messages[1].Text, c.message);
+    EXPECT_EQ(rig.H.View.Messages[1].Type, mtError);
+    EXPECT_EQ(rig.Fm->FStep, 0);
+  }
+}
+
+TEST(Erase, FlashChipWithoutCalibrationOrWithoutRom) {
+  BlankRig rig("16F84A");
+  rig.Board([](TSimBoard& b) { b.Chip.Rom[0] = 0; });
+  rig.Choose(true);
+  rig.Blank();
+  EXPECT_TRUE(rig.H.View.Shown("Chip has been erased"));
+  EXPECT_EQ(rig.Chip().Rom[0], 0x3FFF);
+  EXPECT_FALSE(rig.Sent(Cmd(pcWriteCalibration)));
+
+  // Without ROM the board counts 256 bytes per "C" while it erases.
+  BlankRig eeprom(TestChip{"EEONLY", 0, 0x300, 6, 0x3FFF});
+  TProjFm& fm = *eeprom.Fm;
+  fm.FFlashChip = true;
+  eeprom.Board([](TSimBoard& b) { b.Chip.Eeprom[0x2FF] = 0; });
+  std::vector<int> positions;
+  eeprom.AfterEachNotification([&] {
+    if (fm.FStep == 255 && fm.Ctl.ProgressBar1.Position > 0) positions.push_back(fm.Ctl.ProgressBar1.Position);
+  });
+  eeprom.Choose(true);
+  eeprom.Blank();
+  EXPECT_EQ(positions, (std::vector<int>{256, 512, 768}));
+  EXPECT_EQ(fm.Ctl.ProgressBar1.Max, 0x300);
+  EXPECT_TRUE(eeprom.H.View.Shown("Chip has been erased"));
+  EXPECT_EQ(eeprom.Chip().Eeprom[0x2FF], 0xFF);
+}
+
+TEST(BlankAndErase, WrongRepliesAreDataErrors) {
+  struct Case {
+    const char* chip;
+    bool erase;
+    char command;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"16F84A", false, pcRomBlank, "Z"},        {"16F84A", false, pcRomBlank, "BBX"},
+      {"16F84A", false, pcEepromBlank, "Z"},     {"12F675", true, pcErase, "N"},
+      {"12F675", true, pcCycleVoltages, "?"},    {"12F675", true, pcWriteCalibration, "YY"},
+      {"12F675", true, pcWriteCalibration, "Z"}, {"16F84A", true, pcErase, "Q"},
+  };
+  for (const Case& c : cases) {
+    BlankRig rig(c.chip, 0x3448);
+    rig.Board([&](TSimBoard& b) { b.Faults.Replies[Cmd(c.command)] = c.reply; });
+    rig.Choose(c.erase);
+    rig.Blank();
+    EXPECT_TRUE(rig.H.View.Shown(kDataError)) << c.chip << " " << int(c.command) << " " << c.reply;
+    EXPECT_EQ(rig.Fm->FStep, 0);
+  }
+  // Two progress bytes together while a chip without ROM erases.
+  BlankRig rig(TestChip{"EEONLY", 0, 0x300, 6, 0x3FFF});
+  rig.Fm->FFlashChip = true;
+  rig.Board([](TSimBoard& b) { b.Faults.Replies[Cmd(pcErase)] = "CCY"; });
+  rig.Choose(true);
+  rig.Blank();
+  EXPECT_TRUE(rig.H.View.Shown(kDataError));
+}

@@ -1,0 +1,223 @@
+// Verifying chips of each core family against the image, end to end with the
+// simulated board: a read makes the image equal the chip, then one cell of the
+// chip or the image is made to differ.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "SimBoardRig.h"
+#include "protocol/WireProtocol.h"
+
+namespace {
+
+std::string Cmd(char c) { return std::string(1, c); }
+
+struct VerifyRig : SimBoardRig {
+  explicit VerifyRig(const std::string& name) {
+    UseShippedChipFile();
+    Start();
+    EXPECT_TRUE(SelectChip(name)) << name;
+    const int romSize = Fm->FRomSize, eepromSize = Fm->FEepromSize, blank = Fm->FRomBlank, chipId = Fm->FChipId;
+    Board([&](TSimBoard& b) {
+      b.Chip.Rom.resize(romSize);
+      for (int a = 0; a < romSize; ++a) b.Chip.Rom[a] = static_cast<uint16_t>((a * 37 + 5) & blank);
+      b.Chip.Eeprom.resize(eepromSize);
+      for (int a = 0; a < eepromSize; ++a) b.Chip.Eeprom[a] = static_cast<uint8_t>(255 - a);
+      b.Chip.Id = {0x1, 0x2, 0xA, 0xB, 0x3, 0x4, 0xE, 0xF};
+      b.Chip.Config = {0x3F31, 0x1F02, 0x0303, 0x0404, 0x0505, 0x0606, 0x0707};
+      b.Chip.ChipId = static_cast<uint16_t>(chipId);  // revision 0
+    });
+    // The image becomes the chip.
+    Fm->ReadButtClick();
+    Settle();
+    EXPECT_TRUE(H.View.Messages.empty());
+    H.View.Messages.clear();
+  }
+  void Verify() {
+    Fm->VerfButtClick();
+    Settle();
+  }
+  std::vector<std::string> Tail(size_t n) {
+    const std::vector<std::string> all = Commands();
+    return {all.end() - static_cast<long>(n), all.end()};
+  }
+};
+
+}  // namespace
+
+TEST(Verify, MatchingChipOfEachFamilySaysDataVerified) {
+  struct Case {
+    const char* chip;
+    std::vector<std::string> tail;
+  };
+  const std::string echo = Cmd(pcEcho);
+  const Case cases[] = {
+      {"16F84A", {Cmd(pcReadRom), Cmd(pcCycleVoltages), Cmd(pcReadEeprom), Cmd(pcVoltagesOff), Cmd(pcQuit)}},
+      {"16F73", {Cmd(pcVoltagesOn), Cmd(pcReadRom), Cmd(pcVoltagesOff), Cmd(pcQuit)}},
+      {"12C508", {Cmd(pcVoltagesOn), Cmd(pcReadRom), Cmd(pcVoltagesOff), Cmd(pcQuit)}},
+      {"18F452", {echo, Cmd(pcReadRom), echo, Cmd(pcReadEeprom), Cmd(pcVoltagesOff), Cmd(pcQuit)}},
+  };
+  for (const Case& c : cases) {
+    VerifyRig rig(c.chip);
+    TProjFm& fm = *rig.Fm;
+    const TStringList rom = fm.FRomData;
+    rig.Verify();
+    ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Data verified"}) << c.chip;
+    EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
+    EXPECT_EQ(rig.Tail(c.tail.size()), c.tail) << c.chip;
+    EXPECT_EQ(fm.FStep, 0);
+    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+    EXPECT_EQ(fm.FRomData, rom);
+  }
+}
+
+TEST(Verify, FirstDifferingRomWordOrEepromByteIsReported) {
+  struct Case {
+    const char* chip;
+    bool eeprom;
+    int address;
+    int imageValue, chipValue;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"16F84A", false, 0x123, 0x3FFF, 0x0000, "ROM error at 0x0123\r\rGood 0x3FFF\rBad 0x0000"},
+      {"18F452", false, 0x3FFF, 0x1234, 0xFFFF, "ROM error at 0x3FFF\r\rGood 0x1234\rBad 0xFFFF"},
+      {"16F84A", true, 0x3F, 0x12, 0xAB, "EEPROM error at 0x003F\r\rGood 0x12\rBad 0xAB"},
+  };
+  for (const Case& c : cases) {
+    VerifyRig rig(c.chip);
+    TProjFm& fm = *rig.Fm;
+    (c.eeprom ? fm.FEepromData : fm.FRomData)[c.address] = std::to_string(c.imageValue);
+    rig.Board([&](TSimBoard& b) {
+      if (c.eeprom)
+        b.Chip.Eeprom[c.address] = static_cast<uint8_t>(c.chipValue);
+      else
+        b.Chip.Rom[c.address] = static_cast<uint16_t>(c.chipValue);
+    });
+    const TStringList rom = fm.FRomData, eeprom = fm.FEepromData;
+    rig.Verify();
+    ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
+    // The board is switched off and the operation ends through Quit.
+    EXPECT_EQ(rig.Tail(2), (std::vector<std::string>{Cmd(pcVoltagesOff), Cmd(pcQuit)}));
+    EXPECT_EQ(fm.FStep, 0);
+    EXPECT_EQ(fm.FRomData, rom);
+    EXPECT_EQ(fm.FEepromData, eeprom);
+  }
+}
+
+TEST(Verify, IdDigitsAreComparedExceptOnTwelveBitChipsWithoutIdAfterRom) {
+  struct Case {
+    const char* chip;
+    const char* idText;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"16F84A", "12AC", "ID error\r\rGood 12AC\rBad 12AB"},
+      {"18F452", "12AB34E0", "ID error\r\rGood 12AB34E0\rBad 12AB34EF"},
+      {"16F54", "02AB", "ID error\r\rGood 02AB\rBad 12AB"},
+      {"12C508", "0000", "Data verified"},
+  };
+  for (const Case& c : cases) {
+    VerifyRig rig(c.chip);
+    rig.Fm->FuseEditFM.IDedit.Text = c.idText;
+    rig.Verify();
+    EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{c.message}) << c.chip;
+    EXPECT_EQ(rig.Fm->FStep, 0);
+  }
+}
+
+TEST(Verify, EachConfigurationWordIsNamedByItsAddress) {
+  struct Case {
+    const char* chip;
+    int word;
+    const char* name;
+  };
+  const Case cases[] = {{"12C508", 1, "FFF"},    {"16F84A", 1, "2007"},   {"16F737", 1, "2007"},
+                        {"16F737", 2, "2008"},   {"18F452", 1, "300000"}, {"18F452", 2, "300002"},
+                        {"18F452", 3, "300004"}, {"18F452", 4, "300006"}, {"18F452", 5, "300008"},
+                        {"18F452", 6, "30000A"}, {"18F452", 7, "30000C"}};
+  for (const Case& c : cases) {
+    VerifyRig rig(c.chip);
+    TProjFm& fm = *rig.Fm;
+    const int good = fm.FFuse[c.word];
+    const int bad = good ^ 0x0101;
+    rig.Board([&](TSimBoard& b) { b.Chip.Config[c.word - 1] = static_cast<uint16_t>(bad); });
+    rig.Verify();
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "Fuse error 0x%s\r\rGood 0x%04X\rBad 0x%04X", c.name, good, bad);
+    EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{expected}) << c.chip << " " << c.word;
+    EXPECT_EQ(fm.FStep, 0);
+  }
+  // A second word of a one-word 14-bit chip is not compared.
+  VerifyRig rig("16F84A");
+  rig.Board([](TSimBoard& b) { b.Chip.Config[1] ^= 0x0101; });
+  rig.Verify();
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Data verified"});
+}
+
+TEST(Verify, NothingToVerifySendsNothing) {
+  VerifyRig rig("16F84A");
+  TProjFm& fm = *rig.Fm;
+  fm.FRomData.clear();
+  fm.FEepromData.clear();
+  const size_t before = rig.Commands().size();
+  rig.Verify();
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Nothing to verify"});
+  EXPECT_EQ(rig.Commands().size(), before);
+}
+
+TEST(Verify, ImageShorterThanTheChipComparesTheMissingWordsAsErased) {
+  VerifyRig rig("16F84A");
+  TProjFm& fm = *rig.Fm;
+  fm.FRomData.resize(0x100);
+  rig.Board([](TSimBoard& b) { std::fill(b.Chip.Rom.begin() + 0x100, b.Chip.Rom.end(), 0x3FFF); });
+  rig.Verify();
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Data verified"});
+  rig.H.View.Messages.clear();
+  rig.Board([](TSimBoard& b) { b.Chip.Rom[0x200] = 0x0000; });
+  rig.Verify();
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"ROM error at 0x0200\r\rGood 0x3FFF\rBad 0x0000"});
+}
+
+TEST(Verify, CancelAtEitherMemoryResetsTheBoardAndLeavesTheImage) {
+  for (bool inEeprom : {false, true}) {
+    VerifyRig rig("16F84A");
+    TProjFm& fm = *rig.Fm;
+    rig.Board([](TSimBoard& b) { b.ReadPieceSize = 16; });
+    const TStringList rom = fm.FRomData, eeprom = fm.FEepromData;
+    const size_t delaysBefore = rig.H.Platform.Delays.size(), commandsBefore = rig.Commands().size();
+    bool pressed = false;
+    rig.AfterEachNotification([&] {
+      if (pressed || fm.FStep != (inEeprom ? 103 : 101) || fm.FTransferCount == 0) return;
+      fm.CanButtClick();
+      pressed = true;
+    });
+    rig.Verify();
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(rig.H.View.Messages.empty());
+    EXPECT_EQ(rig.H.Platform.Delays.size(), delaysBefore + 1);  // the reset pulse
+    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+    EXPECT_EQ(fm.FStep, 0);
+    const std::vector<std::string> sent = rig.Tail(rig.Commands().size() - commandsBefore);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), Cmd(pcCycleVoltages)), inEeprom ? 1 : 0);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), Cmd(pcQuit)), 0);
+    EXPECT_EQ(fm.FRomData, rom);
+    EXPECT_EQ(fm.FEepromData, eeprom);
+  }
+}
+
+TEST(Verify, WrongReplyIsADataError) {
+  for (char command : {pcCycleVoltages, pcVoltagesOff}) {
+    VerifyRig rig("16F84A");
+    TProjFm& fm = *rig.Fm;
+    const TStringList rom = fm.FRomData;
+    // The handshake's own pcVoltagesOff must still be answered: break it after.
+    rig.AfterEachNotification([&] {
+      if (fm.FStep == 100) rig.Sim->With([&](TSimBoard& b) { b.Faults.Replies[Cmd(command)] = "?"; });
+    });
+    rig.Verify();
+    EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."});
+    EXPECT_EQ(fm.FRomData, rom);
+  }
+}
