@@ -128,7 +128,7 @@ TEST(ChipInformation, CalibrationReadFillsTheOscalDialogSilently) {
       b.Chip.Config[0] = c.Word1;
     });
     TProjFm& fm = *rig.Fm;
-    fm.InitialiseProgrammerVariables(-1);
+    fm.OscCalFm.ReadButtClick(fm);  // the dialog's Read, as the user presses it
     rig.Settle();
     EXPECT_TRUE(rig.H.View.Messages.empty());
     EXPECT_EQ(fm.OscCalFm.OscEdit.Text, "48");

@@ -27,6 +27,10 @@ struct GateRow {
 const std::vector<GateRow>& GateTable() {
   static const std::vector<GateRow> rows{
       {"Read", [](TProjFm& f) { f.ReadButtClick(); }, kNoProcessor, kNoPort, kNoProcessor},
+      {"Verify", [](TProjFm& f) { f.VerfButtClick(); }, kNoProcessor, kNoPort, kNoProcessor},
+      {"Fly window Verify", [](TProjFm& f) { f.FlyVerfButtClick(); }, kNoProcessor, kNoPort, kNoProcessor},
+      {"Blank", [](TProjFm& f) { f.BlankButtClick(); }, kNoProcessor, kNoPort, kNoProcessor},
+      {"Calibration", [](TProjFm& f) { f.OscalButtClick(); }, kNoProcessor, kNoPort, kNoProcessor},
       {"Read Chip Info", [](TProjFm& f) { f.ReadChipID1Click(); }, kNoProcessor, kNoPort, kNoProcessor},
       {"Debug vector write", [](TProjFm& f) { f.WriteDebugClick(); }, kNoProcessor, kNoPort, kNoProcessor},
       {"Debug vector read", [](TProjFm& f) { f.ReadDebugClick(); }, kNoProcessor, kNoPort, kNoProcessor},
