@@ -1,0 +1,133 @@
+// Automatic programming against the simulated board: chips go in and out of
+// the socket and each is programmed in turn until the user stops.
+#include <gtest/gtest.h>
+
+#include "SimBoardRig.h"
+#include "protocol/WireProtocol.h"
+
+namespace {
+
+const TestChip k16F84A{"16F84A", 0x400, 0x40, 6, 0x3FFF, 0x0560};
+
+struct AutoRig : SimBoardRig {
+  AutoRig() {
+    Start();
+    Select(k16F84A);
+    Board([](TSimBoard& b) {
+      b.Chip.ChipId = 0x0560;
+      b.RemoveChip();  // the socket starts empty
+    });
+    Fm->FRomData.assign(0x400, "16383");
+    Fm->FRomData[0] = "10240";
+  }
+  void SwitchOn() {
+    Fm->AutoProgramClick();
+    Settle();
+  }
+  void Insert() {
+    Board([](TSimBoard& b) { b.InsertChip(); });
+    Settle();
+  }
+  void Remove() {
+    Board([](TSimBoard& b) { b.RemoveChip(); });
+    Settle();
+  }
+  // The mode has ended: everything as before it was switched on.
+  void ExpectEnded() {
+    const TProjFm& fm = *Fm;
+    EXPECT_FALSE(fm.Ctl.AutoProgram.Checked);
+    EXPECT_EQ(fm.Ctl.AutoLabel.Caption, "");
+    EXPECT_TRUE(fm.Ctl.ICSPMode1.Enabled);
+    EXPECT_TRUE(fm.FlyForm.ProgButt.Visible);
+    EXPECT_TRUE(fm.FlyForm.VerfButt.Visible);
+    EXPECT_FALSE(fm.FlyForm.StatusLabel.Visible);
+    EXPECT_EQ(fm.FlyForm.StatusLabel.Caption, "");
+  }
+};
+
+}  // namespace
+
+TEST(AutoProgram, WaitsForAChipWithoutAWatchdog) {
+  AutoRig rig;
+  TProjFm& fm = *rig.Fm;
+  rig.SwitchOn();
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
+  EXPECT_EQ(fm.Ctl.AutoLabel.Caption, "Auto");
+  EXPECT_FALSE(fm.Ctl.ICSPMode1.Enabled);
+  EXPECT_FALSE(fm.FlyForm.ProgButt.Visible);
+  EXPECT_FALSE(fm.FlyForm.VerfButt.Visible);
+  EXPECT_TRUE(fm.FlyForm.StatusLabel.Visible);
+  EXPECT_FALSE(fm.Ctl.ButtonPanelEnabled);
+  EXPECT_FALSE(fm.Ctl.ChipSelect.Enabled);
+  EXPECT_EQ(rig.Commands().back(), std::string(pcWaitInsert));
+  EXPECT_EQ(fm.FStep, 601);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Waiting for chip insertion...");
+  EXPECT_EQ(fm.FlyForm.StatusLabel.Caption, "Waiting for chip insertion...");
+  EXPECT_FALSE(fm.Timer1.Enabled());
+  // A minute without a chip: no probe, no reset.
+  rig.Ticks(600);
+  EXPECT_EQ(fm.FStep, 601);
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  EXPECT_EQ(rig.Commands().back(), std::string(pcWaitInsert));
+}
+
+TEST(AutoProgram, CancelWhileWaitingResetsAtOnceAndEndsTheMode) {
+  AutoRig rig;
+  TProjFm& fm = *rig.Fm;
+  rig.SwitchOn();
+  ASSERT_EQ(fm.FStep, 601);
+  fm.CanButtClick();
+  EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000}));  // the reset came at once
+  rig.ExpectEnded();
+  EXPECT_FALSE(fm.FCancelled);
+  rig.Settle();
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+  EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
+  // A chip inserted now starts nothing.
+  rig.Insert();
+  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+}
+
+TEST(AutoProgram, SwitchingOffReturnsToIdleWithoutAReset) {
+  AutoRig rig;
+  TProjFm& fm = *rig.Fm;
+  rig.SwitchOn();
+  fm.AutoProgramClick();
+  rig.ExpectEnded();
+  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
+  EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});
+}
+
+TEST(AutoProgram, AnEmptyImageOrIcspModeIsSaidFirst) {
+  {
+    AutoRig rig;
+    rig.Fm->FRomData.clear();
+    rig.SwitchOn();
+    EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Nothing to program"});
+    EXPECT_FALSE(rig.Fm->Ctl.AutoProgram.Checked);
+    EXPECT_EQ(rig.Fm->FStep, 0);
+  }
+  {
+    AutoRig rig;
+    rig.Fm->FRomData.clear();
+    rig.Fm->FEepromData = {"1"};  // EEPROM alone is something to program
+    rig.Fm->Ctl.ICSPMode1.Checked = true;
+    rig.SwitchOn();
+    EXPECT_EQ(rig.H.View.Texts(),
+              std::vector<std::string>{"Auto Program Mode may not work correctly when ICSP is enabled."});
+    EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
+    EXPECT_TRUE(rig.Fm->Ctl.AutoProgram.Checked);
+    EXPECT_EQ(rig.Fm->FStep, 601);
+  }
+}
+
+TEST(AutoProgram, AWrongReplyWhileWaitingIsADataErrorThatEndsTheMode) {
+  AutoRig rig;
+  rig.Board([](TSimBoard& b) { b.Faults.Replies[std::string(pcWaitInsert)] = "PX"; });
+  rig.SwitchOn();
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."});
+  rig.ExpectEnded();
+}
