@@ -2,6 +2,9 @@
 // the socket and each is programmed in turn until the user stops.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "SimBoardRig.h"
 #include "protocol/WireProtocol.h"
 
@@ -130,4 +133,47 @@ TEST(AutoProgram, AWrongReplyWhileWaitingIsADataErrorThatEndsTheMode) {
   rig.SwitchOn();
   EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."});
   rig.ExpectEnded();
+}
+
+TEST(SimulatedOperator, TakesTheChipOutAndPutsAFreshOneIn) {
+  TSimulatedBoard sim(1);
+  sim.With([](TSimBoard& b) {
+    b.Receive(std::string(pcInitialise) + std::string("\x00\x10\x00\x04\x06\x01\x00\x00\x00\x00\x00", 11));
+    b.Chip.Rom = std::vector<uint16_t>(16, 0x1234);
+    b.Chip.Rom.back() = 0x3448;  // the factory calibration word
+    b.Chip.ChipId = 0x0FC3;
+    b.Receive(std::string(1, pcQuit));
+  });
+  sim.SetOperator(std::chrono::milliseconds(5));
+  auto waitFor = [&](const std::function<bool(const TSimBoard&)>& done) {
+    for (int i = 0; i < 500 && !sim.Look(done); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return sim.Look(done);
+  };
+  sim.With([](TSimBoard& b) { b.Receive(std::string(pcWaitRemove)); });
+  ASSERT_TRUE(waitFor([](const TSimBoard& b) { return !b.ChipPresent; }));
+  sim.With([](TSimBoard& b) { b.Receive(std::string(pcWaitInsert)); });
+  ASSERT_TRUE(waitFor([](const TSimBoard& b) { return b.ChipPresent; }));
+  const TSimBoard board = sim.Look([](const TSimBoard& b) { return b; });
+  ASSERT_EQ(board.Removed.size(), 1u);
+  EXPECT_EQ(board.Removed[0].Rom[0], 0x1234);
+  std::vector<uint16_t> fresh(16, 0x3FFF);
+  fresh.back() = 0x3448;
+  EXPECT_EQ(board.Chip.Rom, fresh);
+  EXPECT_EQ(board.Chip.ChipId, 0x0FC3);
+}
+
+TEST(SimulatedOperator, NobodyAtTheSocketUnlessAsked) {
+  TSimBoard b(1);
+  b.Receive(std::string(pcWaitRemove));
+  EXPECT_EQ(b.TakeOutput(), "PA");
+  EXPECT_TRUE(b.AwaitingRemove());
+  b.Tray.push_back(TSimChip{});
+  b.Tray.back().ChipId = 0x0561;
+  b.RemoveChip();
+  EXPECT_EQ(b.TakeOutput(), "Y");
+  b.Receive(std::string(pcWaitInsert));
+  b.InsertChip();
+  EXPECT_EQ(b.TakeOutput(), "PAY");
+  EXPECT_EQ(b.Chip.ChipId, 0x0561);  // the tray's chip went in
+  EXPECT_TRUE(b.Tray.empty());
 }

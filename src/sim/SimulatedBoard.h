@@ -45,6 +45,11 @@ class TSimulatedBoard {
   // Nothing on its way: no reply waiting in the board or on the wire.
   bool Quiet();
 
+  // Someone at the socket: whenever the board waits for a chip to go out or
+  // in, it happens after handTime, and each chip put in is a new, blank one
+  // of the kind taken out. Zero (the default): nobody, tests act themselves.
+  void SetOperator(std::chrono::milliseconds handTime);
+
   // Bytes the host wrote and the board took, and bytes the board sent, since
   // creation: what went over the wire.
   long long BytesToBoard();
@@ -70,6 +75,7 @@ class TSimulatedBoard {
   void DeliverOnePiece();
   std::chrono::nanoseconds ByteTime() const;
   void Run();  // line-speed worker
+  void RunOperator();
 
   std::mutex FMutex;
   std::condition_variable FWake;
@@ -82,6 +88,8 @@ class TSimulatedBoard {
   std::deque<TTransfer> FToHost;
   TClock::time_point FBoardBusyUntil{};  // end of the host's last byte on the wire
   TClock::time_point FHostBusyUntil{};   // end of the board's last byte on the wire
+  std::thread FOperator;
+  std::chrono::milliseconds FHandTime{0};
   long long FBytesToBoard = 0;
   long long FBytesToHost = 0;
 };
