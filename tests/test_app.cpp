@@ -263,8 +263,9 @@ TEST(Startup, SavedChipAndFirstRecentEntryComeBack) {
   AppHarness h;
   std::string a = h.Dir.Write("A.HEX", kOneWordHex);
   h.Dir.WriteLines("pro.dat", Settings("1", "0", "16F84A", a));
-  // A missing command-line file drops the chip, /F, /Q and the port after it.
-  TProjFm& fm = h.Start({h.Dir.Path + "MISSING.HEX", "16F628A", "/F", "/Q", "3"});
+  // A missing command-line file drops the chip, /F and the port after it
+  // (with /Q the run is refused instead: see the programming tests).
+  TProjFm& fm = h.Start({h.Dir.Path + "MISSING.HEX", "16F628A", "/F", "-", "3"});
   EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, 0);
   EXPECT_EQ(fm.FHexFiles, TStringList{a});
   ASSERT_FALSE(fm.FRomData.empty());

@@ -35,6 +35,8 @@ bool TProjFm::SaveINHX32File() {
 }
 
 void TProjFm::SetProgrammingDataSize() {
+  // A chip without ROM or EEPROM sends none: no count left from an earlier chip.
+  FRomProgramSize = FEepromProgramSize = 0;
   if (FRomSize != 0) {
     FRomProgramSize = FRomSize;
     // Trailing blank words are not sent, except where the last word holds

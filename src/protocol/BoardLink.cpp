@@ -92,6 +92,8 @@ void TProjFm::Watchdog() {
                     mtError, mbOK);
     Ctl.StatusLabel.Caption = "Ready";
     FResetPending = false;
+    // No board: a command-line run has nothing left to wait for.
+    if (FQuitWhenDone) Close();
   } else if (FRetryPending) {
     ResetSerial(false);
     Ctl.StatusLabel.Caption = "Error...";

@@ -29,6 +29,8 @@ bool TProjFm::PerformStep() {
     BlankStep();
   } else if (FStep >= 250 && FStep <= 255) {
     EraseStep();
+  } else if (FStep == 205 || FStep == 206 || (FStep >= 400 && FStep <= 454)) {
+    ProgramStep();
   } else if (FStep == 500 || FStep == 501) {
     CommonEndStep();
   } else if (FStep == 550 || FStep == 551 || FStep == 560 || FStep == 561) {
@@ -103,6 +105,7 @@ void TProjFm::InitialiseProgrammerVariables(int entry) {
   vars.EraseMode = FEraseMode;
   vars.ProgramTries = FProgramTries;
   vars.OverProgram = FOverProgram;
+  PutSelectedChipInSimulatedSocket();
   Send(InitialiseCommand(vars, Ctl.ICSPMode1.Checked));
   FTransferCount = 0;
   FlyForm.ProgressBar1.Max = Ctl.ProgressBar1.Max;

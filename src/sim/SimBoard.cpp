@@ -270,6 +270,7 @@ bool TSimBoard::TakeProgrammingCommand() {
       Reply(key, FCount > 0 ? "Y" : "P");
       break;
     case pcProgramConfig: {
+      ++Written.ConfigCommands;
       for (size_t i = 0; i < Chip.Id.size(); ++i)
         Chip.Id[i] = static_cast<uint8_t>(Programmed(Chip.Id[i], U8(args[2 + i]), 0x0F));
       // 16-bit cores take their configuration words later, with pcProgramFuses.
@@ -280,6 +281,7 @@ bool TSimBoard::TakeProgrammingCommand() {
       break;
     }
     case pcProgramFuses:
+      ++Written.ConfigCommands;
       for (size_t i = 0; i < Chip.Config.size(); ++i)
         Chip.Config[i] = Programmed(Chip.Config[i], U8(args[10 + 2 * i]) + 256 * U8(args[11 + 2 * i]), 0xFFFF);
       Reply(key, "Y");
@@ -374,8 +376,10 @@ bool TSimBoard::TakeRomData() {
 bool TSimBoard::TakeEepromData() {
   if (FIn.size() < 2) return false;
   for (int i = 0; i < 2; ++i, ++FDone)
-    if (FDone < static_cast<int>(Chip.Eeprom.size()))
+    if (FDone < static_cast<int>(Chip.Eeprom.size())) {
       Chip.Eeprom[FDone] = static_cast<uint8_t>(Programmed(Chip.Eeprom[FDone], U8(FIn[i]), 0xFF));
+      ++Written.EepromBytes;
+    }
   FIn.erase(0, 2);
   if (FDone >= FCount) FMode = TMode::Programming;
   Emit(FDone >= FCount ? "P" : "Y");
@@ -405,6 +409,7 @@ uint16_t TSimBoard::ReadRomWord(size_t address) const {
 bool TSimBoard::WriteRomWord(size_t address, uint16_t value) {
   const uint16_t wanted = static_cast<uint16_t>(value & FRomBlank);
   if (address >= Chip.Rom.size()) return true;  // padding beyond the chip
+  ++Written.RomWords;
   if (Faults.StuckAddress && static_cast<size_t>(*Faults.StuckAddress) == address) return wanted == Faults.StuckValue;
   Chip.Rom[address] = Programmed(Chip.Rom[address], value, static_cast<uint16_t>(FRomBlank));
   return Chip.Rom[address] == wanted;

@@ -106,6 +106,10 @@ class TSimBoard {
   int RomBlank() const { return FRomBlank; }
   // Every command the board took, in order (its leading bytes).
   std::vector<std::string> Commands;
+  // Cells written since creation: what a real board spends its time on.
+  struct TWritten {
+    long long RomWords = 0, EepromBytes = 0, ConfigCommands = 0;
+  } Written;
 
  private:
   enum class TMode { Prompt, Programming, RomData, EepromData };

@@ -1,5 +1,7 @@
 #include "sim/SimulatedBoard.h"
 
+#include <algorithm>
+
 #include "sim/SimLine.h"
 
 TSimulatedBoard::TSimulatedBoard(int boardType) : FBoard(boardType) {}
@@ -34,6 +36,16 @@ bool TSimulatedBoard::LineSpeed() {
 bool TSimulatedBoard::Quiet() {
   std::lock_guard<std::mutex> lock(FMutex);
   return !FBoard.HasOutput() && FToBoard.empty() && FToHost.empty();
+}
+
+void TSimulatedBoard::SetWriteTimes(const TWriteTimes& times) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  FWriteTimes = times;
+}
+
+std::chrono::nanoseconds TSimulatedBoard::WriteTime() {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FWriteTime;
 }
 
 long long TSimulatedBoard::BytesToBoard() {
@@ -102,7 +114,7 @@ void TSimulatedBoard::Flush() {
   // when its last byte would; a short pause between pieces keeps them apart.
   constexpr size_t kSlice = 64;
   const auto pause = std::chrono::milliseconds(5);
-  auto at = std::max(TClock::now(), FHostBusyUntil);
+  auto at = std::max({TClock::now(), FHostBusyUntil, FBoardWorkUntil});
   while (FBoard.HasOutput()) {
     const std::string piece = FBoard.TakePiece();
     for (size_t from = 0; from < piece.size(); from += kSlice) {
@@ -130,7 +142,14 @@ void TSimulatedBoard::Run() {
     if (!FToBoard.empty() && FToBoard.front().Due <= now) {
       const std::string bytes = std::move(FToBoard.front().Bytes);
       FToBoard.pop_front();
+      const TSimBoard::TWritten before = FBoard.Written;
       FBoard.Receive(bytes);
+      const TSimBoard::TWritten& after = FBoard.Written;
+      const auto work = FWriteTimes.RomWord * (after.RomWords - before.RomWords) +
+                        FWriteTimes.EepromByte * (after.EepromBytes - before.EepromBytes) +
+                        FWriteTimes.ConfigCommand * (after.ConfigCommands - before.ConfigCommands);
+      FWriteTime += work;
+      FBoardWorkUntil = now + work;  // the answer waits for the write
       Flush();
       continue;
     }

@@ -42,6 +42,15 @@ class TSimulatedBoard {
   void SetLineSpeed(bool on);
   bool LineSpeed();
 
+  // With the line emulated, the board also takes this long per cell it
+  // writes before it answers; none unless set.
+  struct TWriteTimes {
+    std::chrono::microseconds RomWord{0}, EepromByte{0}, ConfigCommand{0};
+  };
+  void SetWriteTimes(const TWriteTimes& times);
+  // The time the board has spent writing since creation.
+  std::chrono::nanoseconds WriteTime();
+
   // Nothing on its way: no reply waiting in the board or on the wire.
   bool Quiet();
 
@@ -88,6 +97,9 @@ class TSimulatedBoard {
   std::deque<TTransfer> FToHost;
   TClock::time_point FBoardBusyUntil{};  // end of the host's last byte on the wire
   TClock::time_point FHostBusyUntil{};   // end of the board's last byte on the wire
+  TClock::time_point FBoardWorkUntil{};  // end of the board's last write
+  TWriteTimes FWriteTimes;
+  std::chrono::nanoseconds FWriteTime{0};
   std::thread FOperator;
   std::chrono::milliseconds FHandTime{0};
   long long FBytesToBoard = 0;

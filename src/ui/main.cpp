@@ -19,7 +19,12 @@ static const char kUsage[] =
     "  CHIP     chip to select, with or without a leading PIC (e.g. PIC16F84A)\n"
     "  /F       start with the small Program/Verify window\n"
     "  /Q       program the chip once the board answers, then close\n"
-    "  PORT     COM port number 1 to 9 (QUENZIL_COM<n> may name its device)\n";
+    "  PORT     COM port number 1 to 9 (QUENZIL_COM<n> may name its device)\n"
+    "\n"
+    "With /Q the program ends by itself once the chip is programmed. Its exit\n"
+    "status is then 0 only when programming completed; any other ending (a HEX\n"
+    "file or chip that cannot be had, no board, a failed write or check, a\n"
+    "question answered No, a cancel) gives 1.\n";
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -46,5 +51,6 @@ int main(int argc, char** argv) {
   if (QScreen* screen = QGuiApplication::primaryScreen())
     window.move(screen->availableGeometry().center() - window.rect().center());
   if (!fm.FClosed) window.show();
-  return app.exec();
+  const int status = app.exec();
+  return status != 0 ? status : fm.ExitStatus();
 }
