@@ -19,9 +19,31 @@ struct AutoRig : SimBoardRig {
     Board([](TSimBoard& b) {
       b.Chip.ChipId = 0x0560;
       b.RemoveChip();  // the socket starts empty
+      b.Removed.clear();
     });
     Fm->FRomData.assign(0x400, "16383");
-    Fm->FRomData[0] = "10240";
+    for (int a = 0; a < 0x40; ++a) Fm->FRomData[a] = std::to_string(0x2800 + a);
+    Fm->FFuse[1] = 0x3FF1;  // not the erased value: no question about the fuses
+    Fm->Ctl.AutoUpdateFiles1.Checked = false;
+  }
+  // A new chip on the tray, the next to go into the socket.
+  void NewChipOnTray(const std::function<void(TSimBoard&)>& fault = nullptr) {
+    Board([&](TSimBoard& b) {
+      TSimChip chip;
+      chip.ChipId = 0x0561;
+      b.Tray.push_back(chip);
+      b.Faults = {};
+      if (fault) fault(b);
+    });
+  }
+  std::vector<TSimChip> Removed() {
+    return Sim->Look([](const TSimBoard& b) { return b.Removed; });
+  }
+  // The ROM the image asks for.
+  std::vector<uint16_t> ImageRom() {
+    std::vector<uint16_t> rom;
+    for (const std::string& word : Fm->FRomData) rom.push_back(static_cast<uint16_t>(std::stoi(word)));
+    return rom;
   }
   void SwitchOn() {
     Fm->AutoProgramClick();
@@ -73,6 +95,68 @@ TEST(AutoProgram, WaitsForAChipWithoutAWatchdog) {
   EXPECT_EQ(fm.FStep, 601);
   EXPECT_TRUE(rig.H.View.Messages.empty());
   EXPECT_EQ(rig.Commands().back(), std::string(pcWaitInsert));
+}
+
+TEST(AutoProgram, ProgramsEachChipInsertedUntilStopped) {
+  AutoRig rig;
+  TProjFm& fm = *rig.Fm;
+  std::vector<std::string> flyStatus;
+  rig.AfterEachNotification([&] {
+    if (flyStatus.empty() || flyStatus.back() != fm.FlyForm.StatusLabel.Caption)
+      flyStatus.push_back(fm.FlyForm.StatusLabel.Caption);
+  });
+  rig.SwitchOn();
+  for (int cycle = 1; cycle <= 2; ++cycle) {
+    SCOPED_TRACE(cycle);
+    rig.NewChipOnTray();
+    rig.Insert();
+    EXPECT_EQ(fm.FStep, 503);
+    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Waiting for chip removal...");
+    EXPECT_FALSE(fm.Timer1.Enabled());
+    rig.Ticks(50);  // however long the chip stays in
+    rig.Remove();
+    EXPECT_EQ(fm.FStep, 601);
+    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Waiting for chip insertion...");
+    EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
+  }
+  // Neither chip was greeted with "Programming complete.".
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  const std::vector<TSimChip> removed = rig.Removed();
+  ASSERT_EQ(removed.size(), 2u);
+  for (const TSimChip& chip : removed) {
+    EXPECT_EQ(chip.Rom, rig.ImageRom());
+    EXPECT_EQ(chip.Config[0], 0x3FF1);
+  }
+  // 200 ms for each chip to settle in and to come out.
+  EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 200, 200, 200, 200}));
+  EXPECT_EQ(flyStatus, (std::vector<std::string>{"Waiting for chip insertion...", "Waiting for chip removal...",
+                                                 "Waiting for chip insertion...", "Waiting for chip removal...",
+                                                 "Waiting for chip insertion..."}));
+}
+
+TEST(AutoProgram, AFailedChipIsReportedAndTheNextIsProgrammed) {
+  AutoRig rig;
+  TProjFm& fm = *rig.Fm;
+  rig.SwitchOn();
+  rig.NewChipOnTray([](TSimBoard& b) {
+    b.Faults.StuckAddress = 0x10;
+    b.Faults.StuckValue = 0x3FFF;
+  });
+  rig.Insert();
+  ASSERT_EQ(rig.H.View.Texts(),
+            std::vector<std::string>{"ROM programming error at address 0x0010\r\rGood  0x2810\rBad 0x3FFF"});
+  EXPECT_EQ(fm.FStep, 503);
+  EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
+  rig.Remove();
+  rig.NewChipOnTray();
+  rig.Insert();
+  rig.Remove();
+  EXPECT_EQ(rig.H.View.Messages.size(), 1u);
+  const std::vector<TSimChip> removed = rig.Removed();
+  ASSERT_EQ(removed.size(), 2u);
+  EXPECT_NE(removed[0].Rom, rig.ImageRom());
+  EXPECT_EQ(removed[1].Rom, rig.ImageRom());
+  EXPECT_EQ(fm.FStep, 601);
 }
 
 TEST(AutoProgram, CancelWhileWaitingResetsAtOnceAndEndsTheMode) {
