@@ -159,6 +159,23 @@ TEST(AutoProgram, AFailedChipIsReportedAndTheNextIsProgrammed) {
   EXPECT_EQ(fm.FStep, 601);
 }
 
+TEST(AutoProgram, AProgramCommandThatStopsLeavesTheModeWaitingForTheUser) {
+  AutoRig rig;
+  TProjFm& fm = *rig.Fm;
+  fm.FCpWarn = true;
+  rig.H.View.Answers = {mrNo};
+  rig.SwitchOn();
+  rig.NewChipOnTray();
+  rig.Insert();
+  ASSERT_EQ(rig.H.View.Messages.size(), 1u);
+  EXPECT_EQ(fm.FStep, 601);
+  EXPECT_FALSE(fm.Timer1.Enabled());
+  EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
+  EXPECT_EQ(rig.Commands().back(), std::string(pcWaitInsert));
+  fm.CanButtClick();
+  rig.ExpectEnded();
+}
+
 TEST(AutoProgram, CancelWhileWaitingResetsAtOnceAndEndsTheMode) {
   AutoRig rig;
   TProjFm& fm = *rig.Fm;
