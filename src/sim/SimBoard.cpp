@@ -128,15 +128,33 @@ void TSimBoard::SetDtr(bool level) {
 }
 
 void TSimBoard::InsertChip() {
+  if (!ChipPresent && !Tray.empty()) {
+    Chip = Tray.front();
+    Tray.pop_front();
+  }
   ChipPresent = true;
   if (FAwaitingInsert) EmitPiece("Y");
   FAwaitingInsert = false;
 }
 
 void TSimBoard::RemoveChip() {
+  if (ChipPresent) Removed.push_back(Chip);
   ChipPresent = false;
   if (FAwaitingRemove) EmitPiece("Y");
   FAwaitingRemove = false;
+}
+
+TSimChip TSimBoard::FreshChip() const {
+  const TSimChip& last = Chip;  // still the chip taken out, if it is out
+  TSimChip fresh;
+  fresh.ChipId = last.ChipId;
+  fresh.Flash = last.Flash;
+  fresh.Calibration = last.Calibration;
+  fresh.Rom.assign(last.Rom.size(), static_cast<uint16_t>(FRomBlank));
+  fresh.Eeprom.assign(last.Eeprom.size(), 0xFF);
+  fresh.Config.fill(static_cast<uint16_t>(FRomBlank));
+  if (HasCalibrationWord() && !fresh.Rom.empty()) fresh.Rom.back() = last.Rom.back();
+  return fresh;
 }
 
 // ---- Input ----

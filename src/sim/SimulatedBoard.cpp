@@ -13,6 +13,7 @@ TSimulatedBoard::~TSimulatedBoard() {
   }
   FWake.notify_all();
   if (FWorker.joinable()) FWorker.join();
+  if (FOperator.joinable()) FOperator.join();
 }
 
 void TSimulatedBoard::With(const std::function<void(TSimBoard&)>& change) {
@@ -191,5 +192,36 @@ void TSimulatedBoard::Run() {
       FWake.wait(lock);
     else
       FWake.wait_until(lock, next);
+  }
+}
+
+void TSimulatedBoard::SetOperator(std::chrono::milliseconds handTime) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  FHandTime = handTime;
+  if (handTime.count() > 0 && !FOperator.joinable()) FOperator = std::thread([this] { RunOperator(); });
+}
+
+void TSimulatedBoard::RunOperator() {
+  std::unique_lock<std::mutex> lock(FMutex);
+  auto waitingSince = TClock::time_point::max();
+  while (!FStop) {
+    const bool waiting = FBoard.AwaitingInsert() || FBoard.AwaitingRemove();
+    const auto now = TClock::now();
+    if (!waiting) {
+      waitingSince = TClock::time_point::max();
+    } else if (waitingSince == TClock::time_point::max()) {
+      waitingSince = now;
+    } else if (FHandTime.count() > 0 && now - waitingSince >= FHandTime) {
+      if (FBoard.AwaitingRemove()) {
+        FBoard.RemoveChip();
+      } else {
+        if (FBoard.Tray.empty()) FBoard.Tray.push_back(FBoard.FreshChip());
+        FBoard.InsertChip();
+      }
+      waitingSince = TClock::time_point::max();
+      Flush();
+    }
+    // A person's pace: looking at the socket every few milliseconds will do.
+    FWake.wait_for(lock, std::chrono::milliseconds(10));
   }
 }

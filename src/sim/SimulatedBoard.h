@@ -65,6 +65,11 @@ class TSimulatedBoard {
   // Nothing on its way: no reply waiting in the board or on the wire.
   bool Quiet();
 
+  // Someone at the socket: whenever the board waits for a chip to go out or
+  // in, it happens after handTime, and each chip put in is a new, blank one
+  // of the kind taken out. Zero (the default): nobody, tests act themselves.
+  void SetOperator(std::chrono::milliseconds handTime);
+
   // Bytes the host wrote and the board took, and bytes the board sent, since
   // creation: what went over the wire.
   long long BytesToBoard();
@@ -91,6 +96,7 @@ class TSimulatedBoard {
   bool SendPiece();
   std::chrono::nanoseconds ByteTime() const;
   void Run();  // line-speed worker
+  void RunOperator();
 
   std::mutex FMutex;
   std::condition_variable FWake;
@@ -107,6 +113,8 @@ class TSimulatedBoard {
   TClock::time_point FBoardWorkUntil{};  // end of the board's last write
   TWriteTimes FWriteTimes;
   std::chrono::nanoseconds FWriteTime{0};
+  std::thread FOperator;
+  std::chrono::milliseconds FHandTime{0};
   long long FBytesToBoard = 0;
   long long FBytesToHost = 0;
 };
