@@ -273,10 +273,22 @@ TEST_F(Cli, OfflineCommandsListChipsPortsAndFuses) {
   EXPECT_TRUE(std::regex_search(r.Out, std::regex(R"(\nWDTE: \w+)"))) << r.Out;
 }
 
-TEST_F(Cli, OperationsStillToComeAreRefused) {
-  const CliRun r = Run({"--chip", "16F84A", "program", Dir.Path + "x.hex"}, {{"QUENZIL_COM1", "sim"}});
-  EXPECT_EQ(r.Status, 2);
-  EXPECT_NE(r.Err.find("program is not available in this build yet"), std::string::npos) << r.Err;
+TEST_F(Cli, ProgramThenVerifyThenReadBackGivesTheFile) {
+  const std::string file = std::string(QUENZIL_TEST_DATA) + "/hex/p16f88.hex";
+  auto env = SimWith({});
+  CliRun r = Run({"--chip", "16F88", "--yes", "--json", "program", file}, env);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Err.find("Programming complete"), std::string::npos) << r.Err;
+  EXPECT_EQ(nlohmann::json::parse(r.Out)["outcome"], "success");
+  r = Run({"--chip", "16F88", "--yes", "verify", file}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  r = Run({"--chip", "16F88", "--yes", "read", Dir.Path + "back.hex"}, env);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  std::ifstream in(file);
+  const HexImage written = ReadHex(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  const HexImage back = ReadHex(Dir.Read("back.hex"));
+  ASSERT_FALSE(written.Words.empty());
+  for (const auto& [address, word] : written.Words) EXPECT_EQ(back.Words.at(address), word) << "address " << address;
 }
 
 TEST_F(Cli, VerifyPassesOnTheSameChipAndNamesTheFirstDifference) {

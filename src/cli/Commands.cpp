@@ -221,7 +221,7 @@ int FusesCommand(CliSession& s) {
 // clang-format off
 const CliSession::Command kCommands[] = {
     // name     available chip   file   board
-    {"program", false,    true,  true,  true,  ProgramCommand},
+    {"program", true,     true,  true,  true,  ProgramCommand},
     {"read",    true,     true,  false, true,  ReadCommand},
     {"verify",  true,     true,  true,  true,  VerifyCommand},
     {"blank",   true,     true,  false, true,  BlankCommand},
