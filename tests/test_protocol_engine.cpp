@@ -451,7 +451,7 @@ TEST(Watchdog, UnsupportedRequestIsReportedFromTheProbeAnswer) {
   EXPECT_EQ(fm.FRomData.size(), 0x400u);
 }
 
-TEST(Watchdog, AnUnsupportedRequestInCommandLineModeResetsAndCloses) {
+TEST(Watchdog, AnUnsupportedRequestInCommandLineModeCloses) {
   SimBoardRig rig(1);
   TProjFm& fm = StartWith16F84A(rig, [](TSimBoard& b) { b.Faults.Unsupported.insert(std::string(1, pcReadRom)); });
   fm.FQuitWhenDone = true;
@@ -459,8 +459,8 @@ TEST(Watchdog, AnUnsupportedRequestInCommandLineModeResetsAndCloses) {
   rig.Settle();
   rig.Ticks(14);
   EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received function not supported by this firmware version."});
-  EXPECT_FALSE(rig.Sim->Look([](const TSimBoard& b) { return b.InProgrammingMode(); }));
   EXPECT_TRUE(rig.H.View.Closed);
+  EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});  // no reset: no second run
 }
 
 TEST(Watchdog, AnUnansweredQueryAfterAResetIsAFailedReset) {

@@ -123,10 +123,11 @@ void TProjFm::ProbeAnswerStep() {
   Ctl.StatusLabel.Caption = "Function Error...";
   ResetSerial(false);
   View.MessageDlg("Received function not supported by this firmware version.", mtError, mbOK);
+  // A command-line run ends here; the next start resets the board.
+  if (FQuitWhenDone && CloseAfterCommandLineRun()) return;
   // The board may still be in programming mode, where it would take the next
   // operation's initialise bytes as programming commands: reset it.
   ResetProgrammer();
-  if (FQuitWhenDone) CloseAfterCommandLineRun();
 }
 
 void TProjFm::Version1Click() {
