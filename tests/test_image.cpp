@@ -261,12 +261,14 @@ TEST(LoadCommand, MergeOnAnEmptyImageIsALoad) {
   EXPECT_EQ(app.fm.FuseEditFM.IDedit.Text, "1234");
 }
 
-TEST(LoadCommand, MissingFileByNameEmptiesTheImageSilently) {
+// The user learns which file is gone before the image empties.
+TEST(LoadCommand, MissingFileByNameIsNamedAndEmptiesTheImage) {
   ImageApp app;
   app.Select14();
   app.fm.FHexFiles = {app.Dir.Path + "gone.hex"};
   EXPECT_FALSE(app.fm.LoadMultipleHexFiles());
-  EXPECT_TRUE(app.View.Messages.empty());
+  EXPECT_EQ(app.View.Texts(), TStringList{"File not found\r\r" + app.Dir.Path + "gone.hex"});
+  EXPECT_EQ(app.View.Messages[0].Type, mtError);
   EXPECT_TRUE(app.fm.FRomData.empty());
   EXPECT_TRUE(app.fm.FHexFiles.empty());
   // With nothing to load the image is left alone.
@@ -321,6 +323,25 @@ TEST(SaveCommand, SavesInTheCoresFormatAndTakesTheNewName) {
   EXPECT_EQ(app.fm.FRomProgramSize, 32);
 }
 
+// Every EEPROM cell, the upper half included, comes back whether the file
+// holds a byte or a word per cell.
+TEST(SaveCommand, EepromLoadsBackTheSameInBothSettings) {
+  for (bool wordCells : {false, true}) {
+    SCOPED_TRACE(wordCells ? "EEPROM Override" : "byte cells");
+    ImageApp app;
+    app.Select16();
+    app.fm.Ctl.EepLineMode.Checked = wordCells;
+    app.fm.ResetCodeMemory(true, true);
+    for (size_t i = 0; i < app.fm.FEepromData.size(); ++i) app.fm.FEepromData[i] = std::to_string(i ^ 0x5A);
+    const TStringList eeprom = app.fm.FEepromData;
+    app.SaveAs(app.Dir.Path + "e.hex");
+    app.fm.SaveButtClick();
+    ASSERT_TRUE(app.View.Messages.empty());
+    EXPECT_TRUE(app.fm.LoadMultipleHexFiles());
+    EXPECT_EQ(app.fm.FEepromData, eeprom);
+  }
+}
+
 TEST(SaveCommand, FailedSaveLeavesThePreviousFile) {
   ImageApp app;
   app.Select14();
@@ -362,6 +383,33 @@ TEST(SaveCommand, FailedSaveLeavesThePreviousFile) {
   app.fm.SaveButtClick();
   EXPECT_EQ(app.View.Messages.size(), 3u);
   EXPECT_EQ(app.Dir.Read("ro/a.hex"), old);
+}
+
+// Saving over a link replaces the file it points to; the old file's
+// permissions stay.
+TEST(SaveCommand, OverALinkWritesItsTargetAndKeepsTheMode) {
+  namespace fs = std::filesystem;
+  ImageApp app;
+  app.Select14();
+  app.fm.ResetCodeMemory(true, true);
+  app.fm.FRomData[0] = "1";
+  fs::create_directory(app.Dir.Path + "sub");
+  const std::string target = app.Dir.Write("sub/target.hex", "old\r\n");
+  fs::permissions(target, fs::perms(0640));
+  const std::string link = app.Dir.Path + "link.hex";
+  fs::create_symlink("sub/target.hex", link);
+  app.SaveAs(link);
+  app.fm.SaveButtClick();
+  ASSERT_TRUE(app.View.Messages.empty());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(app.Dir.Read("sub/target.hex").substr(0, 10), ":100000000");
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+  // A plain file keeps its mode too, and no temporary file is left.
+  fs::permissions(target, fs::perms(0604));
+  app.SaveAs(target);
+  app.fm.SaveButtClick();
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0604));
+  EXPECT_EQ(std::distance(fs::directory_iterator(app.Dir.Path + "sub"), fs::directory_iterator()), 1);
 }
 
 TEST(SaveQuery, AsksOnlyForChangedData) {

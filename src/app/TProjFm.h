@@ -172,6 +172,8 @@ class TProjFm {
   void Start1Click();
   void Path1Click();
   void Contents1Click();
+  // A dialog's Help button: the manual at the dialog's section.
+  void HelpButtClick(const std::string& section);
   void About1Click();
   void IgnoreBlankCheck1Click();
   void ICSPMode1Click();
@@ -348,6 +350,9 @@ class TProjFm {
   void ProtocolNumberStep();  // 750
   void ProbeAnswerStep();     // 760
   void HandleDataError();
+  // Ends a command-line run by closing the main window; false when the close
+  // was refused, which also ends command-line mode.
+  bool CloseAfterCommandLineRun();
   // At a cancellation point: true when a cancel ended the operation.
   bool CancellationPoint();
   // Reply rules: exactly n bytes present; the whole buffer equals reply
@@ -394,5 +399,28 @@ class TProjFm {
   // as a board outlives its cable. QUENZIL_SIM_SPEED=line emulates the line.
   std::shared_ptr<class TSimulatedBoard> FSimulatedBoard;
   std::unique_ptr<TLineDevice> ConnectSimulatedBoard(int boardType);
+
+  // ---- Programming ----
+  // The last Program run wrote the chip and found it as the image says.
+  bool FProgramComplete = false;
+  // The command line asked to program and close: the process's exit status
+  // then tells an IDE whether the chip was programmed.
+  bool FCommandLineProgramming = false;
+  int ExitStatus() const { return FCommandLineProgramming && !FProgramComplete ? 1 : 0; }
+  // A command-line run whose file or chip cannot be had ends the program
+  // rather than program whatever an earlier run left loaded; true when it did.
+  bool RefuseCommandLineRun(bool fileFound, bool chipFound, bool loaded);
+  void ProgramStep();  // 205, 206, 400-405
+  void RomRequest();
+  void EepromRequest();
+  void EepromReadBack();
+  void ConfigStep();  // 406-411, 430-433, 451-454
+  void ConfigResult();
+  void FuseResult16();
+  // A board made for a "sim" port holds in its socket the chip the user
+  // selected; boards that tests build keep the chip the test gives them.
+  bool FSimFollowsSelection = false;
+  std::string FSimSocketChip;
+  void PutSelectedChipInSimulatedSocket();
   // ---- end protocol ----
 };

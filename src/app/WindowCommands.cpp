@@ -1,5 +1,6 @@
 // The fly window, the IDE launch, help, About and the option toggles.
 #include "app/FileUtils.h"
+#include "app/HelpSections.h"
 #include "app/TProjFm.h"
 
 void TProjFm::FlyWindow1Click() {
@@ -19,7 +20,7 @@ void TProjFm::FlyFormClose() {
 }
 
 void TProjFm::Start1Click() {
-  if (FileExists(FMplabPath)) {
+  if (IsExecutableFile(FMplabPath)) {
     if (Platform.ShellOpen(FMplabPath)) FlyWindow1Click();
   } else if (!FStartupPending) {
     View.MessageDlg("The path for this file is invalid", mtError, mbOK);
@@ -29,12 +30,11 @@ void TProjFm::Start1Click() {
 void TProjFm::Path1Click() {
   TFileDialog dialog;
   dialog.Title = "Set MPLAB Path";
-  dialog.DefaultExt = "exe";
-  dialog.FileName = "*.exe";
+  // Any program will do: no extension is added or required.
   dialog.FileMustExist = true;
   if (!View.OpenFileDialog(dialog)) return;
-  if (FileExists(dialog.FileName)) {
-    FMplabPath = dialog.FileName;
+  if (IsExecutableFile(dialog.FileName)) {
+    FMplabPath = ExpandFileName(dialog.FileName);
     Ctl.Path1.Checked = true;
   } else {
     View.MessageDlg("The path for this file is invalid", mtError, mbOK);
@@ -44,8 +44,10 @@ void TProjFm::Path1Click() {
 
 void TProjFm::Contents1Click() {
   if (Timer1.Enabled()) return;
-  Platform.ShowHelp(FExeDir + "Quenzil .hlp");
+  Platform.ShowHelp(HelpSection::Contents);
 }
+
+void TProjFm::HelpButtClick(const std::string& section) { Platform.ShowHelp(section); }
 
 void TProjFm::About1Click() {
   // Short designations of the board models; the Quenzil board itself has none.

@@ -26,6 +26,12 @@ bool TProjFm::CheckAndLoadChipData() {
     else
       ok = true;
   }
+  // The selector's entries index the records of FChipInfo; after a failure
+  // they would name records that are not there.
+  if (!ok) {
+    Ctl.ChipSelect.Items.clear();
+    Ctl.ChipSelect.ItemIndex = -1;
+  }
   FRomData.clear();
   View.Repaint();
   return ok;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <QTest>
 #include <QWheelEvent>
 #include <memory>
@@ -42,6 +43,20 @@ struct MainWindowHarness {
     Fm.reset();
   }
 };
+
+// Selects a chip of the shipped chip list and gives it a blank image, as a
+// load would.
+inline void SelectShippedChip(MainWindowHarness& h, const char* name) {
+  TProjFm& fm = *h.Fm;
+  std::filesystem::copy_file(QUENZIL_SOURCE_DIR "/data/chipinfo.cid", h.Dir.Path + "chipinfo.cid",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(fm.CheckAndLoadChipData());
+  fm.Ctl.ChipSelect.ItemIndex = fm.FindChipCBText(name);
+  ASSERT_NE(fm.Ctl.ChipSelect.ItemIndex, -1) << name;
+  fm.ChipSelectChange();
+  fm.FRomData.assign(fm.FRomSize, std::to_string(fm.FRomBlank));
+  fm.Ctl.AutoUpdateFiles1.Checked = false;
+}
 
 // A wheel turned by delta (120 a notch) with the pointer over widget.
 inline void SendWheel(QWidget* widget, int delta) {
