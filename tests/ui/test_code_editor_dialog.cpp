@@ -1,0 +1,95 @@
+// The code editor dialog on the real main window: it opens with the image's
+// values, an edit confirmed with Enter reaches the memory view after OK, and
+// Cancel changes nothing.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPushButton>
+#include <QTableView>
+
+#include "DialogDriver.h"
+#include "MainWindowHarness.h"
+
+namespace {
+
+// A 14-bit chip of 1024 words and 64 EEPROM bytes, its image blank but for
+// word 0 (0x3F41, "A").
+struct EditorWindow : MainWindowHarness {
+  EditorWindow() {
+    TProjFm& fm = *Fm;
+    fm.FStartupPending = false;
+    fm.EditCodeFm.WriteHeadings();
+    fm.Ctl.ChipSelect.Items = {"16F84A"};
+    fm.Ctl.ChipSelect.ItemIndex = 0;
+    fm.FRomSize = 1024;
+    fm.FEepromSize = 64;
+    fm.FRomBlank = 0x3FFF;
+    fm.FCoreType = 5;
+    fm.FRomData.assign(1024, "16383");
+    fm.FRomData[0] = std::to_string(0x3F41);
+    fm.FEepromData.assign(64, "255");
+    fm.Ctl.AutoUpdateFiles1.Checked = false;
+    fm.CreateCodeData();
+    Window->Sync();
+  }
+  void Open() {
+    Window->Run([this] { Fm->EditHEXCode1Click(); });
+  }
+};
+
+QString Cell(QTableView* grid, int row, int col) { return grid->model()->index(row, col).data().toString(); }
+
+}  // namespace
+
+TEST(CodeEditorDialog, OpensWithTheImageAndOkWritesAnEditBack) {
+  EditorWindow h;
+  WhenShown(h.Window.get(), [](QDialog& d) {
+    EXPECT_EQ(d.windowTitle(), "Code Editor");
+    auto* rom = d.findChild<QTableView*>("ROMGrid");
+    auto* eeprom = d.findChild<QTableView*>("EEPROMGrid");
+    ASSERT_NE(rom, nullptr);
+    ASSERT_NE(eeprom, nullptr);
+    EXPECT_EQ(rom->model()->rowCount(), 1024);
+    EXPECT_EQ(eeprom->model()->rowCount(), 64);
+    EXPECT_EQ(rom->model()->headerData(1, Qt::Horizontal).toString(), "Code");
+    EXPECT_EQ(eeprom->model()->headerData(1, Qt::Horizontal).toString(), "Data");
+    EXPECT_EQ(Cell(rom, 0, 0), "0000 [A]");
+    EXPECT_EQ(Cell(rom, 0, 1), "3F41");
+    EXPECT_EQ(Cell(eeprom, 63, 1), "FF");
+    EXPECT_EQ(rom->rowHeight(0), 18);
+    QDir().mkpath(QUENZIL_SOURCE_DIR "/docs/screenshots");
+    EXPECT_TRUE(d.grab().save(QUENZIL_SOURCE_DIR "/docs/screenshots/code-editor.png"));
+
+    rom->setFocus();
+    rom->setCurrentIndex(rom->model()->index(0, 1));
+    Type(rom, "\b\b\b\b12g34");  // the fifth digit and the g are dropped
+    EXPECT_EQ(Cell(rom, 0, 1), "1234");
+    QTest::keyClick(rom, Qt::Key_Return);
+    EXPECT_EQ(Cell(rom, 0, 0), "0000 [4]");
+    EXPECT_TRUE(d.isVisible()) << "Enter confirms the cell, not the dialog";
+    d.findChild<QPushButton*>("SpeedButton1")->click();
+  });
+  h.Open();
+  EXPECT_EQ(h.Fm->FRomData[0], std::to_string(0x1234));
+  EXPECT_TRUE(h.Fm->FDataChanged);
+  EXPECT_EQ(h.Fm->FCodeLines[1].substr(0, 10), "0000: 1234");
+}
+
+TEST(CodeEditorDialog, EscapeUndoesACellAndCancelChangesNothing) {
+  EditorWindow h;
+  WhenShown(h.Window.get(), [](QDialog& d) {
+    auto* eeprom = d.findChild<QTableView*>("EEPROMGrid");
+    eeprom->setFocus();
+    eeprom->setCurrentIndex(eeprom->model()->index(2, 1));
+    Type(eeprom, "\b\b5");
+    EXPECT_EQ(Cell(eeprom, 2, 1), "5");
+    QTest::keyClick(eeprom, Qt::Key_Escape);
+    EXPECT_EQ(Cell(eeprom, 2, 1), "FF");
+    EXPECT_TRUE(d.isVisible()) << "Escape undoes the cell, not the dialog";
+    Type(eeprom, "\b\b12");
+    d.findChild<QPushButton*>("SpeedButton2")->click();
+  });
+  h.Open();
+  EXPECT_EQ(h.Fm->FEepromData[2], "255");
+  EXPECT_FALSE(h.Fm->FDataChanged);
+}
