@@ -4,49 +4,15 @@
 // the board's 19200-baud line (10 bits a byte). The host must be a small
 // fraction of the wire.
 #include <benchmark/benchmark.h>
-#include <time.h>
-
-#include <fstream>
-#include <sstream>
 
 // The test rig wants the test data folder; the bench target knows only the source.
 #ifndef QUENZIL_TEST_DATA
 #define QUENZIL_TEST_DATA QUENZIL_SOURCE_DIR "/tests/data"
 #endif
 #include "../tests/SimBoardRig.h"
+#include "BenchSupport.h"
 
 namespace {
-
-double ProcessCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-std::string ShippedChipFile() {
-  std::ifstream in(std::string(QUENZIL_SOURCE_DIR) + "/data/chipinfo.cid", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Selects the chip with the most bytes to read; returns its name.
-std::string SelectLargestChip(TProjFm& fm) {
-  int best = -1;
-  long bestBytes = -1;
-  for (int i = 0; i < static_cast<int>(fm.Ctl.ChipSelect.Items.size()); ++i) {
-    fm.Ctl.ChipSelect.ItemIndex = i;
-    fm.ChipSelectChange();
-    const long bytes = 2L * fm.FRomSize + fm.FEepromSize;
-    if (bytes > bestBytes) {
-      bestBytes = bytes;
-      best = i;
-    }
-  }
-  fm.Ctl.ChipSelect.ItemIndex = best;
-  fm.ChipSelectChange();
-  return fm.Ctl.ChipSelect.Text();
-}
 
 // pieceSize 0: each reply in one notification; otherwise reads arrive in
 // pieces of that many bytes, as a USB serial adapter hands them over.

@@ -121,18 +121,34 @@ TEST(CommandLine, ArgumentsAreReadByPosition) {
   }
 }
 
-TEST(Startup, RecentEntriesCloseUpAtTheTop) {
+// Empty places close up wherever they are: the menu shows no blank row.
+TEST(Startup, RecentEntriesCloseUp) {
   AppHarness h;
   std::string a = h.Dir.Write("A.HEX", ":00000001FF\r\n");
   std::string b = h.Dir.Write("B.HEX", ":00000001FF\r\n");
   h.Dir.WriteLines("pro.dat", {"1", "-1", "-1", "", "T", "1", "T", "F", "1", "F", "F", "none", "?", a, "?", b});
   TProjFm& fm = h.Start();
-  EXPECT_EQ(fm.FRecentFiles, (std::array<std::string, 4>{a, "?", b, "?"}));
+  EXPECT_EQ(fm.FRecentFiles, (std::array<std::string, 4>{a, b, "?", "?"}));
   EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, " A.HEX");
-  EXPECT_EQ(fm.Ctl.RecentFile1[1].Caption, "");
+  EXPECT_EQ(fm.Ctl.RecentFile1[1].Caption, " B.HEX");
+  EXPECT_EQ(fm.Ctl.RecentFile1[2].Caption, "");
+  EXPECT_FALSE(fm.Ctl.RecentFile1[2].Visible);
   EXPECT_EQ(fm.FHexDir, h.Dir.Path);
   // Entry 1 is the file set to reload.
   EXPECT_EQ(fm.FHexFiles, TStringList{a});
+}
+
+// Through the real file check: both files exist, yet a "+"-joined set is
+// no file name.
+TEST(Startup, MergedRecentEntryIsNotRestored) {
+  AppHarness h;
+  std::string a = h.Dir.Write("A.HEX", ":00000001FF\r\n");
+  std::string b = h.Dir.Write("B.HEX", ":00000001FF\r\n");
+  h.Dir.WriteLines("pro.dat",
+                   {"1", "-1", "-1", "", "T", "1", "T", "F", "1", "F", "F", "none", a + "+" + b, b, "?", "?"});
+  TProjFm& fm = h.Start();
+  EXPECT_EQ(fm.FRecentFiles, (std::array<std::string, 4>{b, "?", "?", "?"}));
+  EXPECT_EQ(fm.FHexFiles, TStringList{b});
 }
 
 TEST(Startup, SettingsSurviveARestart) {
@@ -261,12 +277,29 @@ TEST(Startup, CommandLineChipIsSelectedOnlyWhileTheChipListIsTheOneSaved) {
   }
 }
 
+// A file named relative to where the program was started stays the same
+// file after the program has made its own folder current.
+TEST(Startup, RelativeCommandLineFileSurvivesAChangeOfFolder) {
+  AppHarness h;
+  std::filesystem::create_directory(h.Dir.Path + "work");
+  h.Dir.Write("work/X.HEX", kOneWordHex);
+  h.Dir.WriteLines("pro.dat", Settings("1", "-1", ""));
+  std::filesystem::current_path(h.Dir.Path + "work");
+  TProjFm& fm = h.Start({"X.HEX", "16F84A"});
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  EXPECT_EQ(fm.FHexFiles, TStringList{h.Dir.Path + "work/X.HEX"});
+  fm.Refresh1Click();
+  ASSERT_FALSE(fm.FRomData.empty());
+  EXPECT_EQ(fm.FRomData[0], "10245");
+}
+
 TEST(Startup, SavedChipAndFirstRecentEntryComeBack) {
   AppHarness h;
   std::string a = h.Dir.Write("A.HEX", kOneWordHex);
   h.Dir.WriteLines("pro.dat", Settings("1", "0", "16F84A", a));
-  // A missing command-line file drops the chip, /F, /Q and the port after it.
-  TProjFm& fm = h.Start({h.Dir.Path + "MISSING.HEX", "16F628A", "/F", "/Q", "3"});
+  // A missing command-line file drops the chip, /F and the port after it
+  // (with /Q the run is refused instead: see the programming tests).
+  TProjFm& fm = h.Start({h.Dir.Path + "MISSING.HEX", "16F628A", "/F", "-", "3"});
   EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, 0);
   EXPECT_EQ(fm.FHexFiles, TStringList{a});
   ASSERT_FALSE(fm.FRomData.empty());

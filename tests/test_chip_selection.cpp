@@ -1,6 +1,8 @@
 // The board filter, the chip selector and what selecting a chip sets.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "AppHarness.h"
 #include "chipdb/SocketChoice.h"
 #include "data/chipdb/ChipFixtures.h"
@@ -44,6 +46,23 @@ TEST(ChipFilter, SelectorEntryReadsItsOwnRecordAfterRemovals) {
   ASSERT_EQ(l.fm->Ctl.ChipSelect.Items, (TStringList{"16F84A", "16F877A"}));
   EXPECT_EQ(l.Select(1).FRomSize, 0x2000);
   EXPECT_EQ(l.Select(0).FRomSize, 0x400);
+}
+
+// A chip list that fails to load again (after a change of board model)
+// leaves nothing to pick whose name would read another record.
+TEST(ChipSelector, FailedReloadLeavesNothingToPick) {
+  const char* const cases[] = {"", "CHIPNAME=16F84A\r\nINCLUDE=maybe\r\n"};
+  for (const char* text : cases) {
+    Loaded l({Chip("16F84A"), Chip("16F877A")});
+    l.Select(1);
+    if (*text)
+      l.h.Dir.Write("chipinfo.cid", text);
+    else
+      std::filesystem::remove(l.h.Dir.Path + "chipinfo.cid");
+    EXPECT_FALSE(l.fm->CheckAndLoadChipData());
+    EXPECT_TRUE(l.fm->Ctl.ChipSelect.Items.empty()) << text;
+    EXPECT_EQ(l.fm->Ctl.ChipSelect.ItemIndex, -1);
+  }
 }
 
 TEST(ChipSelector, NamesAreCutToEightCharactersAndEachSelectsItsRecord) {

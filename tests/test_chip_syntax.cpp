@@ -215,14 +215,16 @@ TEST(CheckAndLoadChipData, MessagesWithExactText) {
   }
 }
 
-TEST(CheckAndLoadChipData, SyntaxErrorLeavesTheSelectorAsItWas) {
+// The lines stay as checked; the selector no longer offers the old entries,
+// whose records are gone.
+TEST(CheckAndLoadChipData, SyntaxErrorKeepsTheLinesAndEmptiesTheSelector) {
   AppHarness h;
   h.Dir.Write("chipinfo.cid", ChipFileText(ChipFileLines({WithHeader(3, "EraseMode=9")})));
   TProjFm& fm = h.Create();
   fm.Ctl.ChipSelect.Items = {"OLD"};
   fm.Ctl.ChipSelect.ItemIndex = 0;
   EXPECT_FALSE(fm.CheckAndLoadChipData());
-  EXPECT_EQ(fm.Ctl.ChipSelect.Items, TStringList{"OLD"});
+  EXPECT_TRUE(fm.Ctl.ChipSelect.Items.empty());
   EXPECT_EQ(fm.FChipInfo.size(), 20u);  // every line kept
   EXPECT_EQ(fm.FChipInfo[2], "SOCKETIMAGE=18PIN");
   EXPECT_EQ(fm.FChipInfo[4], "FlashChip=Y");  // past the error: as read

@@ -51,6 +51,14 @@ const Expected kFiles[] = {
      {0x11, 0x22, 0x33},
      "12345678",
      {0x2200, 0x0E0F, 0x0100, 0x0081, 0xC00E, 0xA00F, 0x400F}},
+    // Past 16 KB: the bytes at 0x4000 and 0x4200 stay program words.
+    {"18F452",
+     "p18f452big",
+     "inhx32",
+     {{0, 0xEF00}, {1, 0xF020}, {0x2000, 0x3412}, {0x2001, 0x7856}, {0x2100, 0xBC9A}, {0x2101, 0xF0DE}},
+     {},
+     "FFFFFFFF",
+     {0x2700}},
 };
 
 // The controller with the shipped chip list and one chip selected.

@@ -13,6 +13,8 @@ bool FileExists(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsExecutableFile(const std::string& path) { return FileExists(path) && access(path.c_str(), X_OK) == 0; }
+
 bool DirectoryExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -36,6 +38,12 @@ std::string IncludeTrailingPathDelimiter(const std::string& dir) {
 std::string UpperCase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
+}
+
+std::string ExpandFileName(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::string dir = GetCurrentDir();
+  return dir.empty() ? path : dir + path;
 }
 
 bool SetCurrentDir(const std::string& dir) { return !dir.empty() && chdir(dir.c_str()) == 0; }

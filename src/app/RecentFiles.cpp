@@ -1,4 +1,6 @@
 // The four recent HEX file sets ("+" joins the files of one set).
+#include <algorithm>
+
 #include "app/FileUtils.h"
 #include "app/TProjFm.h"
 
@@ -16,6 +18,34 @@ TStringList SplitEntry(const std::string& entry) {
   return names;
 }
 
+std::string JoinEntry(TStringList::const_iterator first, TStringList::const_iterator last) {
+  std::string entry;
+  for (auto it = first; it != last; ++it) entry += (entry.empty() ? "" : "+") + *it;
+  return entry;
+}
+
+const std::string kEmpty = "?";
+
+// The entries in order, each once, empty places at the end: the menu shows
+// no entry twice and no blank row between entries.
+void CloseUp(std::array<std::string, 4>& entries) {
+  std::array<std::string, 4> kept{kEmpty, kEmpty, kEmpty, kEmpty};
+  size_t n = 0;
+  for (const std::string& entry : entries)
+    if (entry != kEmpty && !entry.empty() && std::find(kept.begin(), kept.begin() + n, entry) == kept.begin() + n)
+      kept[n++] = entry;
+  entries = kept;
+}
+
+// entry becomes entry 1; the others keep their order below it.
+void PutFirst(std::array<std::string, 4>& entries, const std::string& entry) {
+  std::array<std::string, 4> moved{entry, kEmpty, kEmpty, kEmpty};
+  size_t n = 1;
+  for (const std::string& other : entries)
+    if (other != entry && n < moved.size()) moved[n++] = other;
+  entries = moved;
+}
+
 }  // namespace
 
 bool TProjFm::CheckFileNames(const std::string& entry) {
@@ -26,6 +56,7 @@ bool TProjFm::CheckFileNames(const std::string& entry) {
 }
 
 void TProjFm::SetRecentFileNames() {
+  CloseUp(FRecentFiles);
   for (size_t i = 0; i < FRecentFiles.size(); ++i) {
     std::string caption;
     if (FRecentFiles[i] != "?") {
@@ -33,7 +64,7 @@ void TProjFm::SetRecentFileNames() {
       if (caption.size() > 80) caption.resize(80);
     }
     Ctl.RecentFile1[i].Caption = caption;
-    Ctl.RecentFile1[i].Visible = true;
+    Ctl.RecentFile1[i].Visible = !caption.empty();
   }
   FHexDir = FRecentFiles[0] == "?" ? std::string() : ExtractFilePath(SplitEntry(FRecentFiles[0]).back());
 }
@@ -46,9 +77,15 @@ void TProjFm::SetFileNamesListFromFile(const std::string& entry) {
 
 void TProjFm::AddToRecentFileNamesMenu(const std::string& FileName, bool Merged) {
   if (Merged && FHexFiles.size() > 1) {
-    FRecentFiles[0] += "+" + FileName;
-  } else if (FRecentFiles[0] != FileName) {
-    FRecentFiles = {FileName, FRecentFiles[0], FRecentFiles[1], FRecentFiles[2]};
+    // The merged set takes the place of the set it grew from; a set that had
+    // no entry (a file from the command line) gets one of its own.
+    const std::string grown = JoinEntry(FHexFiles.begin(), FHexFiles.end());
+    if (FRecentFiles[0] == JoinEntry(FHexFiles.begin(), FHexFiles.end() - 1))
+      FRecentFiles[0] = grown;
+    else
+      PutFirst(FRecentFiles, grown);
+  } else {
+    PutFirst(FRecentFiles, FileName);
   }
   SetRecentFileNames();
 }
@@ -58,9 +95,7 @@ void TProjFm::RecentFileClick(int index) {
   if (!IsChipSelected()) return;
   if (!FileSaveQuery(true)) return;
   if (Ctl.RecentFile1[index].Caption.empty()) return;
-  std::string chosen = FRecentFiles[index];
-  for (int i = index; i > 0; --i) FRecentFiles[i] = FRecentFiles[i - 1];
-  FRecentFiles[0] = chosen;
+  PutFirst(FRecentFiles, FRecentFiles[index]);
   SetRecentFileNames();
   SetFileNamesListFromFile(FRecentFiles[0]);
   LoadMultipleHexFiles();

@@ -1,6 +1,7 @@
 // The start-up sequence, run once on the first tick of Timer1, after every
 // window exists.
 #include "app/CommandLine.h"
+#include "app/CommandLineRun.h"
 #include "app/FileUtils.h"
 #include "app/ProDat.h"
 #include "app/TProjFm.h"
@@ -23,7 +24,8 @@ bool TProjFm::ExecuteStartupProcedures() {
   // 2. Settings.
   TStringList lines;
   if (FileExists(FExeDir + "pro.dat") && LoadLinesFromFile(FExeDir + "pro.dat", lines)) {
-    TProDat s = ParseProDat(lines, [this](const std::string& entry) { return CheckFileNames(entry); });
+    // One existing file per entry: a merged set is not restored.
+    TProDat s = ParseProDat(lines, [](const std::string& entry) { return FileExists(entry); });
     port = s.Port;
     savedCount = s.SavedCount;
     savedPosition = s.SavedPosition;
@@ -63,6 +65,7 @@ bool TProjFm::ExecuteStartupProcedures() {
     fly = cl.Fly;
     FQuitWhenDone = cl.QuitWhenDone;
     if (cl.HasPort) port = cl.Port;
+    FCommandLineProgramming = CommandLineAsksToProgram(FArgs);
 
     // 6. The chip named on the command line.
     std::string upperChip = UpperCase(chipArgument);
@@ -73,12 +76,14 @@ bool TProjFm::ExecuteStartupProcedures() {
     }
 
     // 7. Chip pre-selection, only while the chip list is the one pro.dat knew.
+    // An IDE's run takes the chip it names, whatever pro.dat knew.
     const int count = static_cast<int>(Ctl.ChipSelect.Items.size());
-    if (savedCount != -1 && savedCount == count && savedPosition >= 0 && savedPosition < count &&
-        Ctl.ChipSelect.Items[savedPosition] == savedName) {
+    if ((FQuitWhenDone && p != -1) || (savedCount != -1 && savedCount == count && savedPosition >= 0 &&
+                                       savedPosition < count && Ctl.ChipSelect.Items[savedPosition] == savedName)) {
       Ctl.ChipSelect.ItemIndex = savedPosition;
       PreSelectChip();
     }
+    if (FCommandLineProgramming && RefuseCommandLineRun(!commandLineFile.empty(), p != -1, true)) return false;
 
     // 8. Recent entries: drop dead ones, close up empty ones at the top.
     const std::string empty = "?";
@@ -93,14 +98,16 @@ bool TProjFm::ExecuteStartupProcedures() {
 
     // 9. The file set to load.
     SetFileNamesListFromFile(!commandLineFile.empty() ? commandLineFile : FRecentFiles[0]);
-    LoadMultipleHexFiles();
+    const bool loaded = LoadMultipleHexFiles();
+    if (FCommandLineProgramming && RefuseCommandLineRun(true, true, loaded)) return false;
   }
 
   // 11. The COM port.
   ActivateSerialPort(port);
   Ctl.IgnoreBlankCheck1.Checked = ignoreBlank;
 
-  // 12. Code editor grid headings are set by the code editor itself.
+  // 12. The code editor's headings.
+  EditCodeFm.WriteHeadings();
 
   // 13.
   SetCalInsertStyle();

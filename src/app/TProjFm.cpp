@@ -7,6 +7,9 @@
 TProjFm::TProjFm(TView& view, TPlatform& platform, const std::string& exeDir, const TStringList& args)
     : View(view), Platform(platform), FArgs(args), Serial1(platform) {
   FExeDir = IncludeTrailingPathDelimiter(exeDir);
+  // The HEX file is named from where the program was started; the program
+  // changes folder later.
+  if (!FArgs.empty()) FArgs[0] = ExpandFileName(FArgs[0]);
   SetUpSerial1();
   Serial1.SimulatedBoard = [this](int boardType) { return ConnectSimulatedBoard(boardType); };
   FormCreate();

@@ -42,7 +42,38 @@ static bool Fail(std::string* error, const std::string& what) {
   return false;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string* error) {
+namespace {
+
+// The file a name stands for: links are followed to their target, so the
+// rename replaces the target and every link to it stays.
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    char target[4096];
+    ssize_t n = readlink(path.c_str(), target, sizeof target);
+    if (n <= 0 || n == static_cast<ssize_t>(sizeof target)) break;
+    std::string next(target, static_cast<size_t>(n));
+    if (next[0] != '/') {
+      size_t slash = path.find_last_of('/');
+      if (slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+    }
+    path = next;
+  }
+  return path;
+}
+
+// An existing file keeps its permissions; a new one gets the usual ones.
+mode_t ModeFor(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& fileName, const std::string& contents, std::string* error) {
+  const std::string path = FollowLinks(fileName);
   std::string dir = ".";
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
@@ -50,11 +81,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents, s
   std::string tmpl = (dir == "/" ? "" : dir) + "/." + name + ".XXXXXX";
   std::string tmp = tmpl;
   int fd = mkstemp(tmp.data());
-  if (fd < 0) return Fail(error, path);
-  // mkstemp creates the file 0600; give it the usual permissions.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  if (fd < 0) return Fail(error, fileName);
+  // mkstemp creates the file 0600.
+  fchmod(fd, ModeFor(path));
   const char* data = contents.data();
   size_t left = contents.size();
   while (left > 0) {
@@ -65,7 +94,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents, s
       close(fd);
       unlink(tmp.c_str());
       errno = saved;
-      return Fail(error, path);
+      return Fail(error, fileName);
     }
     data += n;
     left -= static_cast<size_t>(n);
@@ -74,13 +103,13 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents, s
     int saved = errno;
     unlink(tmp.c_str());
     errno = saved;
-    return Fail(error, path);
+    return Fail(error, fileName);
   }
   if (std::rename(tmp.c_str(), path.c_str()) != 0) {
     int saved = errno;
     unlink(tmp.c_str());
     errno = saved;
-    return Fail(error, path);
+    return Fail(error, fileName);
   }
   return true;
 }

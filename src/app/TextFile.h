@@ -18,5 +18,6 @@ TStringList SplitLines(const std::string& text);
 bool SaveLinesToFile(const std::string& path, const TStringList& lines, std::string* error = nullptr);
 
 // Replaces path with contents atomically (temporary file in the same folder,
-// flushed, then renamed over the old one).
+// flushed, then renamed over the old one). A link is followed to the file it
+// names, and an existing file keeps its permissions.
 bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string* error = nullptr);

@@ -20,7 +20,7 @@ void TProjFm::FlyFormClose() {
 }
 
 void TProjFm::Start1Click() {
-  if (FileExists(FMplabPath)) {
+  if (IsExecutableFile(FMplabPath)) {
     if (Platform.ShellOpen(FMplabPath)) FlyWindow1Click();
   } else if (!FStartupPending) {
     View.MessageDlg("The path for this file is invalid", mtError, mbOK);
@@ -30,12 +30,11 @@ void TProjFm::Start1Click() {
 void TProjFm::Path1Click() {
   TFileDialog dialog;
   dialog.Title = "Set MPLAB Path";
-  dialog.DefaultExt = "exe";
-  dialog.FileName = "*.exe";
+  // Any program will do: no extension is added or required.
   dialog.FileMustExist = true;
   if (!View.OpenFileDialog(dialog)) return;
-  if (FileExists(dialog.FileName)) {
-    FMplabPath = dialog.FileName;
+  if (IsExecutableFile(dialog.FileName)) {
+    FMplabPath = ExpandFileName(dialog.FileName);
     Ctl.Path1.Checked = true;
   } else {
     View.MessageDlg("The path for this file is invalid", mtError, mbOK);
@@ -79,6 +78,3 @@ void TProjFm::EepLineModeClick() {
 }
 
 void TProjFm::Exit1Click() { Close(); }
-
-// The code editor is not built yet.
-void TProjFm::EditHEXCode1Click() {}

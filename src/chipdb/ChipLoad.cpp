@@ -26,6 +26,12 @@ bool TProjFm::CheckAndLoadChipData() {
     else
       ok = true;
   }
+  // The selector's entries index the records of FChipInfo; after a failure
+  // they would name records that are not there.
+  if (!ok) {
+    Ctl.ChipSelect.Items.clear();
+    Ctl.ChipSelect.ItemIndex = -1;
+  }
   FRomData.clear();
   View.Repaint();
   return ok;
@@ -38,5 +44,6 @@ void TProjFm::DeleteUnwantedChipData() { RemoveUnwantedRecords(FChipInfo, FBoard
 int TProjFm::ExtractChipNames() {
   Ctl.ChipSelect.Items = OfferedChipNames(FChipInfo);
   Ctl.ChipSelect.ItemIndex = -1;
+  FSelectedChip = -1;
   return static_cast<int>(Ctl.ChipSelect.Items.size());
 }

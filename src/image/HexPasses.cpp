@@ -22,6 +22,10 @@ struct TRecord {
 
 enum class TNext { Record, EndPass };
 
+// 16-bit cores keep ID and EEPROM in segments of their own; their program
+// bytes past 16 KB sit where 14-bit files put those.
+bool IsSixteenBit(const THexChip& chip) { return chip.RomBlank == 0xFFFF; }
+
 bool IsExtendedAddress(std::string_view line) { return line.size() == 15 && line[7] == '0' && line[8] == '4'; }
 
 // Segment, start address records carry nothing for us; only the first line
@@ -114,14 +118,15 @@ int NewExtractROMData(const TStringList& lines, const THexChip& chip, THexStage&
 
 int NewExtractEEPROMData(const TStringList& lines, const THexChip& chip, THexStage& stage) {
   if (!chip.FlashChip || chip.EepromSize <= 0) return -1;
+  const bool sixteenBit = IsSixteenBit(chip);
   return WalkRecords(lines, false, [&](const TRecord& r) {
     const int d = r.Segment + r.Address;
     int cell;
     size_t digits;
-    if (d >= 0x4200 && d < 0x4200 + 2 * chip.EepromSize) {
+    if (!sixteenBit && d >= 0x4200 && d < 0x4200 + 2 * chip.EepromSize) {
       cell = d / 2 - 0x2100;
       digits = 4;
-    } else if (d >= 0xF0000 && d < 0xF0000 + chip.EepromSize) {
+    } else if (d >= 0xF0000 && d < 0xF0000 + (chip.EepromOverride ? 2 : 1) * chip.EepromSize) {
       cell = chip.EepromOverride ? (d - 0xF0000) / 2 : d - 0xF0000;
       digits = chip.EepromOverride ? 4 : 2;
     } else {
@@ -139,6 +144,7 @@ int NewExtractIDData(const TStringList& lines, const THexChip& chip, THexStage& 
   stage.IdText = "FFFFFFFF";
   const int last = chip.RomBlank == 0xFFFF ? 8 : 4;
   const int afterRom = 2 * chip.RomSize;
+  const bool sixteenBit = IsSixteenBit(chip);
   return WalkRecords(lines, false, [&](const TRecord& r) {
     const int d = r.Segment + r.Address;
     int position;
@@ -147,7 +153,7 @@ int NewExtractIDData(const TStringList& lines, const THexChip& chip, THexStage& 
       if (d < afterRom || d >= afterRom + 4) return TNext::Record;
       position = d - afterRom + 1;
       digits = 4;
-    } else if (d >= 0x4000 && d < 0x4004) {
+    } else if (!sixteenBit && d >= 0x4000 && d < 0x4004) {
       position = d / 2 - 0x1FFF;
       digits = 4;
     } else if (d >= 0x20000 && d < 0x20008) {

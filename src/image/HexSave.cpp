@@ -6,10 +6,19 @@
 namespace {
 
 THexImage ImageOf(const TProjFm& fm) {
-  return THexImage{fm.FRomData,    fm.FEepromData,     fm.FuseEditFM.IDedit.Text,
-                   fm.FFuse,       fm.FRomSize,        fm.FEepromSize,
-                   fm.FRomBlank,   fm.FCoreType,       fm.FFuseCount,
-                   fm.FIdAfterRom, fm.FRomProgramSize, fm.FEepromProgramSize};
+  return THexImage{fm.FRomData,
+                   fm.FEepromData,
+                   fm.FuseEditFM.IDedit.Text,
+                   fm.FFuse,
+                   fm.FRomSize,
+                   fm.FEepromSize,
+                   fm.FRomBlank,
+                   fm.FCoreType,
+                   fm.FFuseCount,
+                   fm.FIdAfterRom,
+                   fm.FRomProgramSize,
+                   fm.FEepromProgramSize,
+                   fm.Ctl.EepLineMode.Checked};
 }
 
 // A cell the image does not hold (a read cut short) counts as blank.
@@ -35,6 +44,8 @@ bool TProjFm::SaveINHX32File() {
 }
 
 void TProjFm::SetProgrammingDataSize() {
+  // A chip without ROM or EEPROM sends none: no count left from an earlier chip.
+  FRomProgramSize = FEepromProgramSize = 0;
   if (FRomSize != 0) {
     FRomProgramSize = FRomSize;
     // Trailing blank words are not sent, except where the last word holds

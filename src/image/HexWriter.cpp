@@ -104,10 +104,15 @@ bool BuildINHX32Lines(const THexImage& image, TStringList& lines) {
 
   if (image.EepromSize > 0 && image.EepromProgramSize > 0) {
     out.Fixed(":0200000400F00A");
-    for (int q = 0; q < image.EepromProgramSize; q += 16) {
-      std::string body = "10" + MyIntToHex(q, 4) + "00";
-      for (int k = q; k < q + 16; ++k)
+    // Sixteen bytes a record: one cell per byte, or per word (byte, 00).
+    const int perRecord = image.EepromOverride ? 8 : 16;
+    const int cellBytes = image.EepromOverride ? 2 : 1;
+    for (int q = 0; q < image.EepromProgramSize; q += perRecord) {
+      std::string body = "10" + MyIntToHex(q * cellBytes, 4) + "00";
+      for (int k = q; k < q + perRecord; ++k) {
         body += k < static_cast<int>(image.Eeprom.size()) ? Byte(out.Cell(image.Eeprom[k])) : "FF";
+        if (image.EepromOverride) body += "00";
+      }
       out.Add(body);
     }
   }

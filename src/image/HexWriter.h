@@ -19,8 +19,9 @@ struct THexImage {
   int CoreType = 0;
   int FuseCount = 0;
   bool IdAfterRom = false;
-  int RomProgramSize = 0;     // ROM words to write
-  int EepromProgramSize = 0;  // EEPROM bytes to write
+  int RomProgramSize = 0;       // ROM words to write
+  int EepromProgramSize = 0;    // EEPROM bytes to write
+  bool EepromOverride = false;  // INHX32 EEPROM written a word per cell, as the reader then reads it
 };
 
 // The checksum of a record written without its colon; empty when the record

@@ -47,7 +47,10 @@ bool TProjFm::DoLoadProcedure(bool Merge, const std::string& FileName) {
   }
   UpdateIDedit();
 
-  bool loaded = FileExists(name) && LoadTheHexFile(name);
+  // A file that is gone is named, so the emptied image does not go unexplained.
+  const bool exists = FileExists(name);
+  if (!exists) View.MessageDlg("File not found\r\r" + name, mtError, mbOK);
+  bool loaded = exists && LoadTheHexFile(name);
   if (loaded) {
     if (Merge) {
       MergeCells(FRomData, FRomRecords, FRomBlank);

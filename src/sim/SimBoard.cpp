@@ -118,20 +118,43 @@ void TSimBoard::SetDtr(bool level) {
     FJoinNext = false;
   } else if (FInReset) {
     FInReset = false;
-    EmitPiece(std::string{'B', static_cast<char>(BoardType)});
+    if (Faults.SplitGreeting) {
+      EmitPiece("B");
+      EmitPiece(std::string(1, static_cast<char>(BoardType)));
+    } else {
+      EmitPiece(std::string{'B', static_cast<char>(BoardType)});
+    }
   }
 }
 
 void TSimBoard::InsertChip() {
+  if (!ChipPresent && !Tray.empty()) {
+    Chip = Tray.front();
+    Tray.pop_front();
+  }
   ChipPresent = true;
   if (FAwaitingInsert) EmitPiece("Y");
   FAwaitingInsert = false;
 }
 
 void TSimBoard::RemoveChip() {
+  if (ChipPresent) Removed.push_back(Chip);
   ChipPresent = false;
   if (FAwaitingRemove) EmitPiece("Y");
   FAwaitingRemove = false;
+}
+
+TSimChip TSimBoard::FreshChip() const {
+  const TSimChip& last = Chip;  // still the chip taken out, if it is out
+  TSimChip fresh;
+  fresh.ChipId = last.ChipId;
+  fresh.Flash = last.Flash;
+  fresh.Calibration = last.Calibration;
+  fresh.Rom.assign(last.Rom.size(), static_cast<uint16_t>(FRomBlank));
+  fresh.Eeprom.assign(last.Eeprom.size(), 0xFF);
+  fresh.Config.fill(static_cast<uint16_t>(FRomBlank));
+  if (HasCalibrationWord() && !fresh.Rom.empty()) fresh.Rom.back() = last.Rom.back();
+  return fresh;
 }
 
 // ---- Input ----
@@ -252,6 +275,7 @@ bool TSimBoard::TakeProgrammingCommand() {
       Reply(key, FCount > 0 ? "Y" : "P");
       break;
     case pcProgramConfig: {
+      ++Written.ConfigCommands;
       for (size_t i = 0; i < Chip.Id.size(); ++i)
         Chip.Id[i] = static_cast<uint8_t>(Programmed(Chip.Id[i], U8(args[2 + i]), 0x0F));
       // 16-bit cores take their configuration words later, with pcProgramFuses.
@@ -262,16 +286,22 @@ bool TSimBoard::TakeProgrammingCommand() {
       break;
     }
     case pcProgramFuses:
+      ++Written.ConfigCommands;
       for (size_t i = 0; i < Chip.Config.size(); ++i)
         Chip.Config[i] = Programmed(Chip.Config[i], U8(args[10 + 2 * i]) + 256 * U8(args[11 + 2 * i]), 0xFFFF);
       Reply(key, "Y");
       break;
     case pcWriteCalibration:
-    case pcWriteCalibration2:
-      SetCalibrationWord(static_cast<uint16_t>(Word16(args, 0)));
-      Chip.Config[command == pcWriteCalibration ? 0 : 1] = static_cast<uint16_t>(Word16(args, 2));
+    case pcWriteCalibration2: {
+      // A failed write-back (a fault reply "C" or "F") leaves what failed erased.
+      const auto fault = Faults.Replies.find(key);
+      const std::string failed = fault != Faults.Replies.end() ? fault->second : "";
+      if (failed != "C") SetCalibrationWord(static_cast<uint16_t>(Word16(args, 0)));
+      if (failed != "C" && failed != "F")
+        Chip.Config[command == pcWriteCalibration ? 0 : 1] = static_cast<uint16_t>(Word16(args, 2));
       Reply(key, "Y");
       break;
+    }
     case pcReadRom: {
       // Whole blocks of 8 words, at least one, until the ROM size is covered.
       const size_t words = std::max<size_t>(8, (romSize + 7) / 8 * 8);
@@ -356,8 +386,10 @@ bool TSimBoard::TakeRomData() {
 bool TSimBoard::TakeEepromData() {
   if (FIn.size() < 2) return false;
   for (int i = 0; i < 2; ++i, ++FDone)
-    if (FDone < static_cast<int>(Chip.Eeprom.size()))
+    if (FDone < static_cast<int>(Chip.Eeprom.size())) {
       Chip.Eeprom[FDone] = static_cast<uint8_t>(Programmed(Chip.Eeprom[FDone], U8(FIn[i]), 0xFF));
+      ++Written.EepromBytes;
+    }
   FIn.erase(0, 2);
   if (FDone >= FCount) FMode = TMode::Programming;
   Emit(FDone >= FCount ? "P" : "Y");
@@ -387,6 +419,7 @@ uint16_t TSimBoard::ReadRomWord(size_t address) const {
 bool TSimBoard::WriteRomWord(size_t address, uint16_t value) {
   const uint16_t wanted = static_cast<uint16_t>(value & FRomBlank);
   if (address >= Chip.Rom.size()) return true;  // padding beyond the chip
+  ++Written.RomWords;
   if (Faults.StuckAddress && static_cast<size_t>(*Faults.StuckAddress) == address) return wanted == Faults.StuckValue;
   Chip.Rom[address] = Programmed(Chip.Rom[address], value, static_cast<uint16_t>(FRomBlank));
   return Chip.Rom[address] == wanted;

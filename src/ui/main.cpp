@@ -5,14 +5,17 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/ProgramDirectory.h"
 #include "app/TProjFm.h"
+#include "serial/TraceLog.h"
 #include "ui/CloseOnSignal.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
 #include "ui/QtView.h"
+#include "ui/StartOptions.h"
 
 static const char kUsage[] =
     "Usage: quenzil [HEXFILE [CHIP [/F [/Q [PORT]]]]]\n"
@@ -22,17 +25,18 @@ static const char kUsage[] =
     "  CHIP     chip to select, with or without a leading PIC (e.g. PIC16F84A)\n"
     "  /F       start with the small Program/Verify window\n"
     "  /Q       program the chip once the board answers, then close\n"
-    "  PORT     COM port number 1 to 9 (QUENZIL_COM<n> may name its device)\n";
+    "  PORT     COM port number 1 to 9 (QUENZIL_COM<n> may name its device)\n"
+    "  -h, --help, /?  show this text; --version  show the version\n"
+    "\n"
+    "With /Q the program ends by itself once the chip is programmed. Its exit\n"
+    "status is then 0 only when programming completed; any other ending (a HEX\n"
+    "file or chip that cannot be had, no board, a failed write or check, a\n"
+    "question answered No, a cancel) gives 1.\n";
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("quenzil %s\n", QUENZIL_VERSION);
-    return 0;
-  }
+  const std::vector<std::string> options(argv + 1, argv + argc);
+  if (std::optional<int> status = HandleStartOptions(options, kUsage)) return *status;
+  if (!CheckDisplay(options)) return 1;
   CloseOnSignal::CatchSignals();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Quenzil ");
@@ -54,6 +58,12 @@ int main(int argc, char** argv) {
   platform.ManualPath = ManualIndex(exeDir);
   QtView view;
   TProjFm fm(view, platform, programDir.Dir, args);
+  // QUENZIL_TRACE=FILE: every byte on the line goes to FILE, for bug reports.
+  if (const char* trace = std::getenv("QUENZIL_TRACE"); trace && *trace) {
+    std::string error;
+    fm.Serial1.Trace = TTraceLog::Open(trace, error);
+    if (!fm.Serial1.Trace) std::fprintf(stderr, "quenzil: no trace: %s\n", error.c_str());
+  }
   MainWindow window(fm);
   view.Attach(&window, &fm);
   platform.AfterEvent = [&window] { window.Sync(); };
@@ -63,5 +73,6 @@ int main(int argc, char** argv) {
   if (QScreen* screen = QGuiApplication::primaryScreen())
     window.move(screen->availableGeometry().center() - window.rect().center());
   if (!fm.FClosed) window.show();
-  return app.exec();
+  const int status = app.exec();
+  return status != 0 ? status : fm.ExitStatus();
 }

@@ -2,6 +2,11 @@
 // start-up tick is held back so a test decides what happens.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <QTest>
+#include <QWheelEvent>
 #include <memory>
 
 #include "QtTestApp.h"
@@ -26,9 +31,36 @@ struct MainWindowHarness {
     View.Attach(Window.get(), Fm.get());
     Platform.AfterEvent = [this] { Window->Sync(); };
   }
+  // On screen and active, as the user meets it: keys and focus work.
+  void ShowActive() {
+    Window->show();
+    Window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+  }
   ~MainWindowHarness() {
     Platform.AfterEvent = nullptr;
     Window.reset();
     Fm.reset();
   }
 };
+
+// Selects a chip of the shipped chip list and gives it a blank image, as a
+// load would.
+inline void SelectShippedChip(MainWindowHarness& h, const char* name) {
+  TProjFm& fm = *h.Fm;
+  std::filesystem::copy_file(QUENZIL_SOURCE_DIR "/data/chipinfo.cid", h.Dir.Path + "chipinfo.cid",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(fm.CheckAndLoadChipData());
+  fm.Ctl.ChipSelect.ItemIndex = fm.FindChipCBText(name);
+  ASSERT_NE(fm.Ctl.ChipSelect.ItemIndex, -1) << name;
+  fm.ChipSelectChange();
+  fm.FRomData.assign(fm.FRomSize, std::to_string(fm.FRomBlank));
+  fm.Ctl.AutoUpdateFiles1.Checked = false;
+}
+
+// A wheel turned by delta (120 a notch) with the pointer over widget.
+inline void SendWheel(QWidget* widget, int delta) {
+  QWheelEvent event(QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &event);
+}

@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QUrl>
-#include <filesystem>
 #include <functional>
 
 #include "DialogDriver.h"
@@ -25,23 +24,12 @@ class Browser : public QObject {
   void Open(const QUrl& url) { Opened.push_back(url); }
 };
 
-// The shipped chip list with one chip selected and a blank image, so every
-// dialog has something to show.
-void SelectChip(MainWindowHarness& h, const char* name) {
-  std::filesystem::copy_file(QUENZIL_SOURCE_DIR "/data/chipinfo.cid", h.Dir.Path + "chipinfo.cid");
-  ASSERT_TRUE(h.Fm->CheckAndLoadChipData());
-  h.Fm->Ctl.ChipSelect.ItemIndex = h.Fm->FindChipCBText(name);
-  h.Fm->ChipSelectChange();
-  h.Fm->FRomData.assign(h.Fm->FRomSize, std::to_string(h.Fm->FRomBlank));
-  h.Fm->Ctl.AutoUpdateFiles1.Checked = false;
-}
-
 }  // namespace
 
 TEST(Help, OpensTheManualAtTheSectionOfEachDialog) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
-  SelectChip(h, "16F84A");
+  SelectShippedChip(h, "16F84A");
   h.Platform.ManualPath = h.Dir.Path + "manual/index.html";
   Browser browser;
   auto clickHelp = [&h](const char* button = "HelpButt") {

@@ -1,0 +1,85 @@
+// Programming the largest chip of the shipped chip file at line speed: the
+// simulated board paces its 19200-baud wire (10 bits a byte) and takes
+// typical flash write times before it answers. Programming is a dialogue, so
+// the operation cannot be quicker than the bytes' wire time plus the board's
+// write time; the ratio of the operation's time to that sum, measured in the
+// same run, shows what the host adds.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+// The test rig wants the test data folder; the bench target knows only the source.
+#ifndef QUENZIL_TEST_DATA
+#define QUENZIL_TEST_DATA QUENZIL_SOURCE_DIR "/tests/data"
+#endif
+#include "../tests/SimBoardRig.h"
+#include "BenchSupport.h"
+
+namespace {
+
+using std::chrono::microseconds;
+
+// A ROM word in 0.25 ms (a 16-word row in 4 ms), an EEPROM byte in 4 ms, a
+// configuration write in 5 ms: the data sheets' typical figures for flash parts.
+const TSimulatedBoard::TWriteTimes kWriteTimes{microseconds(250), microseconds(4000), microseconds(5000)};
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The main thread's loop: hands over received data as it comes, looking every
+// 50 us (the test rig's 1 ms naps would be counted against the host).
+bool RunUntilIdle(SimBoardRig& rig) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  for (;;) {
+    rig.H.Platform.ProcessMessages();
+    if (rig.Fm->FStep == 0 && rig.Sim->Quiet() && !rig.H.Platform.Queue.HasPending()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(microseconds(50));
+  }
+}
+
+void BM_ProgramLargestChipAtLineSpeed(benchmark::State& state) {
+  SimBoardRig rig(1);
+  rig.H.Dir.Write("chipinfo.cid", ShippedChipFile());
+  TProjFm& fm = rig.Start();
+  const std::string name = SelectLargestChip(fm);
+  fm.FSimFollowsSelection = true;
+  fm.Ctl.AutoUpdateFiles1.Checked = false;
+  // A full image: every word and byte is sent and checked.
+  for (int a = 0; a < fm.FRomSize; ++a) fm.FRomData.push_back(std::to_string((a * 37 + 5) & fm.FRomBlank));
+  for (int a = 0; a < fm.FEepromSize; ++a) fm.FEepromData.push_back(std::to_string((a * 7 + 1) & 0xFF));
+  for (int n = 1; n <= 7; ++n) fm.FFuse[n] = fm.FFuseBlank[n] & ~0x0100;
+  rig.Sim->SetLineSpeed(true);
+  rig.Sim->SetWriteTimes(kWriteTimes);
+
+  double operation = 0, wire = 0, writing = 0, cpu = 0;
+  bool complete = true;
+  for (auto _ : state) {
+    rig.H.View.Messages.clear();
+    const long long bytesBefore = rig.Sim->BytesToBoard() + rig.Sim->BytesToHost();
+    const auto writeBefore = rig.Sim->WriteTime();
+    const double cpuBefore = ProcessCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    fm.ProgButtClick();
+    complete = RunUntilIdle(rig) && fm.FProgramComplete && complete;
+    operation += Seconds(std::chrono::steady_clock::now() - start);
+    cpu += ProcessCpuSeconds() - cpuBefore;
+    wire += static_cast<double>(rig.Sim->BytesToBoard() + rig.Sim->BytesToHost() - bytesBefore) * 10.0 / 19200.0;
+    writing += Seconds(rig.Sim->WriteTime() - writeBefore);
+  }
+  if (!complete) state.SkipWithError("programming did not complete");
+  const double runs = static_cast<double>(state.iterations());
+  state.SetLabel(name);
+  state.counters["operation_s"] = operation / runs;
+  state.counters["wire_s_19200"] = wire / runs;
+  state.counters["board_write_s"] = writing / runs;
+  state.counters["operation_per_wire_and_write"] = operation / (wire + writing);
+  state.counters["process_cpu_s"] = cpu / runs;
+}
+
+}  // namespace
+
+// One run is over a minute of simulated wire; the figure of interest is the ratio.
+BENCHMARK(BM_ProgramLargestChipAtLineSpeed)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,135 @@
+// Programming the ID and configuration words, then reading them back to
+// check them. 12- and 14-bit cores write both in one command; 16-bit cores
+// write the ID first and the configuration words after the verify pass, since
+// code protection in them would hide the ROM from that pass.
+#include "app/TProjFm.h"
+#include "protocol/VerifyChecks.h"
+#include "protocol/WireProtocol.h"
+
+void TProjFm::ConfigStep() {
+  switch (FStep) {
+    case 406:
+      if (!RxExpect("V")) break;
+      Send(ProgramConfigCommand(FuseEditFM.IDedit.Text, FFuse));
+      if (IsSixteenBitCore(FRomBlank)) {
+        Ctl.StatusLabel.Caption = "Programming ID...";
+        FStep = 430;
+      } else {
+        Ctl.StatusLabel.Caption = "Programming config...";
+        FStep = 407;
+      }
+      break;
+    case 407:
+      // Whatever the board answers, the words are written: read them back.
+      FRxBuffer.clear();
+      Send(pcVoltagesOff);
+      FStep = 408;
+      break;
+    case 408:
+      if (RxHolds(1)) {
+        FRxBuffer.clear();
+        Send(pcVoltagesOn);
+        FStep = 409;
+      }
+      break;
+    case 409:
+    case 432:
+    case 453:
+      if (RxExpect("V")) {
+        Send(pcReadConfig);
+        ++FStep;
+      }
+      break;
+    case 410:
+      if (!RxHolds(kConfigReplySize)) break;
+      if (FRxBuffer[0] != 'C') {
+        FRxError = true;
+        break;
+      }
+      Send(pcVoltagesOff);
+      FConfigBlock = FRxBuffer.substr(1);
+      FRxBuffer.clear();
+      FStep = 411;
+      break;
+    case 411:
+      if (RxExpect("v")) ConfigResult();
+      break;
+    case 430:
+      FRxBuffer.clear();
+      Send(pcVoltagesOff);
+      FStep = 431;
+      break;
+    case 431:
+    case 452:
+      if (RxExpect("v")) {
+        Send(pcVoltagesOn);
+        ++FStep;
+      }
+      break;
+    case 433:
+      if (!RxHolds(kConfigReplySize)) break;
+      if (FRxBuffer[0] != 'C') {
+        FRxError = true;
+        break;
+      }
+      FConfigBlock = FRxBuffer.substr(1);
+      FRxBuffer.clear();
+      Send(OnOrEcho(FRomBlank));
+      FFusesPending = true;
+      SetProgress(0);
+      SetProgressMax(FRomSize);
+      FStep = 100;
+      break;
+    case 451:
+      if (RxExpect("Y")) {
+        Send(pcVoltagesOff);
+        FStep = 452;
+      }
+      break;
+    case 454:
+      if (!RxHolds(kConfigReplySize)) break;
+      if (FRxBuffer[0] != 'C') {
+        FRxError = true;
+        break;
+      }
+      FuseResult16();
+      break;
+  }
+}
+
+void TProjFm::ConfigResult() {
+  Send(pcQuit);
+  FStep = 501;
+  Ctl.StatusLabel.Caption = "Programming result...";
+  Timer1.SetEnabled(false);
+  SetProgress(0);
+  if (IdCheckFailed()) return;
+  if (FuseCheckFailed()) {
+    Timer1.SetEnabled(true);
+    return;
+  }
+  FProgramComplete = true;
+  if (!Ctl.AutoProgram.Checked && !FQuitWhenDone) View.MessageDlg("Programming complete.", mtInformation, mbOK);
+  Timer1.SetEnabled(true);
+}
+
+void TProjFm::FuseResult16() {
+  // The block stays in the buffer: step 500 takes it with the next reply.
+  FRxBuffer.erase(0, 1);
+  Timer1.SetEnabled(false);
+  Send(pcVoltagesOff);
+  FStep = 500;
+  SetProgress(0);
+  const std::string error = FuseErrorMessage(kBlank16, FFuseCount, FRxBuffer, FFuse);
+  if (!error.empty()) {
+    View.MessageDlg(error, mtError, mbOK);
+  } else {
+    FProgramComplete = true;
+    if (!Ctl.AutoProgram.Checked) {
+      Ctl.StatusLabel.Caption = "Programming result...";
+      View.Repaint();
+      if (!FQuitWhenDone) View.MessageDlg("Programming complete", mtInformation, mbOK);
+    }
+  }
+  Timer1.SetEnabled(true);
+}

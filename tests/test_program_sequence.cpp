@@ -1,0 +1,539 @@
+// Programming chips of each core family on the simulated board, and reading
+// them back; the Program command's checks; command-line programming runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+
+#include "SimBoardRig.h"
+#include "protocol/WireProtocol.h"
+
+namespace {
+
+std::string Cmd(char c) { return std::string(1, c); }
+
+// The rig's board holds the chip the user selects, as a "sim" port's does.
+struct ProgramRig : SimBoardRig {
+  explicit ProgramRig(const std::string& name) {
+    UseShippedChipFile();
+    Start();
+    Fm->FSimFollowsSelection = true;
+    EXPECT_TRUE(SelectChip(name)) << name;
+  }
+  explicit ProgramRig(const TestChip& chip) {
+    Start();
+    Fm->FSimFollowsSelection = true;
+    Select(chip);
+  }
+
+  // An image of recognisable words and bytes, with configuration words that
+  // are not all erased (so no fuse question) and an ID.
+  void FillImage() {
+    TProjFm& fm = *Fm;
+    fm.FRomData.clear();
+    for (int a = 0; a < fm.FRomSize; ++a) fm.FRomData.push_back(std::to_string((a * 37 + 5) & fm.FRomBlank));
+    if (fm.FCalWord && fm.FRomSize > 0) fm.FRomData.back() = std::to_string(fm.FRomBlank == kBlank12 ? 0x0C20 : 0x3420);
+    fm.FEepromData.clear();
+    for (int a = 0; a < fm.FEepromSize; ++a) fm.FEepromData.push_back(std::to_string((a * 7 + 1) & 0xFF));
+    for (int n = 1; n <= 7; ++n) fm.FFuse[n] = fm.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
+    fm.FuseEditFM.IDedit.Text = IsSixteenBitCore(fm.FRomBlank) ? "12AB34EF" : "12AB";
+  }
+  void Program() {
+    Fm->ProgButtClick();
+    Settle();
+  }
+  TSimChip Chip() {
+    return Sim->Look([](const TSimBoard& b) { return b.Chip; });
+  }
+  size_t Count(const std::string& command) {
+    const std::vector<std::string> all = Commands();
+    return static_cast<size_t>(std::count(all.begin(), all.end(), command));
+  }
+};
+
+TStringList Decimal(const std::vector<uint16_t>& words) {
+  TStringList list;
+  for (uint16_t w : words) list.push_back(std::to_string(w));
+  return list;
+}
+
+TStringList Decimal(const std::vector<uint8_t>& bytes) {
+  TStringList list;
+  for (uint8_t b : bytes) list.push_back(std::to_string(b));
+  return list;
+}
+
+}  // namespace
+
+// ---- Transfer sizes ----
+
+TEST(ProgramSizes, TrailingBlanksAreNotSentAndCountsAreRounded) {
+  struct Case {
+    const char* what;
+    bool calWord;
+    int lastUsedWord, eepromUsed;
+    int romSize, eepromSize;
+  };
+  const Case cases[] = {
+      {"1048 words raised to 1056; 101 bytes made even", false, 1047, 101, 1056, 102},
+      {"a calibration word keeps every word", true, 1047, 101, 2048, 102},
+      {"an even byte count stays", false, 31, 64, 32, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppHarness h;
+    TProjFm& fm = h.Start();
+    fm.FRomSize = 2048;
+    fm.FRomBlank = kBlank14;
+    fm.FCalWord = c.calWord;
+    fm.FEepromSize = 128;
+    fm.FRomData.assign(2048, "16383");
+    for (int a = 0; a <= c.lastUsedWord; ++a) fm.FRomData[a] = "1";
+    fm.FEepromData.assign(128, "255");
+    for (int a = 0; a < c.eepromUsed; ++a) fm.FEepromData[a] = "0";
+    fm.SetProgrammingDataSize();
+    EXPECT_EQ(fm.FRomProgramSize, c.romSize);
+    EXPECT_EQ(fm.FEepromProgramSize, c.eepromSize);
+
+    // A chip without ROM or EEPROM sends nothing, not an earlier chip's count.
+    fm.FRomSize = fm.FEepromSize = 0;
+    fm.SetProgrammingDataSize();
+    EXPECT_EQ(fm.FRomProgramSize, 0);
+    EXPECT_EQ(fm.FEepromProgramSize, 0);
+  }
+}
+
+// ---- Programming and reading back ----
+
+TEST(Program, EachCoreFamilyReadsBackAsTheImage) {
+  struct Case {
+    const char* chip;
+    const char* complete;
+    std::vector<char> mustSend;
+  };
+  const Case cases[] = {
+      // 14-bit with EEPROM: ROM, EEPROM, EEPROM read-back, then the configuration.
+      {"16F84A", "Programming complete.", {pcProgramRom, pcProgramEeprom, pcReadEeprom, pcProgramConfig}},
+      // Two configuration words.
+      {"16F88", "Programming complete.", {pcProgramRom, pcProgramEeprom, pcProgramConfig}},
+      // Core type 10 without EEPROM goes from ROM straight to the configuration.
+      {"16F73", "Programming complete.", {pcProgramRom, pcProgramConfig}},
+      // 16-bit: ID first, a full verify, the configuration words last.
+      {"18F452", "Programming complete", {pcProgramRom, pcProgramEeprom, pcProgramConfig, pcReadRom, pcProgramFuses}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chip);
+    ProgramRig rig(c.chip);
+    TProjFm& fm = *rig.Fm;
+    rig.FillImage();
+    const TStringList rom = fm.FRomData, eeprom = fm.FEepromData;
+    const auto fuse = fm.FFuse;
+    const std::string id = fm.FuseEditFM.IDedit.Text;
+    rig.Program();
+    EXPECT_EQ(rig.H.View.Texts(), TStringList{c.complete});
+    EXPECT_TRUE(fm.FProgramComplete);
+    EXPECT_EQ(fm.FStep, 0);
+    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+    for (char command : c.mustSend) EXPECT_EQ(rig.Count(Cmd(command)), 1u) << int(command);
+    EXPECT_FALSE(rig.Sent(Cmd(pcErase)));  // a fresh chip is blank
+
+    rig.H.View.Messages.clear();
+    fm.FDataChanged = false;
+    fm.ReadButtClick();
+    rig.Settle();
+    EXPECT_TRUE(rig.H.View.Messages.empty());
+    EXPECT_EQ(TStringList(fm.FRomData.begin(), fm.FRomData.begin() + fm.FRomSize), rom);
+    EXPECT_EQ(fm.FEepromData, eeprom);
+    EXPECT_EQ(fm.FFuse[1], fuse[1]);
+    if (fm.FFuseCount == 2) {
+      EXPECT_EQ(fm.FFuse[2], fuse[2]);
+    }
+    if (IsSixteenBitCore(fm.FRomBlank)) {
+      for (int n = 2; n <= 7; ++n) EXPECT_EQ(fm.FFuse[n], fuse[n]) << n;
+    }
+    EXPECT_EQ(fm.FuseEditFM.IDedit.Text, id);
+  }
+}
+
+TEST(Program, TwelveBitChipKeepsItsFactoryCalibration) {
+  ProgramRig rig("12C508");
+  TProjFm& fm = *rig.Fm;
+  fm.FCalInsertStyle = 1;
+  rig.FillImage();
+  fm.PutSelectedChipInSimulatedSocket();
+  const uint16_t factory = rig.Chip().Rom.back();
+  ASSERT_NE(std::to_string(factory), fm.FRomData.back());
+  rig.Program();
+  // A one-time-programmable chip that holds its calibration word is asked about.
+  const TStringList texts = rig.H.View.Texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "WARNING!\r\rThis device has code protection that cannot be erased.\rDo you wish to continue?");
+  EXPECT_NE(texts[1].find("(except calibration ROM)"), std::string::npos);
+  EXPECT_EQ(texts[1].substr(texts[1].size() - 32), "\r\rContinue to program this chip?");
+  EXPECT_EQ(texts[2], "Programming complete.");
+  // The image took the chip's value and the chip kept it.
+  EXPECT_EQ(fm.FRomData.back(), std::to_string(factory));
+  const TSimChip chip = rig.Chip();
+  EXPECT_EQ(chip.Rom.back(), factory);
+  EXPECT_EQ(Decimal(chip.Rom), fm.FRomData);
+  EXPECT_EQ(chip.Config[0], fm.FFuse[1]);
+}
+
+TEST(Program, CoreTypeTenWithEepromTakesItsConfigurationAfterTheVerifyPass) {
+  ProgramRig rig(TestChip{"C10", 0x100, 0x40, 10, kBlank14, 0xFFFF, 1});
+  TProjFm& fm = *rig.Fm;
+  rig.FillImage();
+  rig.Program();
+  EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete."});
+  const std::vector<std::string> commands = rig.Commands();
+  const auto at = [&](char c) { return std::find(commands.begin(), commands.end(), Cmd(c)) - commands.begin(); };
+  ASSERT_EQ(rig.Count(Cmd(pcReadRom)), 1u);
+  EXPECT_LT(at(pcProgramEeprom), at(pcReadRom));
+  EXPECT_LT(at(pcReadRom), at(pcProgramConfig));
+  const TSimChip chip = rig.Chip();
+  EXPECT_EQ(Decimal(chip.Rom), fm.FRomData);
+  EXPECT_EQ(Decimal(chip.Eeprom), fm.FEepromData);
+  EXPECT_EQ(chip.Config[0], fm.FFuse[1]);
+  EXPECT_FALSE(fm.FConfigAfterVerify);  // cleared with the return to idle
+}
+
+TEST(Program, ChipWithoutRomEndsAfterTheEepromCheck) {
+  ProgramRig rig(TestChip{"EEONLY", 0, 0x80, 6, kBlank14});
+  TProjFm& fm = *rig.Fm;
+  rig.FillImage();
+  fm.FRomData.clear();
+  rig.Program();
+  EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete."});
+  EXPECT_FALSE(rig.Sent(Cmd(pcProgramRom)));
+  EXPECT_FALSE(rig.Sent(Cmd(pcProgramConfig)));
+  EXPECT_EQ(Decimal(rig.Chip().Eeprom), fm.FEepromData);
+}
+
+// ---- The Program command's checks ----
+
+TEST(ProgramCommand, QuestionsComeInOrderAndStopBeforeAnythingIsSent) {
+  struct Case {
+    const char* what;
+    bool cpWarn, fusesErased;
+    std::deque<TModalResult> answers;
+    TStringList texts;
+    bool programs;
+  };
+  const std::string cp = "WARNING!\r\rThis device has code protection that cannot be erased.\rDo you wish to continue?";
+  const std::string fuses =
+      "The FUSES are set to the default erased values.\r\rDo you wish to edit the fuses before programming?";
+  const Case cases[] = {
+      {"no questions", false, false, {}, {"Programming complete."}, true},
+      {"code protection, No", true, false, {mrNo}, {cp}, false},
+      {"erased fuses, Cancel", false, true, {mrCancel}, {fuses}, false},
+      {"erased fuses, No goes on", false, true, {mrNo}, {fuses, "Programming complete."}, true},
+      {"both, Yes and No", true, true, {mrYes, mrNo}, {cp, fuses, "Programming complete."}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramRig rig("16F84A");
+    TProjFm& fm = *rig.Fm;
+    rig.FillImage();
+    fm.FCpWarn = c.cpWarn;
+    if (c.fusesErased) fm.FFuse[1] = fm.FFuseBlank[1];
+    rig.H.View.Answers = c.answers;
+    const size_t before = rig.Commands().size();
+    rig.Program();
+    EXPECT_EQ(rig.H.View.Texts(), c.texts);
+    EXPECT_EQ(rig.Commands().size() > before, c.programs);
+  }
+}
+
+TEST(ProgramCommand, FuseQuestionYesOpensTheFuseEditorBeforeTheOscalCheck) {
+  ProgramRig rig("12F629");
+  TProjFm& fm = *rig.Fm;
+  rig.FillImage();
+  fm.FFuse[1] = fm.FFuseBlank[1];
+  fm.FRomData.back() = "16383";  // not a RETLW: the OSCAL question follows
+  fm.Ctl.AutoUpdateFiles1.Checked = false;
+  rig.H.View.Answers = {mrYes, mrCancel};
+  rig.Program();
+  ASSERT_EQ(rig.H.View.Texts().size(), 2u);
+  EXPECT_EQ(rig.H.View.Texts()[0].substr(0, 15), "The FUSES are s");
+  EXPECT_EQ(rig.H.View.Texts()[1].substr(0, 30), "The OSCAL value should be in t");
+  EXPECT_EQ(rig.H.View.ShownDialogs.size(), 1u);
+  EXPECT_EQ(fm.FStep, 0);
+}
+
+TEST(ProgramCommand, NothingToProgram) {
+  ProgramRig rig("16F84A");
+  rig.Program();
+  EXPECT_EQ(rig.H.View.Texts(), TStringList{"Nothing to program"});
+  EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
+}
+
+// ---- Blank chips, erase and the questions after the blank check ----
+
+TEST(Program, ChipThatIsNotBlankIsErasedOrAskedAbout) {
+  struct Case {
+    const char* chip;
+    bool ignoreBlankCheck;
+    TModalResult answer;
+    const char* question;  // empty: none
+    bool erases, programs;
+  };
+  const Case cases[] = {
+      {"16F84A", false, mrYes, "Continue to erase and program this chip?", true, true},
+      {"16F84A", true, mrYes, "", true, true},
+      {"16F84A", false, mrNo, "Continue to erase and program this chip?", false, false},
+      {"12C509", false, mrYes, "Continue to program this chip?", false, true},
+      {"12C509", false, mrNo, "Continue to program this chip?", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chip) + " " + c.question);
+    ProgramRig rig(c.chip);
+    TProjFm& fm = *rig.Fm;
+    rig.FillImage();
+    fm.Ctl.IgnoreBlankCheck1.Checked = c.ignoreBlankCheck;
+    fm.FCpWarn = false;
+    // A chip that went through an earlier run: its first word is written.
+    fm.PutSelectedChipInSimulatedSocket();
+    rig.Board([](TSimBoard& b) { b.Chip.Rom[0] = 5; });
+    rig.H.View.Answers = {c.answer};
+    rig.Program();
+    const TStringList texts = rig.H.View.Texts();
+    if (!*c.question) {
+      EXPECT_EQ(texts, TStringList{"Programming complete."});
+    } else {
+      ASSERT_FALSE(texts.empty());
+      EXPECT_EQ(texts[0].substr(0, 34), "Blank Results: \r\rROM = Not Erased\r");
+      EXPECT_EQ(texts[0].substr(texts[0].size() - std::string(c.question).size() - 2),
+                "\r\r" + std::string(c.question));
+    }
+    EXPECT_EQ(rig.Sent(Cmd(pcErase)), c.erases);
+    EXPECT_EQ(rig.Sent(Cmd(pcProgramRom)), c.programs);
+    EXPECT_EQ(fm.FStep, 0);
+    if (c.erases) {
+      EXPECT_EQ(Decimal(rig.Chip().Rom), fm.FRomData);
+    }
+  }
+}
+
+// ---- Failures ----
+
+TEST(Program, StuckWordGivesTheRomError) {
+  struct Case {
+    int address, image;
+    uint16_t stuck;
+    const char* message;
+  };
+  const Case cases[] = {
+      // "N" 0x00 0x11 0x3F 0xFF
+      {0x10, 200, 0x3FFF, "ROM programming error at address 0x0010\r\rGood  0x0255\rBad 0x3FFF"},
+      // Past the image's end the word sent, and expected, is the blank value.
+      {0x1A, 20, 0x0000, "ROM programming error at address 0x001A\r\rGood  0x3FFF\rBad 0x0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ProgramRig rig("16F84A");
+    TProjFm& fm = *rig.Fm;
+    rig.FillImage();
+    fm.FRomData.resize(c.image);
+    fm.Ctl.IgnoreBlankCheck1.Checked = true;
+    rig.Board([&](TSimBoard& b) {
+      b.Faults.StuckAddress = c.address;
+      b.Faults.StuckValue = c.stuck;
+    });
+    std::string status;
+    rig.H.View.OnMessage = [&](const FakeView::Message&) { status = fm.Ctl.StatusLabel.Caption; };
+    rig.Program();
+    ASSERT_EQ(rig.H.View.Texts(), TStringList{c.message});
+    EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
+    EXPECT_EQ(status, "Programming error...");
+    EXPECT_FALSE(rig.Sent(Cmd(pcProgramEeprom)));
+    EXPECT_FALSE(fm.FProgramComplete);
+    EXPECT_EQ(fm.FStep, 0);
+    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+  }
+}
+
+TEST(Program, DifferencesAfterProgrammingAreReported) {
+  struct Case {
+    const char* chip;
+    std::function<void(TSimBoard&)> spoil;
+    const char* message;
+  };
+  // One-time-programmable chips only clear bits: an old zero stays.
+  const Case cases[] = {
+      {"16F84A", [](TSimBoard& b) { b.Chip.Eeprom[3] = 0; }, "EEPROM error at 0x0003\r\rGood 0x16\rBad 0x00"},
+      {"16F84A", [](TSimBoard& b) { b.Chip.Config[0] = 0x0000; }, "Fuse error 0x2007\r\rGood 0x3FF6\rBad 0x0000"},
+      {"16F84A", [](TSimBoard& b) { b.Chip.Id[1] = 0; }, "ID error\r\rGood 12AB\rBad 10AB"},
+      {"18F452", [](TSimBoard& b) { b.Chip.Config[1] = 0; }, "Fuse error 0x300002\r\rGood 0x0E0F\rBad 0x0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ProgramRig rig(c.chip);
+    TProjFm& fm = *rig.Fm;
+    rig.FillImage();
+    fm.FCpWarn = false;
+    fm.Ctl.IgnoreBlankCheck1.Checked = true;
+    fm.PutSelectedChipInSimulatedSocket();
+    rig.Board([&](TSimBoard& b) {
+      b.Chip.Flash = false;
+      c.spoil(b);
+    });
+    rig.Program();
+    EXPECT_EQ(rig.H.View.Texts(), TStringList{c.message});
+    EXPECT_FALSE(fm.FProgramComplete);
+    EXPECT_EQ(fm.FStep, 0);
+  }
+}
+
+TEST(Program, CancelResetsTheBoardAtEachCancellationPoint) {
+  for (int point : {401, 403, 405}) {
+    SCOPED_TRACE(point);
+    ProgramRig rig("16F84A");
+    TProjFm& fm = *rig.Fm;
+    rig.FillImage();
+    bool pressed = false;
+    rig.AfterEachNotification([&] {
+      if (fm.FStep == point && !pressed) {
+        fm.CanButtClick();
+        pressed = true;
+      }
+    });
+    rig.Program();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000}));
+    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+    EXPECT_TRUE(rig.H.View.Messages.empty());
+    EXPECT_FALSE(rig.Sent(Cmd(pcProgramConfig)));
+    EXPECT_EQ(rig.Sent(Cmd(pcProgramEeprom)), point != 401);
+    EXPECT_EQ(rig.Sent(Cmd(pcReadEeprom)), point == 405);
+  }
+}
+
+TEST(Program, WrongReplyIsADataError) {
+  ProgramRig rig("16F84A");
+  rig.FillImage();
+  rig.Board([](TSimBoard& b) { b.Faults.Replies[Cmd(pcProgramRom)] = "Q"; });
+  rig.Program();
+  EXPECT_EQ(rig.H.View.Texts(), TStringList{"Received data error.\r\rAbout to apply reset..."});
+  EXPECT_FALSE(rig.Fm->FProgramComplete);
+}
+
+// ---- Command-line programming ----
+
+namespace {
+
+// A HEX file for a 14-bit chip: a few words, and a configuration word so the
+// fuse question stays away.
+const char kProgramHex[] =
+    ":0800000005280000FF3F0A344F\r\n"
+    ":02400E00F23F7F\r\n"
+    ":00000001FF\r\n";
+
+}  // namespace
+
+TEST(CommandLine, ProgramsTheChipAndClosesWithSuccess) {
+  SimBoardRig rig;
+  rig.UseShippedChipFile();
+  rig.Board([](TSimBoard& b) { b.Chip.ChipId = 0x0560; });
+  const std::string hex = rig.H.Dir.Write("FW.HEX", kProgramHex);
+  TProjFm& fm = rig.Start({hex, "PIC16F84A", "/F", "/Q", "1"});
+  rig.Settle();
+  EXPECT_TRUE(rig.H.View.Messages.empty()) << rig.H.View.Texts()[0];
+  EXPECT_TRUE(fm.FClosed);
+  EXPECT_EQ(fm.ExitStatus(), 0);
+  const TSimChip chip = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
+  EXPECT_EQ(chip.Rom[0], 0x2805);
+  EXPECT_EQ(chip.Rom[3], 0x340A);
+  EXPECT_EQ(chip.Config[0], 0x3FF2);
+}
+
+TEST(CommandLine, EveryOtherEndingClosesWithFailure) {
+  struct Case {
+    const char* what;
+    std::function<void(TSimBoard&)> fault;
+    std::deque<TModalResult> answers;
+    int silentTicks = 0;
+  };
+  const Case cases[] = {
+      {"no board", [](TSimBoard& b) { b.Faults.Silent = true; }, {}, 15},
+      {"a wrong reply", [](TSimBoard& b) { b.Faults.Replies[Cmd(pcProgramEeprom)] = "!"; }, {}},
+      {"a failed write", [](TSimBoard& b) { b.Faults.StuckAddress = 0; }, {}},
+      {"a question answered No", [](TSimBoard& b) { b.Chip.Rom.assign(0x400, 0); }, {mrNo}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimBoardRig rig;
+    rig.UseShippedChipFile();
+    rig.Board([](TSimBoard& b) { b.Chip.ChipId = 0x0560; });
+    rig.Board(c.fault);
+    rig.H.View.Answers = c.answers;
+    const std::string hex = rig.H.Dir.Write("FW.HEX", kProgramHex);
+    TProjFm& fm = rig.Start({hex, "16F84A", "/F", "/Q", "1"});
+    rig.Settle();
+    rig.Ticks(c.silentTicks);
+    EXPECT_TRUE(fm.FClosed);
+    EXPECT_EQ(fm.ExitStatus(), 1);
+  }
+}
+
+TEST(CommandLine, FileOrChipThatCannotBeHadIsRefusedNotReplacedByTheLastRun) {
+  struct Case {
+    const char* what;
+    std::string file, chip;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing file", "MISSING.HEX", "16F84A", "Cannot program: the HEX file [ %s ] was not found"},
+      {"unknown chip", "FW.HEX", "16F999", "Cannot program: the chip list has no processor [ 16F999 ]"},
+      {"file that does not load", "BAD.HEX", "16F84A", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimBoardRig rig;
+    rig.UseShippedChipFile();
+    // The last run left a chip and a file behind.
+    const std::string old = rig.H.Dir.Write("OLD.HEX", kProgramHex);
+    rig.H.Dir.Write("FW.HEX", kProgramHex);
+    rig.H.Dir.Write("BAD.HEX", ":020000000528D2\r\n:00000001FF\r\n");  // checksum
+    rig.H.Dir.WriteLines("pro.dat",
+                         {"1", "101", "0", "12C508", "T", "1", "T", "F", "1", "F", "F", "none", old, "?", "?", "?"});
+    const std::string file = rig.H.Dir.Path + c.file;
+    TProjFm& fm = rig.Start({file, c.chip, "/F", "/Q", "1"});
+    EXPECT_TRUE(fm.FClosed);
+    EXPECT_EQ(fm.ExitStatus(), 1);
+    EXPECT_FALSE(fm.Serial1.Active());
+    ASSERT_FALSE(rig.H.View.Messages.empty());
+    if (c.message) {
+      std::string expected = c.message;
+      const size_t at = expected.find("%s");
+      if (at != std::string::npos) expected.replace(at, 2, file);
+      EXPECT_EQ(rig.H.View.Texts(), TStringList{expected});
+    }
+    EXPECT_TRUE(rig.Commands().empty());
+  }
+}
+
+TEST(SimulatedPort, TheSocketHoldsTheSelectedChip) {
+  AppHarness h;
+  std::ifstream in(std::string(QUENZIL_SOURCE_DIR) + "/data/chipinfo.cid", std::ios::binary);
+  h.Dir.Write("chipinfo.cid", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  h.UsePort(1, "sim");
+  TProjFm& fm = h.Start();
+  const auto settle = [&] {
+    return h.Platform.WaitFor(
+        [&] { return !h.Platform.Queue.HasPending() && fm.Serial1.RxWaiting() == 0 && fm.FSimulatedBoard->Quiet(); });
+  };
+  ASSERT_TRUE(fm.FSimulatedBoard);
+  settle();
+  for (const char* name : {"16F84A", "18F452", "12F675"}) {
+    SCOPED_TRACE(name);
+    fm.FDataChanged = false;
+    fm.Ctl.ChipSelect.ItemIndex = fm.FindChipCBText(name);
+    fm.ChipSelectChange();
+    fm.ReadButtClick();
+    settle();
+    EXPECT_EQ(h.View.Texts(), TStringList{});  // no "Continue anyway?"
+    EXPECT_EQ(fm.FRomData.size(), static_cast<size_t>(fm.FRomSize));
+    EXPECT_EQ(fm.FStep, 0);
+  }
+}

@@ -1,0 +1,308 @@
+// Recent files, Refresh, Clear and the window commands (IDE path and start,
+// help, About, EEPROM Override), run through the controller.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "AppHarness.h"
+#include "image/HexWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Entries = std::array<std::string, 4>;
+
+std::string Rec(const std::string& body) { return ":" + body + CheckSum(body); }
+
+// A file whose first ROM word is value.
+TStringList OneWord(int value) {
+  char body[16];
+  std::snprintf(body, sizeof body, "02000000%02X%02X", value & 0xFF, value >> 8);
+  return {Rec(body), ":00000001FF"};
+}
+
+// The controller started with the one-chip list and 16F84A selected (or
+// none), no port, and the open dialog answering with a chosen file.
+struct ShellApp : AppHarness {
+  TProjFm* fm = nullptr;
+  explicit ShellApp(bool selectChip = true, const TStringList& args = {}, const std::string& recent1 = "?") {
+    Dir.WriteLines("pro.dat", {"1", selectChip ? "1" : "0", "0", "16F84A", "T", "1", "T", "F", "1", "F", "F", "none",
+                               recent1, "?", "?", "?"});
+    fm = &Start(args);
+    View.Messages.clear();  // no port on this machine
+  }
+  std::string File(const std::string& name, int value = 1) { return Dir.WriteLines(name, OneWord(value)); }
+  void Choose(const std::string& path) {
+    View.OnOpenFile = [path](TFileDialog& d) {
+      if (path.empty()) return false;
+      d.FileName = path;
+      return true;
+    };
+  }
+  void Load(const std::string& path) {
+    Choose(path);
+    fm->LoadButtClick();
+  }
+  void Merge(const std::string& path) {
+    Choose(path);
+    fm->Merge1Click();
+  }
+  int Word0() const { return fm->FRomData.empty() ? -1 : std::stoi(fm->FRomData[0]); }
+};
+
+}  // namespace
+
+TEST(RecentFiles, OrderAndCaptions) {
+  ShellApp app;
+  TProjFm& fm = *app.fm;
+  std::string a = app.File("A.HEX", 1), b = app.File("B.HEX", 2), c = app.File("C.HEX", 3);
+  std::string d = app.File("D.HEX", 4), e = app.File("E.HEX", 5), m = app.File("M.HEX");
+  for (const std::string& name : {a, b, c, d}) app.Load(name);
+  app.Load(e);
+  EXPECT_EQ(fm.FRecentFiles, (Entries{e, d, c, b}));
+  EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, " E.HEX");
+  EXPECT_EQ(fm.Ctl.RecentFile1[3].Caption, " B.HEX");
+  EXPECT_EQ(fm.FHexDir, app.Dir.Path);
+
+  // A file loaded again moves up; it is not listed twice.
+  app.Load(c);
+  EXPECT_EQ(fm.FRecentFiles, (Entries{c, e, d, b}));
+
+  // A merged file joins the set in entry 1.
+  app.Merge(m);
+  EXPECT_EQ(fm.FRecentFiles[0], c + "+" + m);
+  EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, " C.HEX M.HEX");
+
+  // Opening entry 3 moves it to the top, the entries above it move down.
+  fm.RecentFileClick(2);
+  EXPECT_EQ(fm.FRecentFiles, (Entries{d, c + "+" + m, e, b}));
+  EXPECT_EQ(fm.FHexFiles, TStringList{d});
+  EXPECT_EQ(app.Word0(), 4);
+  // And a merged set reloads as a set.
+  fm.RecentFileClick(1);
+  EXPECT_EQ(fm.FHexFiles, (TStringList{c, m}));
+  EXPECT_EQ(app.Word0(), 3);
+  EXPECT_TRUE(app.View.Messages.empty());
+
+  // A long name is cut in the menu, not in the entry.
+  std::string longName = app.File(std::string(90, 'L') + ".HEX");
+  app.Load(longName);
+  EXPECT_EQ(fm.FRecentFiles[0], longName);
+  EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, (" " + std::string(90, 'L')).substr(0, 80));
+}
+
+// How one merged set came to be listed twice: load A, merge B, load A again
+// and merge B again.
+TEST(RecentFiles, NoEntryTwiceAndNoBlankRow) {
+  ShellApp app;
+  TProjFm& fm = *app.fm;
+  std::string a = app.File("A.HEX"), b = app.File("B.HEX");
+  for (int round = 0; round < 2; ++round) {
+    app.Load(a);
+    app.Merge(b);
+  }
+  EXPECT_EQ(fm.FRecentFiles, (Entries{a + "+" + b, "?", "?", "?"}));
+  EXPECT_TRUE(fm.Ctl.RecentFile1[0].Visible);
+  EXPECT_FALSE(fm.Ctl.RecentFile1[1].Visible);
+}
+
+// A file from the command line has no entry: merging into it makes a new
+// entry of the set, not one of entry 1 with the merged file.
+TEST(RecentFiles, MergeIntoACommandLineFileMakesItsOwnEntry) {
+  TempDir files;
+  std::string x = files.WriteLines("X.HEX", OneWord(7)), a = files.WriteLines("A.HEX", OneWord(1));
+  std::string m = files.WriteLines("M.HEX", OneWord(2));
+  for (const std::string& recent1 : {std::string("?"), a}) {
+    ShellApp app(true, {x, "16F84A"}, recent1);
+    ASSERT_EQ(app.fm->FHexFiles, TStringList{x});
+    app.Merge(m);
+    EXPECT_EQ(app.fm->FRecentFiles[0], x + "+" + m);
+    EXPECT_EQ(app.fm->FRecentFiles[1], recent1);
+  }
+}
+
+TEST(RecentFiles, OpeningAnEntryThatCannotLoad) {
+  {
+    ShellApp app(false);
+    app.fm->FRecentFiles = {app.File("A.HEX"), "?", "?", "?"};
+    app.fm->RecentFileClick(0);
+    EXPECT_EQ(app.View.Texts(), TStringList{"Please select a processor"});
+    EXPECT_TRUE(app.fm->FHexFiles.empty());
+  }
+  ShellApp app;
+  TProjFm& fm = *app.fm;
+  std::string a = app.File("A.HEX", 1), gone = app.File("GONE.HEX", 2);
+  app.Load(gone);
+  app.Load(a);
+  // Cancel at the save question: nothing changes.
+  fm.FDataChanged = true;
+  app.View.Answers = {mrCancel};
+  fm.RecentFileClick(1);
+  EXPECT_EQ(fm.FRecentFiles, (Entries{a, gone, "?", "?"}));
+  EXPECT_EQ(app.Word0(), 1);
+  // An empty place does nothing.
+  fm.FDataChanged = false;
+  fm.FRomData[0] = "9";
+  app.View.Messages.clear();
+  fm.RecentFileClick(3);
+  EXPECT_EQ(app.Word0(), 9);
+  EXPECT_TRUE(app.View.Messages.empty());
+  // A file that is gone is named.
+  fs::remove(gone);
+  fm.RecentFileClick(1);
+  EXPECT_EQ(app.View.Texts(), TStringList{"File not found\r\r" + gone});
+  EXPECT_EQ(fm.FRecentFiles[0], gone);
+  EXPECT_TRUE(fm.FRomData.empty());
+}
+
+TEST(RefreshAndClear, RefreshReloadsFromDiskWithoutAsking) {
+  ShellApp app;
+  TProjFm& fm = *app.fm;
+  std::string a = app.File("A.HEX", 1), b = app.File("B.HEX", 2);
+  app.Load(a);
+  app.Merge(b);
+  app.Dir.WriteLines("A.HEX", OneWord(0x11));
+  fm.FRomData[1] = "9";
+  fm.FDataChanged = true;
+  fm.Refresh1Click();
+  EXPECT_TRUE(app.View.Messages.empty());
+  EXPECT_EQ(app.Word0(), 0x11);
+  EXPECT_EQ(fm.FRomData[1], "16383");
+  EXPECT_EQ(fm.FHexFiles, (TStringList{a, b}));
+}
+
+TEST(RefreshAndClear, ClearAsksThenForgetsImageAndFiles) {
+  ShellApp app;
+  TProjFm& fm = *app.fm;
+  std::string a = app.File("A.HEX");
+  app.Load(a);
+  const std::string base = fm.FCaptionBase;
+  fm.FDataChanged = true;
+  app.View.Answers = {mrCancel};
+  fm.Clear1Click();
+  EXPECT_EQ(app.View.Texts(), TStringList{"Data file has changed. Do you wish to save it?"});
+  EXPECT_EQ(app.Word0(), 1);
+  app.View.Answers = {mrNo};
+  fm.Clear1Click();
+  EXPECT_TRUE(fm.FRomData.empty());
+  EXPECT_TRUE(fm.FHexFiles.empty());
+  EXPECT_EQ(fm.Ctl.Caption, base);
+  EXPECT_EQ(fm.FRecentFiles[0], a);
+}
+
+TEST(IdePath, AnyProgramCanBeChosen) {
+  ShellApp app;
+  TProjFm& fm = *app.fm;
+  const std::string tool = app.Dir.Write("ide", "#!/bin/sh\n");
+  fs::permissions(tool, fs::perms(0755));
+  const std::string notes = app.Dir.Write("notes.txt", "text");
+  struct Case {
+    std::string chosen;  // empty: the dialog is cancelled
+    std::string path;
+    bool ticked;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {tool, tool, true, {}},
+      {"", tool, true, {}},
+      {notes, tool, false, {"The path for this file is invalid"}},
+  };
+  for (const Case& c : cases) {
+    app.View.Messages.clear();
+    app.Choose(c.chosen);
+    fm.Path1Click();
+    const TFileDialog& shown = app.View.FileDialogs.back();
+    EXPECT_EQ(shown.Title, "Set MPLAB Path");
+    EXPECT_EQ(shown.DefaultExt, "");
+    EXPECT_TRUE(shown.FileMustExist);
+    EXPECT_EQ(fm.FMplabPath, c.path) << c.chosen;
+    EXPECT_EQ(fm.Ctl.Path1.Checked, c.ticked) << c.chosen;
+    EXPECT_EQ(app.View.Texts(), c.messages) << c.chosen;
+  }
+}
+
+TEST(IdePath, StartLaunchesTheIdeAndSwitchesToTheFlyWindow) {
+  ShellApp app;
+  TProjFm& fm = *app.fm;
+  // The default path: the error, nothing else.
+  fm.Start1Click();
+  EXPECT_EQ(app.View.Texts(), TStringList{"The path for this file is invalid"});
+  EXPECT_TRUE(app.Platform.Opened.empty());
+  // Not shown while start-up is pending.
+  fm.FStartupPending = true;
+  fm.Start1Click();
+  EXPECT_EQ(app.View.Messages.size(), 1u);
+  fm.FStartupPending = false;
+
+  const std::string tool = app.Dir.Write("ide", "#!/bin/sh\n");
+  fs::permissions(tool, fs::perms(0755));
+  fm.FMplabPath = tool;
+  // A launch the system refuses: nothing is reported, the main window stays.
+  app.Platform.ShellOpenResult = false;
+  fm.Start1Click();
+  EXPECT_EQ(app.Platform.Opened, TStringList{tool});
+  EXPECT_TRUE(app.View.MainVisible);
+  EXPECT_EQ(app.View.Messages.size(), 1u);
+
+  app.Platform.ShellOpenResult = true;
+  fm.Start1Click();
+  EXPECT_FALSE(app.View.MainVisible);
+  EXPECT_TRUE(fm.FlyForm.Visible);
+  fm.FlyFormClose();
+  EXPECT_TRUE(app.View.MainVisible);
+  EXPECT_FALSE(fm.FlyForm.Visible);
+
+  // A program deleted after it was chosen: the error on Start.
+  fm.Ctl.Path1.Checked = true;
+  fs::remove(tool);
+  fm.Start1Click();
+  EXPECT_EQ(app.View.Messages.size(), 2u);
+  EXPECT_TRUE(fm.Ctl.Path1.Checked);
+}
+
+TEST(HelpAndAbout, HelpWaitsWhileTimer1Runs) {
+  ShellApp app;
+  app.fm->Timer1.SetEnabled(true);
+  app.fm->Contents1Click();
+  EXPECT_EQ(app.Platform.HelpShown, 0);
+  app.fm->Timer1.SetEnabled(false);
+  app.fm->Contents1Click();
+  EXPECT_EQ(app.Platform.HelpShown, 1);
+}
+
+TEST(HelpAndAbout, AboutNamesTheBoard) {
+  ShellApp app;
+  auto about = [&](int board) {
+    app.View.Messages.clear();
+    app.fm->FBoardType = board;
+    app.fm->About1Click();
+    EXPECT_EQ(app.View.Messages.size(), 1u);
+    EXPECT_EQ(app.View.Messages[0].Type, mtInformation);
+    EXPECT_EQ(app.View.Messages[0].Buttons, mbOK);
+    return app.View.Messages[0].Text;
+  };
+  EXPECT_EQ(about(2), std::string(6 + 5, ' ') + " Quenzil Programmer \r\rRe.1.30 \r\r");
+  EXPECT_EQ(about(9), about(5));
+  EXPECT_NE(about(0), about(5));
+}
+
+TEST(EepromOverride, TogglesAndReloadsTheFiles) {
+  ShellApp app;
+  TProjFm& fm = *app.fm;
+  // With no files only the tick changes.
+  fm.EepLineModeClick();
+  EXPECT_TRUE(fm.Ctl.EepLineMode.Checked);
+  EXPECT_TRUE(fm.FRomData.empty());
+  fm.EepLineModeClick();
+  // A file with EEPROM in its INHX32 segment: bytes, or one byte per word.
+  app.Load(app.Dir.WriteLines("E.HEX", {":020000040000FA", ":0200000400F00A", Rec("020000000102"), ":00000001FF"}));
+  ASSERT_EQ(fm.FEepromData.size(), 0x40u);
+  EXPECT_EQ(fm.FEepromData[1], "2");
+  fm.EepLineModeClick();
+  EXPECT_EQ(fm.FEepromData[0], "1");
+  EXPECT_EQ(fm.FEepromData[1], "255");
+  fm.EepLineModeClick();
+  EXPECT_FALSE(fm.Ctl.EepLineMode.Checked);
+  EXPECT_EQ(fm.FEepromData[1], "2");
+  EXPECT_TRUE(app.View.Messages.empty());
+}

@@ -1,0 +1,82 @@
+// Programming a chip in the real window on the simulated board: the window
+// follows the run (status, progress) and ends with the result, pictured for
+// the README.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QTimer>
+#include <cstdlib>
+
+#include "MainWindowHarness.h"
+
+TEST(ProgrammingWindow, ShowsProgressAndTheResult) {
+  setenv("QUENZIL_COM1", "sim", 1);
+  MainWindowHarness h;
+  TProjFm& fm = *h.Fm;
+  SelectShippedChip(h, "16F628A");
+  // A program that fills the chip, so the bar has a way to go.
+  fm.FRomData.clear();
+  fm.FEepromData.clear();
+  for (int a = 0; a < fm.FRomSize; ++a) fm.FRomData.push_back(std::to_string((a * 37 + 5) & fm.FRomBlank));
+  for (int a = 0; a < fm.FEepromSize; ++a) fm.FEepromData.push_back(std::to_string(a & 0xFF));
+  fm.FFuse[1] = 0x3F50;
+  fm.Ctl.AutoUpdateFiles1.Checked = false;
+  fm.CreateCodeData();
+  fm.DisplayCodeLines();
+  ASSERT_TRUE(fm.ActivateSerialPort(1));
+  fm.Ctl.TimeLabel.Caption = "12:00:00";
+  h.Window->Sync();
+  h.Window->show();
+
+  // Halfway through the ROM, the window as it stands.
+  QPixmap progress;
+  std::string statusHalfway;
+  int barHalfway = 0;
+  fm.Serial1.OnRxData = [&] {
+    fm.Serial1RxData();
+    if (!progress.isNull() || fm.FStep != 401 || fm.FTransferCount < fm.FRomProgramSize / 2) return;
+    h.Window->Sync();
+    statusHalfway = fm.Ctl.StatusLabel.Caption;
+    barHalfway = h.Window->ProgressBar()->value();
+    progress = h.Window->grab();
+  };
+  // The result comes as a message box: picture it with the window behind it, then close it.
+  QPixmap result;
+  std::string resultText;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !result.isNull()) return;
+    resultText = box->text().toStdString();
+    result = h.Window->grab();
+    QPixmap boxPicture = box->grab();
+    QPainter painter(&result);
+    painter.drawPixmap((result.width() - boxPicture.width()) / 2, (result.height() - boxPicture.height()) / 2,
+                       boxPicture);
+    box->accept();
+  });
+  watch.start(20);
+
+  fm.ProgButtClick();
+  QElapsedTimer clock;
+  clock.start();
+  while ((fm.FStep != 0 || result.isNull()) && clock.elapsed() < 20000)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  watch.stop();
+  unsetenv("QUENZIL_COM1");
+
+  EXPECT_EQ(statusHalfway, "Programming ROM...");
+  EXPECT_GE(barHalfway, fm.FRomSize / 2);
+  EXPECT_EQ(resultText, "Programming complete.");
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+  ASSERT_FALSE(progress.isNull());
+  ASSERT_FALSE(result.isNull());
+  QDir().mkpath(QUENZIL_SOURCE_DIR "/docs/screenshots");
+  EXPECT_TRUE(progress.save(QUENZIL_SOURCE_DIR "/docs/screenshots/programming-progress.png"));
+  EXPECT_TRUE(result.save(QUENZIL_SOURCE_DIR "/docs/screenshots/programming-complete.png"));
+}
