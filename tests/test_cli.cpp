@@ -264,7 +264,7 @@ TEST_F(Cli, OfflineCommandsListChipsPortsAndFuses) {
   CliRun r = Run({"chips", "pic16f87*"});
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(r.Out,
-            "16F870\n16F871\n16F872\n16F873\n16F874\n16F876\n16F877\n16F873A\n16F874A\n16F876A\n16F877A\n16F87\n");
+            "16F87\n16F870\n16F871\n16F872\n16F873\n16F873A\n16F874\n16F874A\n16F876\n16F876A\n16F877\n16F877A\n");
   r = Run({"ports"}, {{"QUENZIL_COM2", "sim:3"}});
   EXPECT_NE(r.Out.find("2  sim:3\n"), std::string::npos) << r.Out;
   r = Run({"--chip", "16F88", "fuses", std::string(QUENZIL_TEST_DATA) + "/hex/p16f88.hex"});

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <functional>
 
+#include "app/HelpSections.h"
 #include "app/TEditCodeFm.h"
 #include "app/TProjFm.h"
 #include "ui/Dialogs.h"
@@ -150,7 +151,7 @@ class CodeEditDialog : public QDialog {
     auto* help = new QPushButton("Help", this);
     help->setObjectName("HelpButt");
     help->setGeometry(width() - 82, y, 75, 25);
-    connect(help, &QPushButton::clicked, this, [&fm] { fm.Contents1Click(); });
+    connect(help, &QPushButton::clicked, this, [&fm] { fm.HelpButtClick(HelpSection::CodeEditor); });
   }
 };
 

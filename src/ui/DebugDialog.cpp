@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/HelpSections.h"
 #include "app/TProjFm.h"
 #include "protocol/TDebugFm.h"
 #include "ui/Dialogs.h"
@@ -31,7 +32,7 @@ class DebugDialog : public QDialog {
     connect(FEdit, &QLineEdit::textEdited, this, [this](const QString& text) { Edited(text); });
     AddButton(form.OKButt, "OKButt", 8, [this] { accept(); })->setDefault(true);
     AddButton(form.CancelButt, "CancelButt", 88, [this] { reject(); });
-    AddButton(form.HelpButt, "HelpButt", 168, [this] { FFm.Contents1Click(); });
+    AddButton(form.HelpButt, "HelpButt", 168, [this] { FFm.HelpButtClick(HelpSection::DebugVector); });
     FEdit->setFocus();
     FEdit->selectAll();
   }

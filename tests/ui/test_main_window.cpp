@@ -17,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "DialogDriver.h"
 #include "MainWindowHarness.h"
 #include "ui/CloseOnSignal.h"
 #include "ui/FlyWindow.h"
@@ -286,8 +287,14 @@ TEST(MainWindow, DesktopKeysAndTheFlyWindow) {
   ActiveWindow h;
   TProjFm& fm = *h.Fm;
   QSignalSpy help(h.Window->ActionFor(fm.Ctl.Contents1), &QAction::triggered);
-  QTest::keyClick(h.Window.get(), Qt::Key_F1);
+  {
+    // No manual beside a test's program: the help says so in a box.
+    TMessageBoxAnswerer answer;
+    QTest::keyClick(h.Window.get(), Qt::Key_F1);
+  }
   EXPECT_EQ(help.count(), 1);
+  h.Window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h.Window.get()));
   QTest::keyClick(h.Window.get(), Qt::Key_F, Qt::ControlModifier);
   FlyWindow* fly = h.Window->Fly();
   ASSERT_TRUE(fly->isVisible());

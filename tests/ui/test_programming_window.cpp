@@ -28,7 +28,14 @@ TEST(ProgrammingWindow, ShowsProgressAndTheResult) {
   fm.Ctl.AutoUpdateFiles1.Checked = false;
   fm.CreateCodeData();
   fm.DisplayCodeLines();
+  // Start-up is over, as in a running program: the timer is the watchdog now.
+  fm.FStartupPending = false;
   ASSERT_TRUE(fm.ActivateSerialPort(1));
+  // The board greets after the port's reset; a user presses Program after that.
+  QElapsedTimer greeting;
+  greeting.start();
+  while ((fm.Timer1.Enabled() || fm.FStep != 0) && greeting.elapsed() < 5000)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
   fm.Ctl.TimeLabel.Caption = "12:00:00";
   h.Window->Sync();
   h.Window->show();
