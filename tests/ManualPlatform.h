@@ -25,6 +25,7 @@ class ManualPlatform : public TPlatform {
   bool ShellOpenResult = true;
   int Beeps = 0;
   int HelpShown = 0;
+  std::vector<std::string> HelpSections;  // the manual's sections asked for
   int HelpClosed = 0;
   std::string TimeText = "12:00:00";
   // Run while Delay blocks, e.g. to let a simulated board answer.
@@ -61,7 +62,10 @@ class ManualPlatform : public TPlatform {
     Opened.push_back(path);
     return ShellOpenResult;
   }
-  void ShowHelp(const std::string&) override { ++HelpShown; }
+  void ShowHelp(const std::string& section) override {
+    ++HelpShown;
+    HelpSections.push_back(section);
+  }
   void CloseHelp() override { ++HelpClosed; }
   void Beep() override { ++Beeps; }
   std::vector<std::string> SerialDevices() override { return SerialDeviceList; }

@@ -5,10 +5,12 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "AppHarness.h"
 #include "app/CommandLine.h"
+#include "app/HelpSections.h"
 #include "app/ProDat.h"
 #include "app/TextFile.h"
 
@@ -380,4 +382,27 @@ TEST(Startup, CommandLineWindowChoicesOnAnOpenPort) {
     EXPECT_TRUE(fm.Timer1.Enabled());
     EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, 0);
   }
+}
+
+TEST(Help, ContentsOpensTheFirstPageExceptWhileTheBoardIsBusy) {
+  AppHarness h;
+  TProjFm& fm = h.Start();
+  fm.Contents1Click();
+  fm.Timer1.SetEnabled(true);  // an operation or a reset runs
+  fm.Contents1Click();
+  EXPECT_EQ(h.Platform.HelpSections, TStringList{""});
+}
+
+// Every section the program opens is an anchor of the shipped manual.
+TEST(Help, EverySectionIsInTheManual) {
+  std::ifstream in(QUENZIL_SOURCE_DIR "/docs/manual/index.html");
+  const std::string manual((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(manual.empty());
+  const std::pair<int, const char*> contexts[] = {{1, "code-editor"}, {3, "erase"}, {4, "debug-vector"},
+                                                  {6, "calibration"}, {2, ""},      {0, ""}};
+  for (auto [context, section] : contexts) EXPECT_EQ(HelpSectionOfContext(context), section) << context;
+  for (const char* section : {HelpSection::Port, HelpSection::FuseEditor, HelpSection::FuseValues,
+                              HelpSection::ChipListEditor, HelpSection::CodeEditor, HelpSection::Erase,
+                              HelpSection::DebugVector, HelpSection::Calibration})
+    EXPECT_NE(manual.find(std::string("id=\"") + section + "\""), std::string::npos) << section;
 }

@@ -38,7 +38,10 @@ class TPlatform {
   // Start an external program; true when it was started.
   virtual bool ShellOpen(const std::string& path) = 0;
 
-  virtual void ShowHelp(const std::string& helpFile) = 0;
+  // Open the user manual at a section (app/HelpSections.h); "" is its first
+  // page. The manual opens in the desktop's browser, so there is no help
+  // window to close.
+  virtual void ShowHelp(const std::string& section) = 0;
   virtual void CloseHelp() = 0;
   virtual void Beep() = 0;
 

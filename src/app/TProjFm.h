@@ -172,6 +172,8 @@ class TProjFm {
   void Start1Click();
   void Path1Click();
   void Contents1Click();
+  // A dialog's Help button: the manual at the dialog's section.
+  void HelpButtClick(const std::string& section);
   void About1Click();
   void IgnoreBlankCheck1Click();
   void ICSPMode1Click();

@@ -1,5 +1,6 @@
 // The fly window, the IDE launch, help, About and the option toggles.
 #include "app/FileUtils.h"
+#include "app/HelpSections.h"
 #include "app/TProjFm.h"
 
 void TProjFm::FlyWindow1Click() {
@@ -43,8 +44,10 @@ void TProjFm::Path1Click() {
 
 void TProjFm::Contents1Click() {
   if (Timer1.Enabled()) return;
-  Platform.ShowHelp(FExeDir + "Quenzil .hlp");
+  Platform.ShowHelp(HelpSection::Contents);
 }
+
+void TProjFm::HelpButtClick(const std::string& section) { Platform.ShowHelp(section); }
 
 void TProjFm::About1Click() {
   // Short designations of the board models; the Quenzil board itself has none.

@@ -2,10 +2,11 @@
 // toggles the flag of the row selected last; the core form decides.
 #include <QDialog>
 #include <QHeaderView>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "app/HelpSections.h"
+#include "app/TProjFm.h"
 #include "chipdb/TEditFm.h"
 #include "ui/Dialogs.h"
 
@@ -16,7 +17,7 @@ constexpr int ChipColumnWidth = 135, IncludedColumnWidth = 67, RowHeight = 24;
 
 class ChipEditorDialog : public QDialog {
  public:
-  ChipEditorDialog(QWidget* parent, TEditFm& form) : QDialog(parent), FForm(form) {
+  ChipEditorDialog(QWidget* parent, TProjFm& fm, TEditFm& form) : QDialog(parent), FForm(form) {
     setWindowTitle(QString::fromStdString(form.Caption));
     setFixedSize(ClientWidth, ClientHeight);
 
@@ -51,12 +52,7 @@ class ChipEditorDialog : public QDialog {
     auto* help = new QPushButton("Help", this);
     help->setObjectName("HelpButt");
     help->setGeometry(ClientWidth - 75 - 6, ClientHeight - 34, 75, 25);
-    connect(help, &QPushButton::clicked, this, [this] {
-      QMessageBox::information(this, "Chip Editor",
-                               "Double click a chip to switch whether the chip selector offers it "
-                               "(Included Y) or not (N).\n\nOn closing you are asked whether to save "
-                               "the changes to chipinfo.cid; the chip list is then reloaded.");
-    });
+    connect(help, &QPushButton::clicked, this, [&fm] { fm.HelpButtClick(HelpSection::ChipListEditor); });
   }
 
  private:
@@ -86,8 +82,8 @@ class ChipEditorDialog : public QDialog {
 
 }  // namespace
 
-TModalResult ShowChipEditorDialog(QWidget* parent, TProjFm&, TEditFm& form) {
-  ChipEditorDialog dialog(parent, form);
+TModalResult ShowChipEditorDialog(QWidget* parent, TProjFm& fm, TEditFm& form) {
+  ChipEditorDialog dialog(parent, fm, form);
   dialog.exec();
   return mrOk;
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <array>
 
+#include "app/HelpSections.h"
 #include "app/TProjFm.h"
 #include "config/FuseModel.h"
 #include "config/TFuseEditFM.h"
@@ -67,7 +68,7 @@ class FuseEditDialog : public QDialog {
         });
       } else {
         b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this] { FFm.Contents1Click(); });
+        connect(b, &QPushButton::clicked, this, [this] { FFm.HelpButtClick(HelpSection::FuseEditor); });
       }
     }
     Load();

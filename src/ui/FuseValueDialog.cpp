@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/HelpSections.h"
 #include "app/TProjFm.h"
 #include "config/TFuseValFm.h"
 #include "ui/Dialogs.h"
@@ -33,6 +34,6 @@ TModalResult ShowFuseValueDialog(QWidget* parent, TProjFm& fm, TFuseValFm& form)
   help->setObjectName("HelpButt");
   help->setGeometry(113, 134, 75, 25);
   help->setAutoDefault(false);
-  QObject::connect(help, &QPushButton::clicked, &dialog, [&fm] { fm.Contents1Click(); });
+  QObject::connect(help, &QPushButton::clicked, &dialog, [&fm] { fm.HelpButtClick(HelpSection::FuseValues); });
   return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel;
 }

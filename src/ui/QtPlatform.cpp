@@ -1,6 +1,7 @@
 #include "ui/QtPlatform.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 #include <QThread>
 #include <QTime>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/TTimer.h"
 
@@ -16,7 +18,6 @@ QtPlatform::QtPlatform() = default;
 
 QtPlatform::~QtPlatform() {
   for (auto& [timer, qtimer] : FTimers) timer->OnChanged = nullptr;
-  delete FHelp;
 }
 
 void QtPlatform::AttachTimer(TTimer& timer) {
@@ -78,23 +79,21 @@ bool QtPlatform::ShellOpen(const std::string& path) {
   return QProcess::startDetached(QString::fromStdString(path), {});
 }
 
-void QtPlatform::ShowHelp(const std::string&) {
-  if (!FHelp) {
-    auto* box = new QMessageBox(QMessageBox::Information, "Quenzil Help",
-                                "Select a chip, load a HEX file (Ctrl+L) and press Program (F9).\n\n"
-                                "Read (F10) copies a chip into the memory view, Verify (F11) compares the chip "
-                                "with it, Blank (F12) checks or erases a chip.\n\n"
-                                "Fuses edits the configuration words by name. Double click the port label to "
-                                "choose the COM port.");
-    box->setModal(false);
-    FHelp = box;
+void QtPlatform::ShowHelp(const std::string& section) {
+  if (ManualPath.empty()) {
+    QMessageBox::warning(QApplication::activeWindow(), QApplication::applicationName(),
+                         "The manual is not installed: it belongs in share/quenzil/manual/ of the "
+                         "folder the program was installed to.");
+    return;
   }
-  FHelp->show();
-  FHelp->raise();
+  QUrl url = QUrl::fromLocalFile(QString::fromStdString(ManualPath));
+  if (!section.empty()) url.setFragment(QString::fromStdString(section));
+  if (!QDesktopServices::openUrl(url))
+    QMessageBox::warning(QApplication::activeWindow(), QApplication::applicationName(),
+                         "No web browser could open the manual:\n" + url.toString());
 }
 
-void QtPlatform::CloseHelp() {
-  if (FHelp) FHelp->hide();
-}
+// The manual opens in the browser, which the user closes.
+void QtPlatform::CloseHelp() {}
 
 void QtPlatform::Beep() { QApplication::beep(); }

@@ -21,6 +21,10 @@ class QtPlatform : public QObject, public TPlatform {
   // handed-over work), so the window shows the new state.
   std::function<void()> AfterEvent;
 
+  // The manual's first page (app/ProgramDirectory.h finds it); help opens it
+  // in the desktop's browser.
+  std::string ManualPath;
+
   void AttachTimer(TTimer& timer) override;
   void DetachTimer(TTimer& timer) override;
   void Delay(int ms) override;
@@ -38,5 +42,4 @@ class QtPlatform : public QObject, public TPlatform {
 
   TMainThreadQueue FQueue;
   std::map<TTimer*, QTimer*> FTimers;
-  QWidget* FHelp = nullptr;
 };

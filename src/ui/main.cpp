@@ -2,11 +2,14 @@
 // sequence runs on the controller's first timer tick.
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
 #include <cstring>
 
+#include "app/ProgramDirectory.h"
 #include "app/TProjFm.h"
+#include "ui/CloseOnSignal.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
 #include "ui/QtView.h"
@@ -27,17 +30,31 @@ int main(int argc, char** argv) {
   const std::vector<std::string> options(argv + 1, argv + argc);
   if (std::optional<int> status = HandleStartOptions(options, kUsage)) return *status;
   if (!CheckDisplay(options)) return 1;
+  CloseOnSignal::CatchSignals();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Quenzil ");
   TStringList args;
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
 
+  // An installed program keeps its files in the user's folder; without a
+  // place to write them it says so now rather than losing settings later.
+  const std::string exeDir = QCoreApplication::applicationDirPath().toStdString();
+  const TProgramDirectory programDir = ProgramDirectoryFor(exeDir);
+  if (programDir.Dir.empty()) {
+    const QString text = QString::fromStdString(programDir.Error).replace('\r', '\n');
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    QMessageBox::critical(nullptr, QApplication::applicationName(), text);
+    return 1;
+  }
+
   QtPlatform platform;
+  platform.ManualPath = ManualIndex(exeDir);
   QtView view;
-  TProjFm fm(view, platform, QCoreApplication::applicationDirPath().toStdString(), args);
+  TProjFm fm(view, platform, programDir.Dir, args);
   MainWindow window(fm);
   view.Attach(&window, &fm);
   platform.AfterEvent = [&window] { window.Sync(); };
+  new CloseOnSignal(window, fm);
   // Centred on the screen, as the window has always opened.
   window.adjustSize();
   if (QScreen* screen = QGuiApplication::primaryScreen())

@@ -2,6 +2,9 @@
 // start-up tick is held back so a test decides what happens.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <memory>
 
 #include "QtTestApp.h"
@@ -32,3 +35,17 @@ struct MainWindowHarness {
     Fm.reset();
   }
 };
+
+// Selects a chip of the shipped chip list and gives it a blank image, as a
+// load would.
+inline void SelectShippedChip(MainWindowHarness& h, const char* name) {
+  TProjFm& fm = *h.Fm;
+  std::filesystem::copy_file(QUENZIL_SOURCE_DIR "/data/chipinfo.cid", h.Dir.Path + "chipinfo.cid",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(fm.CheckAndLoadChipData());
+  fm.Ctl.ChipSelect.ItemIndex = fm.FindChipCBText(name);
+  ASSERT_NE(fm.Ctl.ChipSelect.ItemIndex, -1) << name;
+  fm.ChipSelectChange();
+  fm.FRomData.assign(fm.FRomSize, std::to_string(fm.FRomBlank));
+  fm.Ctl.AutoUpdateFiles1.Checked = false;
+}

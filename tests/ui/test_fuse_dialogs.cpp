@@ -22,20 +22,6 @@ namespace {
 
 std::string Text(const QString& s) { return s.toStdString(); }
 
-// Selects a chip of the shipped chip list and gives it a blank image, as a
-// load would.
-void SelectShippedChip(MainWindowHarness& h, const char* name) {
-  TProjFm& fm = *h.Fm;
-  std::filesystem::copy_file(QUENZIL_SOURCE_DIR "/data/chipinfo.cid", h.Dir.Path + "chipinfo.cid",
-                             std::filesystem::copy_options::overwrite_existing);
-  ASSERT_TRUE(fm.CheckAndLoadChipData());
-  fm.Ctl.ChipSelect.ItemIndex = fm.FindChipCBText(name);
-  ASSERT_NE(fm.Ctl.ChipSelect.ItemIndex, -1) << name;
-  fm.ChipSelectChange();
-  fm.FRomData.assign(fm.FRomSize, std::to_string(fm.FRomBlank));
-  fm.Ctl.AutoUpdateFiles1.Checked = false;
-}
-
 void Click(QDialog& d, const char* name) {
   auto* b = d.findChild<QPushButton*>(name);
   ASSERT_NE(b, nullptr) << name;

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary root and runs the installed program as
+# a user would: its version, then a start offscreen with a home folder of its
+# own, which must come up, keep its files in that home and close on SIGTERM.
+# Checks the desktop entry and the AppStream metadata when the tools exist.
+set -euo pipefail
+build=$1 version=$2
+root=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  rm -rf "$root"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+DESTDIR="$root/dest" cmake --install "$build" --prefix /usr >/dev/null
+usr="$root/dest/usr"
+for file in bin/quenzil share/quenzil/chipinfo.cid share/quenzil/manual/index.html \
+  share/applications/org.quenzil.Quenzil.desktop share/icons/hicolor/scalable/apps/quenzil.svg \
+  share/metainfo/org.quenzil.Quenzil.metainfo.xml share/man/man1/quenzil.1; do
+  [ -f "$usr/$file" ] || fail "not installed: $file"
+done
+
+[ "$("$usr/bin/quenzil" --version)" = "quenzil $version" ] || fail "installed quenzil --version"
+
+home="$root/home"
+mkdir -p "$home"
+touch "$root/started"
+userdir="$home/.local/share/quenzil"
+# The font library's caches live as long as the process; a sanitizer build
+# must not count them as leaks.
+echo "leak:libfontconfig" >"$root/lsan.supp"
+HOME="$home" XDG_DATA_HOME= QT_QPA_PLATFORM=offscreen QUENZIL_COM1=sim:1 \
+  LSAN_OPTIONS="suppressions=$root/lsan.supp" "$usr/bin/quenzil" &
+pid=$!
+# The user's folder is made before the window; the program closes on
+# SIGTERM only once its start-up has run.
+for _ in $(seq 600); do
+  [ -f "$userdir/chipinfo.cid" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "the installed program ended before making $userdir"
+  sleep 0.1
+done
+kill -TERM "$pid"
+for _ in $(seq 600); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the installed program did not close on SIGTERM"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "the installed program ended with status $status"
+
+cmp -s "$userdir/chipinfo.cid" "$usr/share/quenzil/chipinfo.cid" || fail "chipinfo.cid not seeded"
+[ -f "$userdir/pro.dat" ] || fail "no pro.dat in $userdir"
+# Line 1 counts the chip selector's entries: the start-up loaded the chip list.
+chips=$(sed -n '2{s/\r$//;p}' "$userdir/pro.dat")
+[ "$chips" -gt 0 ] || fail "pro.dat counts $chips chips"
+[ -z "$(find "$root/dest" -newer "$root/started" -type f)" ] || fail "the program wrote into its installed folders"
+
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$usr/share/applications/org.quenzil.Quenzil.desktop" || fail "desktop entry"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$usr/share/metainfo/org.quenzil.Quenzil.metainfo.xml" >/dev/null ||
+    fail "AppStream metadata"
+fi
+echo "installed program: ok"
