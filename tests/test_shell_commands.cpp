@@ -155,6 +155,27 @@ TEST(RecentFiles, OpeningAnEntryThatCannotLoad) {
   EXPECT_TRUE(fm.FRomData.empty());
 }
 
+// A name a dialog gives relative to the folder it started in is kept in
+// full, so a reload after the program changed folder finds the same file.
+TEST(RecentFiles, DialogNamesAreKeptInFull) {
+  ShellApp app;
+  TProjFm& fm = *app.fm;
+  fs::create_directory(app.Dir.Path + "work");
+  app.Dir.WriteLines("work/A.HEX", OneWord(3));
+  fm.FHexDir = app.Dir.Path + "work/";
+  app.Load("A.HEX");
+  app.View.OnSaveFile = [](TFileDialog& d) {
+    d.FileName = "B.HEX";
+    return true;
+  };
+  fm.FDataChanged = true;
+  fm.SaveButtClick();
+  EXPECT_EQ(fm.FRecentFiles, (Entries{app.Dir.Path + "work/B.HEX", app.Dir.Path + "work/A.HEX", "?", "?"}));
+  fm.Refresh1Click();
+  EXPECT_EQ(app.Word0(), 3);
+  EXPECT_TRUE(app.View.Messages.empty());
+}
+
 TEST(RefreshAndClear, RefreshReloadsFromDiskWithoutAsking) {
   ShellApp app;
   TProjFm& fm = *app.fm;

@@ -42,7 +42,8 @@ bool TProjFm::DoLoadProcedure(bool Merge, const std::string& FileName) {
     OpenDialog1.Filter = kHexFilter;
     OpenDialog1.InitialDir = GetCurrentDir();
     if (!View.OpenFileDialog(OpenDialog1)) return false;
-    name = OpenDialog1.FileName;
+    // Kept in full: the working folder changes before the next reload.
+    name = OpenDialog1.FileName = ExpandFileName(OpenDialog1.FileName);
     if (!Merge) ResetCodeMemory(true, true);
   }
   UpdateIDedit();

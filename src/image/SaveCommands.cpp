@@ -15,6 +15,7 @@ void TProjFm::SaveButtClick() {
   SaveDialog1.OverwritePrompt = true;
   SaveDialog1.InitialDir = GetCurrentDir();
   if (View.SaveFileDialog(SaveDialog1)) {
+    SaveDialog1.FileName = ExpandFileName(SaveDialog1.FileName);
     SetProgrammingDataSize();
     // The core decides the format, not the file name.
     bool saved = FRomBlank == 0xFFFF ? SaveINHX32File() : SaveINHX8MFile();
