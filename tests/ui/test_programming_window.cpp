@@ -29,6 +29,9 @@ TEST(ProgrammingWindow, ShowsProgressAndTheResult) {
   fm.CreateCodeData();
   fm.DisplayCodeLines();
   ASSERT_TRUE(fm.ActivateSerialPort(1));
+  // A loaded test machine can stall longer than the watchdog's 1.4 s; the
+  // watchdog is not what this test looks at.
+  fm.Timer1.SetInterval(1000);
   fm.Ctl.TimeLabel.Caption = "12:00:00";
   h.Window->Sync();
   h.Window->show();
