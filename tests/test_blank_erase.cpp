@@ -217,11 +217,12 @@ TEST(Erase, FailedWriteBackIsReported) {
     int calibrationWord;
     const char* reply;
     const char* message;
+    bool calibrationKept;
   };
   const Case cases[] = {
-      {"12F675", 0x3448, "C", "Error writing new Calibration and BandGap"},
-      {"12F675", 0x3448, "F", "Error writing new BandGap"},
-      {"12F508", 0x0C52, "C", "Error writing new Calibration"},
+      {"12F675", 0x3448, "C", "Error writing new Calibration and BandGap", false},
+      {"12F675", 0x3448, "F", "Error writing new BandGap", true},
+      {"12F508", 0x0C52, "C", "Error writing new Calibration", false},
   };
   for (const Case& c : cases) {
     BlankRig rig(c.chip, c.calibrationWord);
@@ -233,6 +234,8 @@ TEST(Erase, FailedWriteBackIsReported) {
     EXPECT_EQ(rig.H.View.Messages[1].Text, c.message);
     EXPECT_EQ(rig.H.View.Messages[1].Type, mtError);
     EXPECT_EQ(rig.Fm->FStep, 0);
+    // The chip is erased all the same.
+    EXPECT_EQ(rig.Chip().Rom.back(), c.calibrationKept ? c.calibrationWord : rig.Fm->FRomBlank);
   }
 }
 

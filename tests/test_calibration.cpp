@@ -322,9 +322,17 @@ TEST(CalInsertStyle, MenuItemsSetTheStyleAndTickOneItem) {
   EXPECT_FALSE(fm.Ctl.ErrorMessage1.Checked);
 }
 
-TEST(OscalDialog, ReadDisablesThePanelUntilTheOperationEnds) {
+TEST(OscalDialog, ReadFillsTheFieldsFromTheChipWithThePanelDisabledMeanwhile) {
   CalRig rig("12F675");
   TProjFm& fm = *rig.Fm;
+  rig.Board([&](TSimBoard& b) {
+    b.Chip.ChipId = static_cast<uint16_t>(fm.FChipId);
+    b.Chip.Rom.assign(fm.FRomSize, 0x3FFF);
+    b.Chip.Rom.back() = 0x3448;
+    b.Chip.Config[0] = 0x21FF;
+  });
+  fm.OscCalFm.OscEdit.Text = "FF";
+  fm.OscCalFm.BGedit.Text = "11";
   bool disabledWhileRunning = false;
   rig.AfterEachNotification([&] {
     if (fm.FStep != 0) disabledWhileRunning = !fm.OscCalFm.Panel1Enabled;
@@ -335,5 +343,9 @@ TEST(OscalDialog, ReadDisablesThePanelUntilTheOperationEnds) {
   EXPECT_TRUE(disabledWhileRunning);
   EXPECT_TRUE(fm.OscCalFm.Panel1Enabled);
   EXPECT_EQ(fm.FStep, 0);
-  EXPECT_FALSE(fm.FChipInfoRequest);
+  EXPECT_EQ(fm.OscCalFm.OscEdit.Text, "48");
+  EXPECT_EQ(fm.OscCalFm.BGedit.Text, "10");
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  // The image is not touched until the dialog is accepted.
+  EXPECT_EQ(rig.Oscal(), 0x3FFF);
 }

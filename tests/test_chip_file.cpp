@@ -22,6 +22,34 @@ TStringList ShippedLines() {
   return lines;
 }
 
+// The selector offers the file's order: family, then number, then suffix, so
+// 16F54 comes before 16F505 and 18F452 before 18F1220.
+TEST(ShippedChipFile, OffersTheChipsInNaturalOrder) {
+  AppHarness h;
+  std::filesystem::copy_file(kShipped, h.Dir.Path + "chipinfo.cid", std::filesystem::copy_options::overwrite_existing);
+  TProjFm& fm = h.Create();
+  ASSERT_TRUE(fm.CheckAndLoadChipData());
+  using Key = std::vector<std::pair<long, std::string>>;  // digit runs by value, letters as text
+  const std::regex runs("[0-9]+|[^0-9]+");
+  auto key = [&runs](const std::string& name) {
+    Key k;
+    for (std::sregex_iterator it(name.begin(), name.end(), runs), end; it != end; ++it) {
+      const std::string part = it->str();
+      k.emplace_back(std::isdigit(static_cast<unsigned char>(part[0])) ? std::stol(part) : -1, part);
+    }
+    return k;
+  };
+  const TStringList& chips = fm.Ctl.ChipSelect.Items;
+  ASSERT_GT(chips.size(), 50u);
+  for (size_t i = 1; i < chips.size(); ++i)
+    EXPECT_LT(key(chips[i - 1]), key(chips[i])) << chips[i - 1] << " " << chips[i];
+  auto at = [&](const char* name) { return fm.FindChipCBText(name); };
+  EXPECT_LT(at("12F675"), at("16F54"));
+  EXPECT_LT(at("16F54"), at("16F505"));
+  EXPECT_LT(at("16F84"), at("16F84A"));
+  EXPECT_LT(at("18F452"), at("18F1220"));
+}
+
 TEST(ShippedChipFile, PassesTheCheckWithEnoughChips) {
   TStringList lines = ShippedLines();
   std::string name;

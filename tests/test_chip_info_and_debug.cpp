@@ -98,6 +98,17 @@ TEST(ChipInformation, AnotherChipIsShownWhenTheUserContinues) {
   EXPECT_EQ(rig.Fm->Ctl.StatusLabel.Caption, "Ready");
 }
 
+TEST(ChipInformation, TheSimulatedSocketsChipHasARevision) {
+  SimBoardRig rig;
+  rig.UseShippedChipFile();
+  TProjFm& fm = rig.Start();
+  fm.FSimFollowsSelection = true;  // as on a "sim" port the user opened
+  ASSERT_TRUE(rig.SelectChip("16F84A"));
+  fm.ReadChipID1Click();
+  rig.Settle();
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"[16F84A]   Version 2\r\rChip ID = 0560"});
+}
+
 TEST(ChipInformation, RefusedForChipsWithoutAnId) {
   struct Case {
     int CoreType, ChipId;
@@ -128,7 +139,7 @@ TEST(ChipInformation, CalibrationReadFillsTheOscalDialogSilently) {
       b.Chip.Config[0] = c.Word1;
     });
     TProjFm& fm = *rig.Fm;
-    fm.InitialiseProgrammerVariables(-1);
+    fm.OscCalFm.ReadButtClick(fm);  // the dialog's Read, as the user presses it
     rig.Settle();
     EXPECT_TRUE(rig.H.View.Messages.empty());
     EXPECT_EQ(fm.OscCalFm.OscEdit.Text, "48");

@@ -147,6 +147,40 @@ TEST(FuseButt, AutoUpdateQuestion) {
   }
 }
 
+// New settings or a new ID confirmed with OK are changes to the image, so the
+// save question guards them; OK without a change and Cancel are not.
+TEST(FuseButt, ConfirmedChangesCountAsChangesToTheImage) {
+  struct Case {
+    const char* What;
+    int Option;  // chosen in the WDT setting
+    const char* Id;
+    TModalResult Result;
+    bool Changed;
+  };
+  const Case cases[] = {
+      {"nothing changed", 0, "FFFF", mrOk, false},
+      {"a setting", 1, "FFFF", mrOk, true},
+      {"the ID", 0, "12", mrOk, true},
+      {"cancelled", 1, "12", mrCancel, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    FuseApp a;
+    a.View.OnShowModal = [&](TForm& form) {
+      auto& f = dynamic_cast<TFuseEditFM&>(form);
+      f.Slots[0].List.ItemIndex = c.Option;
+      f.IDedit.Text = c.Id;
+      return c.Result;
+    };
+    a.fm.FuseButtClick();
+    EXPECT_EQ(a.fm.FDataChanged, c.Changed);
+    // Closing then asks first.
+    a.View.Answers = {mrCancel};
+    EXPECT_EQ(a.fm.Close(), !c.Changed);
+    EXPECT_EQ(a.View.Shown("Data file has changed. Do you wish to save it?"), c.Changed);
+  }
+}
+
 TEST(FuseButt, UpdateIdEditFillsInFront) {
   FuseApp a;
   a.fm.FuseEditFM.IDedit.Text = "A";

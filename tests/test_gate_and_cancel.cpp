@@ -27,6 +27,12 @@ struct GateRow {
 const std::vector<GateRow>& GateTable() {
   static const std::vector<GateRow> rows{
       {"Read", [](TProjFm& f) { f.ReadButtClick(); }, kNoProcessor, kNoPort, kNoProcessor},
+      {"Program", [](TProjFm& f) { f.ProgButtClick(); }, kNoProcessor, kNoPort, kNoProcessor},
+      {"Fly window Program", [](TProjFm& f) { f.FlyProgButtClick(); }, kNoProcessor, kNoPort, kNoProcessor},
+      {"Verify", [](TProjFm& f) { f.VerfButtClick(); }, kNoProcessor, kNoPort, kNoProcessor},
+      {"Fly window Verify", [](TProjFm& f) { f.FlyVerfButtClick(); }, kNoProcessor, kNoPort, kNoProcessor},
+      {"Blank", [](TProjFm& f) { f.BlankButtClick(); }, kNoProcessor, kNoPort, kNoProcessor},
+      {"Calibration", [](TProjFm& f) { f.OscalButtClick(); }, kNoProcessor, kNoPort, kNoProcessor},
       {"Read Chip Info", [](TProjFm& f) { f.ReadChipID1Click(); }, kNoProcessor, kNoPort, kNoProcessor},
       {"Debug vector write", [](TProjFm& f) { f.WriteDebugClick(); }, kNoProcessor, kNoPort, kNoProcessor},
       {"Debug vector read", [](TProjFm& f) { f.ReadDebugClick(); }, kNoProcessor, kNoPort, kNoProcessor},
@@ -80,6 +86,14 @@ struct CancelRig : SimBoardRig {
   void Read() {
     Fm->ReadButtClick();
     Settle();
+  }
+  // An image worth programming, with no question to ask first.
+  void FillImage() {
+    Fm->FRomData.assign(0x400, "16383");
+    Fm->FRomData[0] = "10240";
+    Fm->FEepromData.assign(0x40, "7");
+    Fm->FFuse[1] = 0x3FF1;
+    Fm->Ctl.AutoUpdateFiles1.Checked = false;
   }
   // The board was reset once more than at start-up and greeted: idle again.
   void ExpectResetToIdle() {
@@ -169,4 +183,54 @@ TEST(Cancel, PressedWhileIdleDoesNotStopTheNextOperation) {
   EXPECT_EQ(rig.Fm->FEepromData.size(), 0x40u);
   EXPECT_EQ(rig.Fm->Ctl.StatusLabel.Caption, "Ready");
   EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});
+}
+
+TEST(Cancel, DuringIdAndConfigurationProgrammingIsTooLateForThatOperation) {
+  CancelRig rig;
+  TProjFm& fm = *rig.Fm;
+  rig.FillImage();
+  rig.CancelAt(408);
+  fm.ProgButtClick();
+  rig.Settle();
+  EXPECT_TRUE(rig.pressed);
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Programming complete."});
+  EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});
+  // The return to idle forgot the press.
+  EXPECT_FALSE(fm.FCancelled);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+}
+
+TEST(FlyWindow, ProgramAndVerifyAreIgnoredWhileAnOperationRuns) {
+  CancelRig rig;
+  TProjFm& fm = *rig.Fm;
+  rig.FillImage();
+  bool clicked = false;
+  rig.AfterEachNotification([&] {
+    if (fm.FStep != 51 || clicked) return;
+    clicked = true;
+    fm.FlyProgButtClick();
+    fm.FlyVerfButtClick();
+  });
+  fm.ReadButtClick();  // the image is replaced by what is read
+  rig.Settle();
+  ASSERT_TRUE(clicked);
+  // The read went on to its end as if nothing had been clicked.
+  EXPECT_EQ(fm.FRomData.size(), 0x400u);
+  EXPECT_EQ(fm.FEepromData.size(), 0x40u);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});
+
+  // Nor while the board restarts after a reset.
+  rig.FillImage();
+  fm.Reset1Click();
+  fm.FlyProgButtClick();
+  rig.Settle();
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+
+  // Idle again, the fly window's Program programs.
+  fm.FlyProgButtClick();
+  rig.Settle();
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Programming complete."});
 }

@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "AppHarness.h"
+#include "SimBoardRig.h"
 #include "app/FileUtils.h"
 #include "image/HexWriter.h"
+#include "protocol/WireProtocol.h"
 
 namespace {
 
@@ -413,12 +417,16 @@ TEST(SaveQuery, AsksOnlyForChangedData) {
     bool Changed;
     bool AllowCancel;
     TModalResult Answer;
+    bool SaveConfirmed;  // the user confirms the save dialog, else cancels it
     bool Result;
     bool Saves;
   };
+  // Yes and then a cancelled save dialog keeps the data: the caller stops.
   const Case cases[] = {
-      {false, true, mrCancel, true, false}, {true, true, mrCancel, false, false}, {true, true, mrNo, true, false},
-      {true, true, mrYes, true, true},      {true, false, mrYes, true, true},     {true, false, mrNo, true, false},
+      {false, true, mrCancel, false, true, false}, {true, true, mrCancel, false, false, false},
+      {true, true, mrNo, false, true, false},      {true, true, mrYes, true, true, true},
+      {true, true, mrYes, false, false, true},     {true, false, mrYes, true, true, true},
+      {true, false, mrYes, false, false, true},    {true, false, mrNo, false, true, false},
   };
   for (const Case& c : cases) {
     ImageApp app;
@@ -427,9 +435,15 @@ TEST(SaveQuery, AsksOnlyForChangedData) {
     app.fm.FDataChanged = c.Changed;
     app.View.Answers = {c.Answer};
     bool saveShown = false;
-    app.View.OnSaveFile = [&](TFileDialog&) { return saveShown = true, false; };
+    const std::string path = app.Dir.Path + "kept.hex";
+    app.View.OnSaveFile = [&](TFileDialog& d) {
+      saveShown = true;
+      d.FileName = path;
+      return c.SaveConfirmed;
+    };
     EXPECT_EQ(app.fm.FileSaveQuery(c.AllowCancel), c.Result);
     EXPECT_EQ(saveShown, c.Saves);
+    EXPECT_EQ(std::filesystem::exists(path), c.Saves && c.SaveConfirmed);
     if (c.Changed) {
       ASSERT_EQ(app.View.Messages.size(), 1u);
       EXPECT_EQ(app.View.Messages[0].Text, "Data file has changed. Do you wish to save it?");
@@ -450,6 +464,75 @@ TEST(SaveQuery, LoadAfterAChangeCanBeCancelled) {
   app.fm.LoadButtClick();
   EXPECT_EQ(app.fm.FRomData[0], "5");
   EXPECT_TRUE(app.View.FileDialogs.empty());
+}
+
+// Every command that throws the image away asks first; Yes and then a
+// cancelled save dialog keeps the data and abandons the command, a completed
+// save lets it go on.
+TEST(SaveQuery, ACancelledSaveAbandonsEveryCommandThatDiscardsTheImage) {
+  struct Case {
+    const char* Command;
+    std::function<void(SimBoardRig&)> Run;
+    std::function<bool(SimBoardRig&)> WentOn;
+  };
+  const Case cases[] = {
+      {"close", [](SimBoardRig& r) { r.Fm->Close(); }, [](SimBoardRig& r) { return r.Fm->FClosed; }},
+      {"load", [](SimBoardRig& r) { r.Fm->LoadButtClick(); },
+       [](SimBoardRig& r) {
+         const auto& d = r.H.View.FileDialogs;
+         return std::any_of(d.begin(), d.end(), [](const TFileDialog& f) { return f.Title == "Open HEX File"; });
+       }},
+      {"clear", [](SimBoardRig& r) { r.Fm->Clear1Click(); }, [](SimBoardRig& r) { return r.Fm->FRomData.empty(); }},
+      {"recent file", [](SimBoardRig& r) { r.Fm->RecentFileClick(1); },
+       [](SimBoardRig& r) { return r.Fm->FHexFiles == TStringList{r.H.Dir.Path + "recent.hex"}; }},
+      {"read",
+       [](SimBoardRig& r) {
+         r.Fm->ReadButtClick();
+         r.Settle();
+       },
+       [](SimBoardRig& r) { return r.Sent(std::string(1, pcReadRom)); }},
+      {"chip change",
+       [](SimBoardRig& r) {
+         r.Fm->Ctl.ChipSelect.ItemIndex = r.Fm->FindChipCBText("16F628A");
+         r.Fm->ChipSelectChange();
+       },
+       [](SimBoardRig& r) { return r.Fm->Ctl.ChipSelect.Text() == "16F628A" && r.Fm->FRomSize == 2048; }},
+      {"board model", [](SimBoardRig& r) { r.Fm->ProgrammerModelClick(2); },
+       [](SimBoardRig& r) { return r.Fm->FBoardType == 2; }},
+  };
+  for (const Case& c : cases) {
+    for (const bool saveConfirmed : {false, true}) {
+      SCOPED_TRACE(std::string(c.Command) + (saveConfirmed ? ", saved" : ", save cancelled"));
+      SimBoardRig rig;
+      rig.UseShippedChipFile();
+      rig.H.Dir.Write("recent.hex", Rec("020000000500") + "\r\n:00000001FF\r\n");
+      TProjFm& fm = rig.Start();
+      ASSERT_TRUE(rig.SelectChip("16F84A"));
+      // Twice: a save enters its file first and moves the others down.
+      fm.FRecentFiles = {rig.H.Dir.Path + "recent.hex", rig.H.Dir.Path + "recent.hex", "?", "?"};
+      fm.SetRecentFileNames();
+      fm.ResetCodeMemory(true, true);
+      fm.FRomData[0] = "5";
+      fm.FDataChanged = true;
+      const std::string saved = rig.H.Dir.Path + "saved.hex";
+      rig.H.View.OnSaveFile = [&](TFileDialog& d) {
+        d.FileName = saved;
+        return saveConfirmed;
+      };
+      rig.H.View.Messages.clear();
+      c.Run(rig);
+      ASSERT_GE(rig.H.View.Messages.size(), 1u);
+      EXPECT_NE(rig.H.View.Messages[0].Text.find("Data file has changed."), std::string::npos);
+      EXPECT_EQ(std::filesystem::exists(saved), saveConfirmed);
+      EXPECT_EQ(c.WentOn(rig), saveConfirmed);
+      if (!saveConfirmed) {
+        EXPECT_EQ(fm.Ctl.ChipSelect.Text(), "16F84A");
+        EXPECT_EQ(fm.FRomData.size(), 1024u);
+        EXPECT_EQ(fm.FRomData.empty() ? "" : fm.FRomData[0], "5");
+        EXPECT_TRUE(fm.FDataChanged);
+      }
+    }
+  }
 }
 
 TEST(Folders, DialogsStartInTheHexFolderOrTheProgramFolder) {

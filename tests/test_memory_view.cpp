@@ -88,15 +88,14 @@ TEST(MemoryView, CreateCodeDataSetsTheScrollRange) {
   EXPECT_EQ(fm.Ctl.CodeScroll.Max, 0);
 }
 
-TEST(MemoryView, WheelScrollsOneLineOnlyWithTheScrollBarFocused) {
+// The front end passes the wheel while the pointer is over the view or its
+// scroll bar, whichever control has the keyboard.
+TEST(MemoryView, WheelScrollsOneLinePerEventWithinTheRange) {
   AppHarness h;
   TProjFm& fm = h.Start();
   fm.FRomData = Cells(200, "0");
   fm.CreateCodeData();  // 26 lines: maximum 10
   ASSERT_EQ(fm.Ctl.CodeScroll.Max, 10);
-  fm.FormMouseWheel(-120);
-  EXPECT_EQ(fm.Ctl.CodeScroll.Position, 0);  // the chip selector has the focus
-  fm.CodeScrollEnter();
   fm.FormMouseWheel(-360);
   fm.FormMouseWheel(-1);
   EXPECT_EQ(fm.Ctl.CodeScroll.Position, 2);
@@ -105,8 +104,5 @@ TEST(MemoryView, WheelScrollsOneLineOnlyWithTheScrollBarFocused) {
   fm.FormMouseWheel(5);
   EXPECT_EQ(fm.Ctl.CodeScroll.Position, 0);
   for (int i = 0; i < 20; ++i) fm.FormMouseWheel(-120);
-  EXPECT_EQ(fm.Ctl.CodeScroll.Position, 10);
-  fm.CodeScrollExit();
-  fm.FormMouseWheel(120);
   EXPECT_EQ(fm.Ctl.CodeScroll.Position, 10);
 }

@@ -137,6 +137,48 @@ TEST_F(PortFixture, SwitchOffThenOnWithTheDeviceGone) {
   EXPECT_EQ(Fm->FStep, 0);
 }
 
+bool ControlsLocked(const TProjFm& fm) {
+  const TMainControls& c = fm.Ctl;
+  return !c.ButtonPanelEnabled && !c.ChipSelect.Enabled && !c.File1.Enabled && !c.Programmer1.Enabled &&
+         !c.Options1.Enabled && !c.Help1.Enabled;
+}
+
+TEST_F(PortFixture, DialogOpensAnotherPortAndBringsTheBoardUp) {
+  H.Platform.Env["QUENZIL_COM2"] = "sim";
+  ASSERT_TRUE(Fm->ActivateSerialPort(1));
+  Fm->Negative1Click();  // the board runs with DTR low
+  Fm->ResetSerial(false);
+  H.Platform.Delays.clear();
+  AnswerPortDialog("2");
+  Fm->Port1Click();
+  EXPECT_EQ(Fm->Serial1.Port(), 2);
+  EXPECT_TRUE(Fm->Serial1.Active());
+  EXPECT_EQ(Fm->Ctl.ComLabel.Caption, "COM 2");
+  EXPECT_TRUE(Fm->Ctl.ComLabel.ShowHint);
+  EXPECT_EQ(H.Platform.Delays, std::vector<int>{500});
+  EXPECT_EQ(Records.back()->Lines, (std::vector<std::string>{"DTR+", "RTS+", "DTR-"}));
+  EXPECT_TRUE(Fm->Timer1.Enabled());
+  EXPECT_TRUE(ControlsLocked(*Fm));
+}
+
+// Choosing a port while the port is switched off opens it: the menu and the
+// label follow.
+TEST_F(PortFixture, DialogAfterSwitchingOffShowsThePortOn) {
+  ASSERT_TRUE(Fm->ActivateSerialPort(1));
+  Fm->SerialOff1Click();
+  ASSERT_EQ(Fm->Ctl.SerialOff1.Caption, "Turn Serial &On");
+  AnswerPortDialog("1");
+  Fm->Port1Click();
+  EXPECT_TRUE(Fm->Serial1.Active());
+  EXPECT_EQ(Fm->Ctl.SerialOff1.Caption, "Turn Serial &Off");
+  EXPECT_TRUE(Fm->Ctl.ComLabel.Enabled);
+  EXPECT_TRUE(Fm->Ctl.ComLabel.ShowHint);
+  // The next click switches it off, as the caption says.
+  Fm->Timer1.SetEnabled(false);
+  Fm->SerialOff1Click();
+  EXPECT_FALSE(Fm->Serial1.Active());
+}
+
 TEST(PortDialog, KeyFilterPassesDigitsBackspaceAndEnterOnly) {
   ManualPlatform platform;
   TPortFm form;

@@ -2,6 +2,10 @@
 // the handshake, the watchdog and its probe, data errors, the protocol query.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
 #include "SimBoardRig.h"
 #include "protocol/WireProtocol.h"
 
@@ -324,13 +328,66 @@ TEST(DataError, CommandLineModeClosesWithoutAMessage) {
   EXPECT_TRUE(fm.FClosed);
 }
 
+// The close of a command-line run may be refused (the image was changed and
+// the user cancels the save question): the program stays, idle.
+TEST(DataError, CommandLineModeEndsAtIdleWhenTheCloseIsRefused) {
+  SimBoardRig rig(1);
+  TProjFm& fm = rig.Start();
+  rig.Select(k16F84A);
+  rig.Board([](TSimBoard& b) { b.Faults.Replies[std::string(1, pcBoardType)] = "\x09"; });
+  fm.FQuitWhenDone = true;
+  fm.ReadButtClick();
+  fm.FDataChanged = true;
+  rig.H.View.Answers = {mrCancel};
+  rig.Settle();
+  EXPECT_EQ(rig.H.View.Texts(), (std::vector<std::string>{"Data file has changed. Do you wish to save it?",
+                                                          "Received data error.\r\rAbout to apply reset..."}));
+  EXPECT_FALSE(rig.H.View.Closed);
+  EXPECT_FALSE(fm.FQuitWhenDone);
+  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_TRUE(fm.FRxBuffer.empty());
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+  // No second run starts after the board's greeting.
+  EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000}));
+  rig.Ticks(20);
+  EXPECT_EQ(rig.H.View.Messages.size(), 2u);
+}
+
+TEST(CommonEnd, CommandLineModeEndsAtIdleWhenTheCloseIsRefused) {
+  SimBoardRig rig(1);
+  TProjFm& fm = StartWith16F84A(rig);
+  fm.FQuitWhenDone = true;
+  rig.H.View.Answers = {mrCancel};  // a read changes the image: the close asks
+  fm.ReadButtClick();
+  rig.Settle();
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Data file has changed. Do you wish to save it?"});
+  EXPECT_FALSE(rig.H.View.Closed);
+  EXPECT_FALSE(fm.FQuitWhenDone);
+  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+  EXPECT_FALSE(fm.Timer1.Enabled());
+  EXPECT_TRUE(ControlsEnabled(fm));
+}
+
 TEST(BoardMatching, CommandLineModeStartsProgrammingAfterTheGreeting) {
   SimBoardRig rig(1);
   TProjFm& fm = rig.Start();
   fm.FQuitWhenDone = true;
+  // The wait before programming comes once the board is matched and idle.
+  std::string statusAtWait;
+  int stepAtWait = -1;
+  bool timerAtWait = true;
+  rig.H.Platform.OnDelay = [&](int) {
+    statusAtWait = fm.Ctl.StatusLabel.Caption;
+    stepAtWait = fm.FStep;
+    timerAtWait = fm.Timer1.Enabled();
+  };
   fm.Reset1Click();
   rig.Settle();
   EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000, 1000}));
+  EXPECT_EQ(statusAtWait, "Qelta-A board connected");
+  EXPECT_EQ(stepAtWait, 0);
+  EXPECT_FALSE(timerAtWait);
 }
 
 TEST(Watchdog, SilenceProbesThenResets) {
@@ -379,9 +436,31 @@ TEST(Watchdog, UnsupportedRequestIsReportedFromTheProbeAnswer) {
   rig.Ticks(14);
   ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received function not supported by this firmware version."});
   EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
-  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+  // The board was left in programming mode: it is reset before anything else.
+  EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000}));
+  EXPECT_FALSE(rig.Sim->Look([](const TSimBoard& b) { return b.InProgrammingMode(); }));
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
   EXPECT_EQ(fm.FStep, 0);
   EXPECT_FALSE(fm.Timer1.Enabled());
+  EXPECT_TRUE(ControlsEnabled(fm));
+
+  rig.Board([](TSimBoard& b) { b.Faults.Unsupported.clear(); });
+  fm.ReadButtClick();
+  rig.Settle();
+  EXPECT_EQ(rig.H.View.Messages.size(), 1u);
+  EXPECT_EQ(fm.FRomData.size(), 0x400u);
+}
+
+TEST(Watchdog, AnUnsupportedRequestInCommandLineModeResetsAndCloses) {
+  SimBoardRig rig(1);
+  TProjFm& fm = StartWith16F84A(rig, [](TSimBoard& b) { b.Faults.Unsupported.insert(std::string(1, pcReadRom)); });
+  fm.FQuitWhenDone = true;
+  fm.ReadButtClick();
+  rig.Settle();
+  rig.Ticks(14);
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received function not supported by this firmware version."});
+  EXPECT_FALSE(rig.Sim->Look([](const TSimBoard& b) { return b.InProgrammingMode(); }));
+  EXPECT_TRUE(rig.H.View.Closed);
 }
 
 TEST(Watchdog, AnUnansweredQueryAfterAResetIsAFailedReset) {
@@ -438,4 +517,164 @@ TEST(ProtocolQuery, DoesNothingWhileAnOperationRuns) {
   fm.Version1Click();
   EXPECT_EQ(rig.Commands().size(), before);
   EXPECT_EQ(fm.FStep, 51);
+}
+
+TEST(BoardMatching, AGreetingInTwoNotificationsIsAccepted) {
+  struct Case {
+    int Type;
+    std::string Status;
+    size_t Messages;
+  };
+  for (const Case& c : {Case{1, "Qelta-A board connected", 0}, Case{2, "Quenzil board connected", 1}}) {
+    SimBoardRig rig(c.Type);
+    rig.Board([](TSimBoard& b) { b.Faults.SplitGreeting = true; });
+    TProjFm& fm = rig.Start();
+    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, c.Status);
+    EXPECT_EQ(fm.FBoardType, c.Type);
+    EXPECT_EQ(rig.H.View.Messages.size(), c.Messages);
+    rig.Ticks(20);
+    EXPECT_EQ(rig.H.View.Messages.size(), c.Messages);
+    EXPECT_FALSE(fm.Timer1.Enabled());
+  }
+}
+
+TEST(BoardMatching, AStrayByteAtIdleSpoilsNothing) {
+  SimBoardRig rig(1);
+  TProjFm& fm = StartWith16F84A(rig);
+  rig.Sim->Arrive("x");
+  rig.Settle();
+  EXPECT_TRUE(fm.FRxBuffer.empty());
+  // A lone "B" may be the first half of a greeting: kept, but an operation
+  // starts from an empty buffer.
+  rig.Sim->Arrive("B");
+  rig.Settle();
+  EXPECT_EQ(fm.FRxBuffer, "B");
+  fm.ReadButtClick();
+  rig.Settle();
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  EXPECT_EQ(fm.FRomData.size(), 0x400u);
+}
+
+TEST(Reset, StartsFromACleanLine) {
+  SimBoardRig rig(1);
+  TProjFm& fm = rig.Start();
+  rig.Sim->SetPaced(true);  // the greeting waits until released
+  // The rest of an interrupted exchange, its notification on its way when
+  // the reset begins; it looks like a greeting from another board.
+  rig.Sim->Arrive("B\x03\x12");
+  while (!rig.H.Platform.Queue.HasPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  fm.Reset1Click();
+  rig.Settle();
+  // The greeting, shorter than what was dropped, is still noticed.
+  rig.Sim->Release();
+  rig.Settle();
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  EXPECT_EQ(fm.FBoardType, 1);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+  EXPECT_FALSE(fm.Timer1.Enabled());
+}
+
+TEST(ReplyRules, TheWholeBufferMustBeTheReply) {
+  SimBoardRig rig(1);
+  TProjFm& fm = StartWith16F84A(rig, [](TSimBoard& b) { b.Faults.Replies[std::string(1, pcVoltagesOn)] = "VV"; });
+  fm.ReadButtClick();
+  rig.Settle();
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."});
+  EXPECT_FALSE(rig.Sent(Cmd(pcReadConfig)));
+}
+
+TEST(ReplyRules, AnUnexpectedFirstByteIsADataError) {
+  for (const auto& [command, reply] : std::vector<std::pair<char, std::string>>{
+           {pcBoardType, "\x09"}, {pcReadConfig, "X" + std::string(kConfigBlockSize, '\0')}}) {
+    SimBoardRig rig(1);
+    TProjFm& fm = StartWith16F84A(
+        rig, [command = command, reply = reply](TSimBoard& b) { b.Faults.Replies[Cmd(command)] = reply; });
+    fm.ReadButtClick();
+    rig.Settle();
+    EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."})
+        << int(command);
+    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+    EXPECT_TRUE(fm.FRomData.empty());
+  }
+}
+
+TEST(ReplyRules, AReplyWithoutAByteCountIsJudgedOnItsFirstPart) {
+  // "PA" in two parts where automatic programming expects it whole.
+  SimBoardRig rig(1);
+  TProjFm& fm = rig.Start();
+  rig.Board([](TSimBoard& b) { b.Faults.Trickle.insert(std::string(pcWaitInsert)); });
+  fm.FRomData = {"1"};
+  fm.AutoProgramClick();
+  rig.Settle();
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."});
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+  EXPECT_FALSE(fm.Ctl.AutoProgram.Checked);
+}
+
+TEST(Watchdog, EveryReceivedByteRestartsTheCount) {
+  SimBoardRig rig(1);
+  TProjFm& fm = rig.Start();
+  rig.Board([](TSimBoard& b) { b.Faults.Unsupported.insert(std::string(pcProtocol)); });
+  fm.Version1Click();
+  // A slow board: each byte of the answer comes 1.3 s after the last.
+  for (char c : std::string("PP018")) {
+    rig.Ticks(13);
+    EXPECT_EQ(fm.FStep, 750);
+    rig.Sim->Arrive(std::string(1, c));
+    rig.Settle();
+  }
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Quenzil : P018   Firmware: P018\r\rSystem is matched."});
+}
+
+TEST(Watchdog, IsOffWhileAMessageWaitsForTheUser) {
+  struct Case {
+    std::function<void(TSimBoard&)> Change;
+    std::function<void(TProjFm&)> Begin;
+  };
+  const std::vector<Case> cases{
+      {[](TSimBoard& b) { b.Faults.ReportedType = 3; }, [](TProjFm& fm) { fm.ReadButtClick(); }},
+      {[](TSimBoard& b) { b.Chip.ChipId = 0x07A3; }, [](TProjFm& fm) { fm.ReadButtClick(); }},
+      {nullptr, [](TProjFm& fm) { fm.Version1Click(); }}};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SimBoardRig rig(1);
+    TProjFm& fm = StartWith16F84A(rig, cases[i].Change);
+    bool onDuring = true;
+    std::optional<bool> onAfter;
+    rig.H.View.OnMessage = [&](const FakeView::Message&) { onDuring = fm.Timer1.Enabled(); };
+    rig.AfterEachNotification([&] {
+      if (!onAfter && !rig.H.View.Messages.empty()) onAfter = fm.Timer1.Enabled();
+    });
+    cases[i].Begin(fm);
+    rig.Settle();
+    ASSERT_EQ(rig.H.View.Messages.size(), 1u) << i;
+    EXPECT_FALSE(onDuring) << i;
+    EXPECT_EQ(onAfter, std::optional<bool>(true)) << i;
+  }
+}
+
+TEST(PortSwitch, OffAndOnAgainBringsTheBoardBack) {
+  // A board that runs with DTR low stays in reset at the open and greets
+  // only after the pulse.
+  SimBoardRig rig(3);
+  WriteProDatWithBoardType(rig.H, 3);
+  TProjFm& fm = rig.Start();
+  ASSERT_EQ(fm.Ctl.StatusLabel.Caption, "Dravik board connected");
+  fm.SerialOff1Click();
+  EXPECT_FALSE(fm.Serial1.Active());
+  // Bytes that come before the pulse (noise at the open) look like another
+  // board's greeting.
+  rig.H.Platform.OnDelay = [&, first = true](int) mutable {
+    if (first) rig.Sim->Arrive("B\x01\x12");
+    first = false;
+  };
+  fm.SerialOff1Click();
+  EXPECT_TRUE(fm.Serial1.Active());
+  EXPECT_TRUE(ControlsLocked(fm));
+  EXPECT_TRUE(fm.Timer1.Enabled());
+  rig.Settle();
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Dravik board connected");
+  EXPECT_EQ(fm.FBoardType, 3);
+  EXPECT_TRUE(ControlsEnabled(fm));
+  EXPECT_FALSE(fm.Timer1.Enabled());
+  EXPECT_TRUE(rig.H.View.Messages.empty());
 }

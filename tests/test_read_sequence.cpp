@@ -56,6 +56,14 @@ struct ReadRig : SimBoardRig {
   TSimChip Chip() {
     return Sim->Look([](const TSimBoard& b) { return b.Chip; });
   }
+  // The user presses Cancel once the first words are in.
+  void CancelOnceReading() {
+    AfterEachNotification([this, pressed = false]() mutable {
+      if (Fm->FRomData.empty() || pressed) return;
+      Fm->CanButtClick();
+      pressed = true;
+    });
+  }
   // The image holds the chip's ROM and EEPROM.
   void ExpectImageIsChip() {
     const TSimChip chip = Chip();
@@ -88,17 +96,21 @@ TEST(Read, FourteenBitChipWithEeprom) {
   EXPECT_EQ(std::vector<std::string>(commands.end() - 6, commands.end()), tail);
 }
 
+// Chips whose ID follows the program memory: those flagged by name, and
+// every chip of core type 12, whose ID load and save also treat as real.
 TEST(Read, TwelveBitChipWithIdAfterRom) {
-  ReadRig rig("16F54");
-  TProjFm& fm = *rig.Fm;
-  rig.Read();
-  EXPECT_TRUE(rig.H.View.Messages.empty());
-  rig.ExpectImageIsChip();
-  EXPECT_TRUE(fm.FEepromData.empty());
-  EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "12AB");
-  EXPECT_EQ(fm.FFuse[1], 0x3F31);
-  EXPECT_FALSE(rig.Sent(Cmd(pcReadEeprom)));
-  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+  for (const std::string name : {"16F54", "12F508"}) {
+    ReadRig rig(name);
+    TProjFm& fm = *rig.Fm;
+    rig.Read();
+    EXPECT_TRUE(rig.H.View.Messages.empty()) << name;
+    rig.ExpectImageIsChip();
+    EXPECT_TRUE(fm.FEepromData.empty());
+    EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "12AB") << name;
+    EXPECT_EQ(fm.FFuse[1], 0x3F31);
+    EXPECT_FALSE(rig.Sent(Cmd(pcReadEeprom)));
+    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+  }
 }
 
 TEST(Read, TwelveBitChipWithoutIdAfterRomKeepsTheIdText) {
@@ -184,12 +196,7 @@ TEST(Read, CancelResetsTheBoardAndKeepsThePartialImage) {
   ReadRig rig("16F84A", 0x0560);
   TProjFm& fm = *rig.Fm;
   rig.Board([](TSimBoard& b) { b.ReadPieceSize = 64; });
-  bool pressed = false;
-  rig.AfterEachNotification([&] {
-    if (fm.FRomData.empty() || pressed) return;
-    fm.CanButtClick();
-    pressed = true;
-  });
+  rig.CancelOnceReading();
   rig.Read();
   // The next piece met the cancellation point before its blocks were stored.
   EXPECT_EQ(fm.FRomData.size(), 32u);
@@ -232,4 +239,21 @@ TEST(Read, WrongReplyKeepsWhatWasRead) {
   EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."});
   EXPECT_EQ(fm.FRomData.size(), 0x400u);
   EXPECT_TRUE(fm.FEepromData.empty());
+}
+
+// The board's greeting after the cancel's reset comes at once, not after the
+// rest of the cut-off read would have crossed the line.
+TEST(Read, CancelAtLineSpeedEndsWithTheBoardsGreeting) {
+  ReadRig rig({"BIG", 0x2000, 0, 6, 0x3FFF});
+  TProjFm& fm = *rig.Fm;
+  rig.Sim->SetLineSpeed(true);
+  rig.CancelOnceReading();
+  rig.Read();
+  // The uncancelled read would take 8.5 s on the line.
+  EXPECT_TRUE(rig.Settle(3000));
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+  rig.Ticks(20);
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  EXPECT_LT(fm.FRomData.size(), 0x2000u);
+  EXPECT_FALSE(fm.Timer1.Enabled());
 }

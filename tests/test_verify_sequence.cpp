@@ -17,6 +17,14 @@ struct VerifyRig : SimBoardRig {
     UseShippedChipFile();
     Start();
     EXPECT_TRUE(SelectChip(name)) << name;
+    FillAndRead();
+  }
+  explicit VerifyRig(const TestChip& chip) {
+    Start();
+    Select(chip);
+    FillAndRead();
+  }
+  void FillAndRead() {
     const int romSize = Fm->FRomSize, eepromSize = Fm->FEepromSize, blank = Fm->FRomBlank, chipId = Fm->FChipId;
     Board([&](TSimBoard& b) {
       b.Chip.Rom.resize(romSize);
@@ -220,4 +228,46 @@ TEST(Verify, WrongReplyIsADataError) {
     EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."});
     EXPECT_EQ(fm.FRomData, rom);
   }
+}
+
+TEST(Verify, ProgrammingContinuesFromThePassWhenItsFlagsAreSet) {
+  // Core type 10 programs its ID and configuration after the pass, from step 406.
+  {
+    VerifyRig rig(TestChip{"CORE10", 0x100, 0x40, 10, 0x3FFF});
+    TProjFm& fm = *rig.Fm;
+    std::vector<std::string> atHandOver;
+    rig.AfterEachNotification([&] {
+      if (fm.FStep == 406 && atHandOver.empty()) atHandOver = rig.Commands();
+    });
+    fm.VerfButtClick();
+    fm.FConfigAfterVerify = true;
+    rig.Settle();
+    ASSERT_FALSE(atHandOver.empty());
+    EXPECT_EQ(atHandOver.back(), Cmd(pcCycleVoltages));
+    EXPECT_FALSE(rig.H.View.Shown("Data verified"));
+  }
+  // A 16-bit core keeps the voltages on (an echo) and programs its
+  // configuration words once the ID has been checked.
+  VerifyRig rig("18F452");
+  TProjFm& fm = *rig.Fm;
+  for (int n = 1; n <= 7; ++n) fm.FFuse[n] = 0x1100 + n;
+  bool handedOver = false;
+  std::string status;
+  rig.AfterEachNotification([&] {
+    if (fm.FStep != 451 || handedOver) return;
+    handedOver = true;
+    status = fm.Ctl.StatusLabel.Caption;
+    EXPECT_TRUE(fm.Timer1.Enabled());
+  });
+  const size_t before = rig.Commands().size();
+  fm.VerfButtClick();
+  fm.FFusesPending = true;
+  rig.Settle();
+  EXPECT_TRUE(handedOver);
+  EXPECT_EQ(status, "Programming Fuse...");
+  const std::vector<std::string> sent = rig.Tail(rig.Commands().size() - before);
+  const std::vector<std::string> expected{Cmd(pcReadEeprom), Cmd(pcEcho), Cmd(pcProgramFuses)};
+  EXPECT_NE(std::search(sent.begin(), sent.end(), expected.begin(), expected.end()), sent.end());
+  EXPECT_EQ(rig.Sim->Look([](const TSimBoard& b) { return b.Chip.Config[6]; }), 0x1107);
+  EXPECT_FALSE(rig.H.View.Shown("Data verified"));
 }

@@ -4,7 +4,8 @@
 # fuzz build's compiler).
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  gputils srecord fonts-dejavu-core)
+  gputils srecord fonts-dejavu-core
+  libcli11-dev nlohmann-json3-dev)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -237,18 +237,30 @@ def record(chip, socket, chip_id, core, fields, calword, bandgap):
     return lines
 
 
+def natural_key(chip):
+    """12C508 < 12C508A < 12CE518 < 12F508 < 16F54 < 16F505 < 18F242 < 18F1220:
+    the family (series and letters), then the number, then the suffix."""
+    return [int(part) if part.isdigit() else part for part in re.findall(r"\d+|\D+", chip)]
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "data", "chipinfo.cid")
-    lines = []
-    count = 0
-    for _, core, fields, calword, bandgap, chips in FAMILIES:
-        for entry in chips:
-            chip, socket = entry[0], entry[1]
+    # The selector offers the chips in file order, so the file is in the order
+    # users look for a chip, not in the order of the family table.
+    chips = []
+    for _, core, fields, calword, bandgap, members in FAMILIES:
+        for entry in members:
             chip_id = entry[2] if len(entry) > 2 else 0xFFFF
-            lines += record(chip, socket, chip_id, core, fields, calword, bandgap)
-            lines.append("")
-            count += 1
+            chips.append((entry[0], entry[1], chip_id, core, fields, calword, bandgap))
+    if len({c[0] for c in chips}) != len(chips):
+        raise SystemExit("a chip is listed twice")
+    chips.sort(key=lambda c: natural_key(c[0]))
+    lines = []
+    for chip in chips:
+        lines += record(*chip)
+        lines.append("")
+    count = len(chips)
     os.makedirs(os.path.dirname(out), exist_ok=True)
     tmp = out + ".tmp"
     with open(tmp, "w", newline="") as f:

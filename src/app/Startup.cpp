@@ -106,7 +106,8 @@ bool TProjFm::ExecuteStartupProcedures() {
   ActivateSerialPort(port);
   Ctl.IgnoreBlankCheck1.Checked = ignoreBlank;
 
-  // 12. Code editor grid headings are set by the code editor itself.
+  // 12. The code editor's headings.
+  EditCodeFm.WriteHeadings();
 
   // 13.
   SetCalInsertStyle();

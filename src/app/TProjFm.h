@@ -63,7 +63,7 @@ struct TMainControls {
   TMenuItem RecentFiles1{"Recent &Files"};
   std::array<TMenuItem, 4> RecentFile1{};
   TMenuItem Mplab1{"MPLA&B\u00ae"}, Start1{"&Start"}, Path1{"&Path"};
-  TMenuItem Exit1{"E&xit"};
+  TMenuItem Exit1{"E&xit", "Ctrl+Q"};
   TMenuItem DevList1{"Dev List", "", false, true, false};
   // "&Programmer"
   TMenuItem Program1{"&Program", "F9"}, Read1{"&Read", "F10"}, Verify1{"&Verify", "F11"};
@@ -83,7 +83,7 @@ struct TMainControls {
   TMenuItem InsertFileIntoOriginal1{"&Use File"};
   TMenuItem EepLineMode{"EEPROM Override"};
   // "&Help"
-  TMenuItem Contents1{"&Contents"}, About1{"&About"}, Version1{"&Protocol"};
+  TMenuItem Contents1{"&Contents", "F1"}, About1{"&About"}, Version1{"&Protocol"};
 
   // Window
   std::string Caption;
@@ -216,6 +216,7 @@ class TProjFm {
   std::array<int, 36> FListFuse{};                                                                // [0..35]
 
   std::string FCheckChipName;  // the record a syntax error names
+  int FSelectedChip = -1;      // selector entry of the chip in use, -1 when none
 
   bool CheckAndLoadChipData();
   int SyntaxCheckChipList();
@@ -223,7 +224,8 @@ class TProjFm {
   int ExtractChipNames();
   void ExtractChipInfo();
   void SelectTheChip();
-  void PreSelectChip();
+  // False when a save the user asked for did not happen: nothing changed.
+  bool PreSelectChip();
   void ChipSelectChange();
   int FindChipCBText(const std::string& name);
   bool IsChipSelected();
@@ -348,6 +350,9 @@ class TProjFm {
   void ProtocolNumberStep();  // 750
   void ProbeAnswerStep();     // 760
   void HandleDataError();
+  // Ends a command-line run by closing the main window; false when the close
+  // was refused, which also ends command-line mode.
+  bool CloseAfterCommandLineRun();
   // At a cancellation point: true when a cancel ended the operation.
   bool CancellationPoint();
   // Reply rules: exactly n bytes present; the whole buffer equals reply

@@ -78,6 +78,3 @@ void TProjFm::EepLineModeClick() {
 }
 
 void TProjFm::Exit1Click() { Close(); }
-
-// The code editor is not built yet.
-void TProjFm::EditHEXCode1Click() {}

@@ -44,5 +44,6 @@ void TProjFm::DeleteUnwantedChipData() { RemoveUnwantedRecords(FChipInfo, FBoard
 int TProjFm::ExtractChipNames() {
   Ctl.ChipSelect.Items = OfferedChipNames(FChipInfo);
   Ctl.ChipSelect.ItemIndex = -1;
+  FSelectedChip = -1;
   return static_cast<int>(Ctl.ChipSelect.Items.size());
 }

@@ -88,11 +88,18 @@ void TProjFm::SelectTheChip() {
   }
 }
 
-void TProjFm::PreSelectChip() {
-  FileSaveQuery(false);
+bool TProjFm::PreSelectChip() {
+  if (!FileSaveQuery(false)) {
+    // The save the user asked for did not happen: the data stays, and so does
+    // the chip it belongs to.
+    Ctl.ChipSelect.ItemIndex = FSelectedChip;
+    return false;
+  }
   SelectTheChip();
   ResetCodeMemory(false, true);
   SetCaption();
+  FSelectedChip = Ctl.ChipSelect.ItemIndex;
+  return true;
 }
 
 void TProjFm::ChipSelectChange() {

@@ -39,6 +39,9 @@ void TProjFm::FuseButtClick() {
 
   if (result == mrOk) {
     CreateFuseValueFromFuseEdits();
+    // New settings or a new ID are changes to the image like any other: the
+    // save question guards them.
+    if (FFuse != savedFuse || FuseEditFM.IDedit.Text != savedId) FDataChanged = true;
     return;
   }
   FFuse = savedFuse;

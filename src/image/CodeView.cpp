@@ -24,8 +24,9 @@ void TProjFm::CodeScrollChange() { DisplayCodeLines(); }
 void TProjFm::CodeScrollEnter() { FScrollFocus = true; }
 void TProjFm::CodeScrollExit() { FScrollFocus = false; }
 
+// The front end passes the wheel only while the pointer is over the view or
+// its scroll bar, as a desktop does, so the keyboard focus plays no part.
 void TProjFm::FormMouseWheel(int WheelDelta) {
-  if (!FScrollFocus) return;
   // One line per wheel event, whatever the delta.
   int position = std::clamp(Ctl.CodeScroll.Position + (WheelDelta < 0 ? 1 : -1), Ctl.CodeScroll.Min,
                             std::max(Ctl.CodeScroll.Max, Ctl.CodeScroll.Min));

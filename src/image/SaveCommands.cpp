@@ -35,6 +35,9 @@ bool TProjFm::FileSaveQuery(bool allowCancel) {
   TModalResult answer = View.MessageDlg("Data file has changed. Do you wish to save it?", mtConfirmation,
                                         allowCancel ? mbYesNoCancel : mbYesNo);
   if (answer == mrCancel && allowCancel) return false;
-  if (answer == mrYes) SaveButtClick();
-  return true;
+  if (answer != mrYes) return true;
+  SaveButtClick();
+  // Yes and then no save (its dialog cancelled, the write failed) would lose
+  // the data the user just chose to keep: the caller abandons its command.
+  return !FDataChanged;
 }

@@ -12,6 +12,10 @@ void TProjFm::ResetProgrammer() {
   ResetSerial(false);
   DisableUserButtons();
   FResetPending = true;
+  // What the board sent before the pulse (the rest of a cut-off reply) must
+  // not reach step 0 ahead of the greeting. Not later: a board wired for the
+  // other polarity greets during the pulse, and that greeting matches it.
+  if (Serial1.Active()) Serial1.DiscardReceived();
   SetProgrammerReset(!FResetPolarity);
   Ctl.StatusLabel.Caption = "Resetting Quenzil ...";
   View.Repaint();
@@ -48,7 +52,8 @@ void TProjFm::ResetSerial(bool showReady) {
 
 void TProjFm::GreetingStep() {
   if (FRxBuffer.size() < 2) {
-    FRxBuffer.clear();
+    // A "B" alone is the first half of a greeting that a USB adapter split.
+    if (FRxBuffer != "B") FRxBuffer.clear();
     return;
   }
   if (FRxBuffer[0] != 'B') {
@@ -89,7 +94,7 @@ void TProjFm::Watchdog() {
                         (model.HasSerialUsbSwitch ? "Serial / USB switch\r" : "") +
                         "Board connections and power\rMode =  [ " + model.Name +
                         " ], make sure this setting matches programmer board",
-                    mtError, mbOK);
+                    mtError, mbOK, Serial1.DeviceFault());
     Ctl.StatusLabel.Caption = "Ready";
     FResetPending = false;
     // No board: a command-line run has nothing left to wait for.
@@ -97,7 +102,8 @@ void TProjFm::Watchdog() {
   } else if (FRetryPending) {
     ResetSerial(false);
     Ctl.StatusLabel.Caption = "Error...";
-    View.MessageDlg("The board is not responding\r\rAbout to apply reset...", mtError, mbOK);
+    // An unplugged device is the likely reason: say so under the text.
+    View.MessageDlg("The board is not responding\r\rAbout to apply reset...", mtError, mbOK, Serial1.DeviceFault());
     View.Repaint();
     ResetProgrammer();
   } else {
@@ -117,7 +123,10 @@ void TProjFm::ProbeAnswerStep() {
   Ctl.StatusLabel.Caption = "Function Error...";
   ResetSerial(false);
   View.MessageDlg("Received function not supported by this firmware version.", mtError, mbOK);
-  Ctl.StatusLabel.Caption = "Ready";
+  // The board may still be in programming mode, where it would take the next
+  // operation's initialise bytes as programming commands: reset it.
+  ResetProgrammer();
+  if (FQuitWhenDone) CloseAfterCommandLineRun();
 }
 
 void TProjFm::Version1Click() {

@@ -3,6 +3,9 @@
 #include "protocol/BoardModels.h"
 
 void TProjFm::SetProgramVersion(int type, bool apply) {
+  // Asked first, while Save still has the chip to save for; a save that did
+  // not happen keeps the board model and the data.
+  if (apply && !FileSaveQuery(false)) return;
   FBoardType = type;
   for (int i = 0; i < kBoardModelCount; ++i) Ctl.ModelItems[i].Checked = i == type;
   const TBoardModel& model = BoardModel(type);
@@ -16,7 +19,6 @@ void TProjFm::SetProgramVersion(int type, bool apply) {
   if (!apply) return;
   // The chip list depends on the board: load it again and start afresh.
   CheckAndLoadChipData();
-  FileSaveQuery(false);
   ResetCodeMemory(false, true);
   SetCaption();
   DrawTheSocket();

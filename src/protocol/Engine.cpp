@@ -72,11 +72,16 @@ void TProjFm::SetProgressMax(int max) {
   FlyForm.ProgressBar1.Max = max;
 }
 
+bool TProjFm::CloseAfterCommandLineRun() {
+  if (Close()) return true;
+  // The user kept the window (and a changed image): the run is over and the
+  // program carries on as a window, so no greeting starts programming again.
+  FQuitWhenDone = false;
+  return false;
+}
+
 void TProjFm::HandleDataError() {
-  if (FQuitWhenDone) {
-    Close();
-    return;
-  }
+  if (FQuitWhenDone && CloseAfterCommandLineRun()) return;
   ResetSerial(false);
   Ctl.StatusLabel.Caption = "Error...";
   View.MessageDlg("Received data error.\r\rAbout to apply reset...", mtError, mbOK);
@@ -106,6 +111,8 @@ void TProjFm::InitialiseProgrammerVariables(int entry) {
   vars.ProgramTries = FProgramTries;
   vars.OverProgram = FOverProgram;
   PutSelectedChipInSimulatedSocket();
+  // What idle left behind (half a greeting) is no reply to this operation.
+  FRxBuffer.clear();
   Send(InitialiseCommand(vars, Ctl.ICSPMode1.Checked));
   FTransferCount = 0;
   FlyForm.ProgressBar1.Max = Ctl.ProgressBar1.Max;
@@ -213,7 +220,7 @@ void TProjFm::CommonEndStep() {
   }
   if (!RxHolds(1) || !RxExpect("Q")) return;
   if (FQuitWhenDone) {
-    Close();
+    if (!CloseAfterCommandLineRun()) ResetSerial(true);
   } else if (Ctl.AutoProgram.Checked) {
     Send(std::string(pcWaitRemove));
     FStep = 502;

@@ -20,7 +20,10 @@ void TProjFm::ReadButtClick() {
     TModalResult answer =
         View.MessageDlg("Data file has changed.\r\rDo you wish to save it?", mtConfirmation, mbYesNoCancel);
     if (answer == mrCancel) return;
-    if (answer == mrYes) SaveButtClick();
+    if (answer == mrYes) {
+      SaveButtClick();
+      if (FDataChanged) return;  // not saved after all: keep the data
+    }
   }
   ResetCodeMemory(false, true);
   SetCaption();
@@ -99,7 +102,8 @@ void TProjFm::ReadStep() {
 void TProjFm::TakeIdAndConfiguration() {
   FDataChanged = true;
   if (FRomBlank == kBlank12) {
-    if (FIdAfterRom) FuseEditFM.IDedit.Text = IdText(FConfigBlock, 4);
+    // Core type 12 keeps its ID after the ROM too; load and save treat it so.
+    if (FIdAfterRom || FCoreType == 12) FuseEditFM.IDedit.Text = IdText(FConfigBlock, 4);
     FFuse[1] = ConfigBlockWord(FConfigBlock, 1);
     UpdateFuses1214();
   } else if (FRomBlank == kBlank14) {

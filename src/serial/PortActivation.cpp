@@ -48,6 +48,9 @@ bool TProjFm::ActivateSerialPort(int PortNumber) {
   if (ok) {
     Ctl.ComLabel.Caption = "COM " + std::to_string(PortNumber);
     Ctl.ComLabel.ShowHint = true;
+    // Also after the port was switched off: the menu and label follow the port.
+    Ctl.ComLabel.Enabled = true;
+    Ctl.SerialOff1.Caption = "Turn Serial &Off";
   } else {
     View.MessageDlg(kPortProblem, mtError, mbOK, reason);
     Ctl.ComLabel.Caption = "COM x";
@@ -82,11 +85,10 @@ void TProjFm::SerialOff1Click() {
   if (!ActivateSerialPort(Serial1.Port())) return;
   // A reset pulse; the board's greeting is matched as after any reset.
   Platform.Delay(200);
+  Serial1.DiscardReceived();  // a greeting at the open: the pulse brings another
   SetProgrammerReset(!FResetPolarity);
   Platform.Delay(200);
   SetProgrammerReset(FResetPolarity);
   Timer1.SetEnabled(true);
   DisableUserButtons();
-  Ctl.ComLabel.Enabled = true;
-  Ctl.ComLabel.ShowHint = true;
 }

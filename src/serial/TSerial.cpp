@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/TPlatform.h"
+#include "serial/TraceLog.h"
 #include "serial/TtyDevice.h"
 
 namespace {
@@ -111,6 +112,9 @@ void TSerial::ReportSystemError(int code, const std::string& text) {
   FErrorCode = code;
   // "Still pending" is the normal state of a transfer under way.
   if (code == EAGAIN || code == EINPROGRESS) return;
+  // The first sign of a device that went away is kept to tell the user.
+  if ((code == EIO || code == ENXIO || code == ENODEV) && FDeviceFault.empty() && !FDeviceName.empty())
+    FDeviceFault = FDeviceName + ": " + std::strerror(code) + " (the device was disconnected)";
   if (FNotifyErrors == neDialog) {
     if (ShowErrorDialog) ShowErrorDialog(text.empty() ? std::strerror(code) : text);
   } else if (FNotifyErrors == neEvent) {
@@ -152,6 +156,7 @@ void TSerial::Close() {
   dev->Close();
   dev.reset();
   FDeviceName.clear();
+  FDeviceFault.clear();
   FTxPending = false;
   // Inside a handed-over event the thread waits for us; it drops the
   // device as soon as the handler returns.
@@ -191,6 +196,7 @@ bool TSerial::Open() {
   }
   FLastOpenError.clear();
   FDeviceName = target.Name();
+  if (Trace) dev = TraceLineDevice(std::move(dev), Trace, FDeviceName);
   std::shared_ptr<TLineDevice> shared(std::move(dev));
   FActive = true;
   // Later steps report their failure and leave the port open.
@@ -293,6 +299,25 @@ int TSerial::ReadByte(uint8_t& value) {
 
 void TSerial::AbortRead() {
   if (!Active()) ReportComponentError(kErrPortNotActive);
+}
+
+void TSerial::DiscardReceived() {
+  std::shared_ptr<TLineDevice> dev = Device();
+  if (!dev || !Active()) {
+    ReportComponentError(kErrPortNotActive);
+    return;
+  }
+  // Read rather than flush: the event thread counts what was taken, and a
+  // byte dropped unseen would hide the next arrival from it. Only what is
+  // there is read; the bound keeps a device that never stops from holding
+  // the main thread.
+  uint8_t buffer[256];
+  for (int i = 0; i < 256 && dev->RxWaiting() > 0; ++i) {
+    const long n = dev->Read(buffer, sizeof buffer);
+    if (n < 0) ReportSystemError(static_cast<int>(-n));
+    if (n <= 0) return;
+    FRxTaken += static_cast<uint64_t>(n);
+  }
 }
 
 void TSerial::SetModemLine(int line, bool state) {

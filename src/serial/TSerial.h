@@ -51,6 +51,8 @@ class TSerial {
   // Makes the simulated board for a "sim" port (see LineDevice.h). The
   // serial code knows no simulator; the controller sets this.
   TLineDeviceFactory SimulatedBoard;
+  // When set, every open port writes all it carries to this trace.
+  std::shared_ptr<class TTraceLog> Trace;
 
   // ---- Properties ----
   // Setters of the line settings reopen an open port when the value changes;
@@ -110,6 +112,9 @@ class TSerial {
   // Nothing is ever read in the background, so there is no read to abort;
   // bytes already received stay queued.
   void AbortRead();
+  // Drops every received byte not yet read, e.g. the rest of an exchange
+  // that a reset cut off.
+  void DiscardReceived();
   // Line 0 is RTS, 1 is DTR; any other number changes nothing.
   void SetModemLine(int line, bool state);
 
@@ -119,6 +124,9 @@ class TSerial {
   TPortTarget MapPort(int port) const;
   // What the open port is ("/dev/ttyUSB0", "sim"), empty while closed.
   std::string DeviceName() const { return FDeviceName; }
+  // Why the open port's device stopped working (unplugged), for people;
+  // empty while it works. Closing the port clears it.
+  std::string DeviceFault() const { return FDeviceFault; }
 
  private:
   friend class TEventThread;
@@ -158,6 +166,7 @@ class TSerial {
   bool FWaitTxComplete = true;
   std::string FLastOpenError;
   std::string FDeviceName;
+  std::string FDeviceFault;
 
   // Shared with the event thread.
   mutable std::mutex FDeviceMutex;  // guards the pointer, not the device

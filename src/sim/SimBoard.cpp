@@ -118,20 +118,43 @@ void TSimBoard::SetDtr(bool level) {
     FJoinNext = false;
   } else if (FInReset) {
     FInReset = false;
-    EmitPiece(std::string{'B', static_cast<char>(BoardType)});
+    if (Faults.SplitGreeting) {
+      EmitPiece("B");
+      EmitPiece(std::string(1, static_cast<char>(BoardType)));
+    } else {
+      EmitPiece(std::string{'B', static_cast<char>(BoardType)});
+    }
   }
 }
 
 void TSimBoard::InsertChip() {
+  if (!ChipPresent && !Tray.empty()) {
+    Chip = Tray.front();
+    Tray.pop_front();
+  }
   ChipPresent = true;
   if (FAwaitingInsert) EmitPiece("Y");
   FAwaitingInsert = false;
 }
 
 void TSimBoard::RemoveChip() {
+  if (ChipPresent) Removed.push_back(Chip);
   ChipPresent = false;
   if (FAwaitingRemove) EmitPiece("Y");
   FAwaitingRemove = false;
+}
+
+TSimChip TSimBoard::FreshChip() const {
+  const TSimChip& last = Chip;  // still the chip taken out, if it is out
+  TSimChip fresh;
+  fresh.ChipId = last.ChipId;
+  fresh.Flash = last.Flash;
+  fresh.Calibration = last.Calibration;
+  fresh.Rom.assign(last.Rom.size(), static_cast<uint16_t>(FRomBlank));
+  fresh.Eeprom.assign(last.Eeprom.size(), 0xFF);
+  fresh.Config.fill(static_cast<uint16_t>(FRomBlank));
+  if (HasCalibrationWord() && !fresh.Rom.empty()) fresh.Rom.back() = last.Rom.back();
+  return fresh;
 }
 
 // ---- Input ----
@@ -269,11 +292,16 @@ bool TSimBoard::TakeProgrammingCommand() {
       Reply(key, "Y");
       break;
     case pcWriteCalibration:
-    case pcWriteCalibration2:
-      SetCalibrationWord(static_cast<uint16_t>(Word16(args, 0)));
-      Chip.Config[command == pcWriteCalibration ? 0 : 1] = static_cast<uint16_t>(Word16(args, 2));
+    case pcWriteCalibration2: {
+      // A failed write-back (a fault reply "C" or "F") leaves what failed erased.
+      const auto fault = Faults.Replies.find(key);
+      const std::string failed = fault != Faults.Replies.end() ? fault->second : "";
+      if (failed != "C") SetCalibrationWord(static_cast<uint16_t>(Word16(args, 0)));
+      if (failed != "C" && failed != "F")
+        Chip.Config[command == pcWriteCalibration ? 0 : 1] = static_cast<uint16_t>(Word16(args, 2));
       Reply(key, "Y");
       break;
+    }
     case pcReadRom: {
       // Whole blocks of 8 words, at least one, until the ROM size is covered.
       const size_t words = std::max<size_t>(8, (romSize + 7) / 8 * 8);

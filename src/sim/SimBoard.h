@@ -53,6 +53,9 @@ struct TSimFaults {
   // Commands (leading bytes) the firmware does not know: no reply at all;
   // a following probe "?" is answered "??".
   std::set<std::string> Unsupported;
+  // The greeting comes in two notifications, "B" and then the type byte, as
+  // USB adapters in low-latency mode deliver it.
+  bool SplitGreeting = false;
 };
 
 class TSimBoard {
@@ -78,6 +81,16 @@ class TSimBoard {
   // and pcWaitRemove with "Y").
   void InsertChip();
   void RemoveChip();
+  // Chips waiting to go into the socket, first first; with none, the chip
+  // that came out goes back in.
+  std::deque<TSimChip> Tray;
+  // Every chip taken out, in order.
+  std::vector<TSimChip> Removed;
+  // A new chip of the kind last in the socket: blank, with its own factory
+  // calibration word where the kind has one.
+  TSimChip FreshChip() const;
+  bool AwaitingInsert() const { return FAwaitingInsert; }
+  bool AwaitingRemove() const { return FAwaitingRemove; }
 
   // ---- Board side: replies ----
   // Replies come in pieces: the board pauses between pieces (progress bytes

@@ -23,6 +23,8 @@ void InjectFault(TSimBoard& board, const std::string& fault) {
     board.Faults.StuckAddress = static_cast<int>(value);
 }
 
+constexpr int kSimulatedRevision = 2;
+
 }  // namespace
 
 std::unique_ptr<TLineDevice> TProjFm::ConnectSimulatedBoard(int boardType) {
@@ -32,6 +34,10 @@ std::unique_ptr<TLineDevice> TProjFm::ConnectSimulatedBoard(int boardType) {
     const std::string fault = Platform.GetEnv("QUENZIL_SIM_FAULT").value_or("");
     if (!fault.empty()) FSimulatedBoard->With([&](TSimBoard& b) { InjectFault(b, fault); });
     FSimFollowsSelection = true;
+    // Someone to swap chips for automatic programming: QUENZIL_SIM_SWAP=milliseconds.
+    const std::string swap = Platform.GetEnv("QUENZIL_SIM_SWAP").value_or("");
+    if (!swap.empty() && swap.find_first_not_of("0123456789") == std::string::npos && swap.size() <= 6)
+      FSimulatedBoard->SetOperator(std::chrono::milliseconds(std::stoi(swap)));
   }
   return std::make_unique<TSimLine>(FSimulatedBoard);
 }
@@ -43,7 +49,8 @@ void TProjFm::PutSelectedChipInSimulatedSocket() {
   // A new chip from the factory: erased, with its own ID and, where it has
   // one, its calibration word.
   TSimChip chip;
-  chip.ChipId = static_cast<uint16_t>(FChipId == 0xFFFF ? 0x3FFF : FChipId);
+  // Its ID word carries a silicon revision, as real chips' do.
+  chip.ChipId = static_cast<uint16_t>(FChipId == 0xFFFF ? 0x3FFF : FChipId | kSimulatedRevision);
   chip.Flash = FFlashChip;
   chip.Rom.assign(FRomSize, static_cast<uint16_t>(FRomBlank));
   chip.Eeprom.assign(FEepromSize, 0xFF);

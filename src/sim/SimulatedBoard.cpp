@@ -13,12 +13,20 @@ TSimulatedBoard::~TSimulatedBoard() {
   }
   FWake.notify_all();
   if (FWorker.joinable()) FWorker.join();
+  if (FOperator.joinable()) FOperator.join();
 }
 
 void TSimulatedBoard::With(const std::function<void(TSimBoard&)>& change) {
   std::lock_guard<std::mutex> lock(FMutex);
   change(FBoard);
   Flush();
+}
+
+void TSimulatedBoard::Arrive(const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  if (!FLine) return;
+  FBytesToHost += static_cast<long long>(bytes.size());
+  FLine->Deliver(bytes);
 }
 
 void TSimulatedBoard::SetLineSpeed(bool on) {
@@ -34,7 +42,19 @@ bool TSimulatedBoard::LineSpeed() {
 
 bool TSimulatedBoard::Quiet() {
   std::lock_guard<std::mutex> lock(FMutex);
-  return !FBoard.HasOutput() && FToBoard.empty() && FToHost.empty();
+  // Paced replies wait for the test, not for time.
+  return (FPaced || !FBoard.HasOutput()) && FToBoard.empty() && FToHost.empty();
+}
+
+void TSimulatedBoard::SetPaced(bool on) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  FPaced = on;
+  Flush();
+}
+
+bool TSimulatedBoard::Release() {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return SendPiece();
 }
 
 void TSimulatedBoard::SetWriteTimes(const TWriteTimes& times) {
@@ -104,6 +124,7 @@ void TSimulatedBoard::HostSetDtr(bool level) {
     // A board in reset neither hears nor sends: the wire goes quiet.
     FToBoard.clear();
     FToHost.clear();
+    FBoardBusyUntil = FHostBusyUntil = TClock::time_point{};
   }
   Flush();
 }
@@ -137,10 +158,15 @@ void TSimulatedBoard::Flush() {
 }
 
 void TSimulatedBoard::DeliverOnePiece() {
-  if (!FLine || !FBoard.HasOutput() || FLine->RxWaiting() != 0) return;
+  if (!FPaced) SendPiece();
+}
+
+bool TSimulatedBoard::SendPiece() {
+  if (!FLine || !FBoard.HasOutput() || FLine->RxWaiting() != 0) return false;
   const std::string piece = FBoard.TakePiece();
   FBytesToHost += static_cast<long long>(piece.size());
   FLine->Deliver(piece);
+  return true;
 }
 
 void TSimulatedBoard::Run() {
@@ -177,5 +203,36 @@ void TSimulatedBoard::Run() {
       FWake.wait(lock);
     else
       FWake.wait_until(lock, next);
+  }
+}
+
+void TSimulatedBoard::SetOperator(std::chrono::milliseconds handTime) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  FHandTime = handTime;
+  if (handTime.count() > 0 && !FOperator.joinable()) FOperator = std::thread([this] { RunOperator(); });
+}
+
+void TSimulatedBoard::RunOperator() {
+  std::unique_lock<std::mutex> lock(FMutex);
+  auto waitingSince = TClock::time_point::max();
+  while (!FStop) {
+    const bool waiting = FBoard.AwaitingInsert() || FBoard.AwaitingRemove();
+    const auto now = TClock::now();
+    if (!waiting) {
+      waitingSince = TClock::time_point::max();
+    } else if (waitingSince == TClock::time_point::max()) {
+      waitingSince = now;
+    } else if (FHandTime.count() > 0 && now - waitingSince >= FHandTime) {
+      if (FBoard.AwaitingRemove()) {
+        FBoard.RemoveChip();
+      } else {
+        if (FBoard.Tray.empty()) FBoard.Tray.push_back(FBoard.FreshChip());
+        FBoard.InsertChip();
+      }
+      waitingSince = TClock::time_point::max();
+      Flush();
+    }
+    // A person's pace: looking at the socket every few milliseconds will do.
+    FWake.wait_for(lock, std::chrono::milliseconds(10));
   }
 }

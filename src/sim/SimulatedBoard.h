@@ -38,6 +38,17 @@ class TSimulatedBoard {
     return f(static_cast<const TSimBoard&>(FBoard));
   }
 
+  // Bytes reach the host's receive queue now, whatever the board is doing:
+  // what a USB adapter still held from before a reset, or noise on the line.
+  void Arrive(const std::string& bytes);
+
+  // Paced (instant mode only): the board's replies wait until the test
+  // releases them, a piece at a time, e.g. to answer slowly on the manual
+  // clock. Release sends the next piece; false when none waits or the host
+  // has not read the last one.
+  void SetPaced(bool on);
+  bool Release();
+
   // Emulates the wire: bytes take 10 bits each at the port's baud rate.
   void SetLineSpeed(bool on);
   bool LineSpeed();
@@ -56,6 +67,11 @@ class TSimulatedBoard {
 
   // Nothing on its way: no reply waiting in the board or on the wire.
   bool Quiet();
+
+  // Someone at the socket: whenever the board waits for a chip to go out or
+  // in, it happens after handTime, and each chip put in is a new, blank one
+  // of the kind taken out. Zero (the default): nobody, tests act themselves.
+  void SetOperator(std::chrono::milliseconds handTime);
 
   // Bytes the host wrote and the board took, and bytes the board sent, since
   // creation: what went over the wire.
@@ -80,14 +96,17 @@ class TSimulatedBoard {
   // Moves what the board has sent toward the host. FMutex held.
   void Flush();
   void DeliverOnePiece();
+  bool SendPiece();
   std::chrono::nanoseconds ByteTime() const;
   void Run();  // line-speed worker
+  void RunOperator();
 
   std::mutex FMutex;
   std::condition_variable FWake;
   TSimBoard FBoard;
   TSimLine* FLine = nullptr;
   bool FLineSpeed = false;
+  bool FPaced = false;
   bool FStop = false;
   std::thread FWorker;
   std::deque<TTransfer> FToBoard;
@@ -100,6 +119,8 @@ class TSimulatedBoard {
   std::chrono::nanoseconds FHostTime{0};
   TClock::time_point FDeliveredAt{};
   bool FHostOwes = false;  // an answer reached the host; its next write ends the turn
+  std::thread FOperator;
+  std::chrono::milliseconds FHandTime{0};
   long long FBytesToBoard = 0;
   long long FBytesToHost = 0;
 };

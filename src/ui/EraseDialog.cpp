@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/HelpSections.h"
 #include "app/TProjFm.h"
 #include "protocol/TEraseFm.h"
 #include "ui/Dialogs.h"
@@ -31,7 +32,7 @@ TModalResult ShowEraseDialog(QWidget* parent, TProjFm& fm, TEraseFm& form) {
   QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
   QObject::connect(addButton(form.CancelButt, "CancelButt", 90), &QPushButton::clicked, &dialog, &QDialog::reject);
   QObject::connect(addButton(form.HelpButt, "HelpButt", 170), &QPushButton::clicked, &dialog,
-                   [&fm] { fm.Contents1Click(); });
+                   [&fm] { fm.HelpButtClick(HelpSectionOfContext(TEraseFm::HelpContext)); });
   if (parent) dialog.move(parent->geometry().center() - dialog.rect().center());
   const bool accepted = dialog.exec() == QDialog::Accepted;
   if (accepted) {

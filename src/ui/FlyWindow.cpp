@@ -1,6 +1,7 @@
 #include "ui/FlyWindow.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,12 +13,15 @@ FlyWindow::FlyWindow(TProjFm& fm, MainWindow& main)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), FFm(fm), FMain(main) {
   setFixedSize(160, 38);
   FProg = new QPushButton(QString::fromStdString(fm.FlyForm.ProgButt.Caption), this);
+  FProg->setObjectName("ProgButt");
   FProg->setGeometry(2, 2, 76, 20);
   FProg->setToolTip(QString::fromStdString(fm.FlyForm.ProgButt.Hint));
   FVerf = new QPushButton(QString::fromStdString(fm.FlyForm.VerfButt.Caption), this);
+  FVerf->setObjectName("VerfButt");
   FVerf->setGeometry(82, 2, 76, 20);
   FVerf->setToolTip(QString::fromStdString(fm.FlyForm.VerfButt.Hint));
   FStatus = new QLabel(this);
+  FStatus->setObjectName("StatusLabel");
   FStatus->setGeometry(0, 23, 160, 11);
   FStatus->setAlignment(Qt::AlignCenter);
   QFont small = FStatus->font();
@@ -38,6 +42,7 @@ void FlyWindow::Sync() {
   FVerf->setEnabled(f.VerfButt.Enabled);
   FVerf->setVisible(f.VerfButt.Visible);
   FStatus->setText(QString::fromStdString(f.StatusLabel.Caption));
+  FStatus->setVisible(f.StatusLabel.Visible);
   FProgress->setRange(f.ProgressBar1.Min, f.ProgressBar1.Max);
   FProgress->setValue(f.ProgressBar1.Position);
 }
@@ -45,4 +50,13 @@ void FlyWindow::Sync() {
 void FlyWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   if (FFm.FlyForm.Visible) FMain.Run([this] { FFm.FlyFormClose(); });
+}
+
+// Esc takes the user back to the main window, as the close button does.
+void FlyWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }

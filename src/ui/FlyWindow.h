@@ -17,6 +17,7 @@ class FlyWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   TProjFm& FFm;

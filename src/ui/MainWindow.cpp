@@ -9,11 +9,14 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "app/TProjFm.h"
+#include "image/CodeLines.h"
 #include "ui/FlyWindow.h"
 #include "ui/MemoryView.h"
 #include "ui/SocketPicture.h"
@@ -21,6 +24,9 @@
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// One notch of a mouse wheel, in the units of QWheelEvent::angleDelta.
+constexpr int kWheelNotch = 120;
 
 // A label that forwards double clicks (the port label).
 class ClickLabel : public QLabel {
@@ -35,6 +41,16 @@ class ClickLabel : public QLabel {
 };
 
 }  // namespace
+
+QPoint FlyWindowPlace(const QRect& main, const QSize& fly, const QRect& screen) {
+  // Beside the main window's top right corner, else beside its left edge,
+  // and always whole on the screen.
+  int x = main.right() + 1;
+  if (x + fly.width() > screen.right() + 1) x = main.left() - fly.width();
+  x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - fly.width()));
+  const int y = std::clamp(main.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - fly.height()));
+  return {x, y};
+}
 
 MainWindow::MainWindow(TProjFm& fm) : FFm(fm) {
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint |
@@ -164,7 +180,8 @@ void MainWindow::BuildControls(QWidget* client) {
   connect(FCodeImage, &MemoryView::doubleClicked, this, [this] { Run([this] { FFm.CodeImageDblClick(); }); });
   FCodeScroll = new QScrollBar(Qt::Vertical, client);
   FCodeScroll->setGeometry(446, 8, 17, 231);
-  FCodeScroll->setPageStep(0);
+  // A click in the trough pages the view by what it shows.
+  FCodeScroll->setPageStep(kCodeViewRows);
   connect(FCodeScroll, &QScrollBar::valueChanged, this, [this](int value) {
     if (FSyncing) return;
     Run([this, value] {
@@ -172,6 +189,7 @@ void MainWindow::BuildControls(QWidget* client) {
       FFm.CodeScrollChange();
     });
   });
+  connect(FCodeImage, &MemoryView::scrollRequested, FCodeScroll, &QScrollBar::triggerAction);
   FCodeScroll->installEventFilter(this);
   FCodeImage->installEventFilter(this);
 
@@ -193,6 +211,10 @@ void MainWindow::BuildControls(QWidget* client) {
   FChipSelect = new QComboBox(client);
   FChipSelect->setGeometry(480, 292, 140, 24);
   FChipSelect->setMaxVisibleItems(9);
+  // The wheel must not pick a chip in passing: only a click or Tab gives the
+  // selector the focus, and without it the wheel is dropped.
+  FChipSelect->setFocusPolicy(Qt::StrongFocus);
+  FChipSelect->installEventFilter(this);
   connect(FChipSelect, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
     Run([this, index] {
       FFm.Ctl.ChipSelect.ItemIndex = index;
@@ -280,8 +302,10 @@ void MainWindow::Sync() {
 void MainWindow::ShowFlyWindow(bool show) {
   FFly->Sync();
   if (show) {
+    FFly->move(FlyWindowPlace(frameGeometry(), FFly->frameGeometry().size(), screen()->availableGeometry()));
     FFly->show();
     FFly->raise();
+    FFly->activateWindow();
   } else {
     FFly->hide();
   }
@@ -300,11 +324,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FCodeScroll && event->type() == QEvent::FocusIn) FFm.CodeScrollEnter();
   if (watched == FCodeScroll && event->type() == QEvent::FocusOut) FFm.CodeScrollExit();
+  if (event->type() == QEvent::Wheel && watched == FChipSelect) return !FChipSelect->hasFocus();
   if (event->type() == QEvent::Wheel) {
-    // The wheel scrolls one line per event, and only while the scroll bar has
-    // the focus.
-    auto* wheel = static_cast<QWheelEvent*>(event);
-    Run([this, wheel] { FFm.FormMouseWheel(wheel->angleDelta().y()); });
+    // Over the view or its scroll bar: one line per notch. Fine wheels and
+    // touchpads send parts of a notch, which add up.
+    FWheelRest += static_cast<QWheelEvent*>(event)->angleDelta().y();
+    Run([this] {
+      for (; FWheelRest >= kWheelNotch; FWheelRest -= kWheelNotch) FFm.FormMouseWheel(kWheelNotch);
+      for (; FWheelRest <= -kWheelNotch; FWheelRest += kWheelNotch) FFm.FormMouseWheel(-kWheelNotch);
+    });
     return true;
   }
   return QMainWindow::eventFilter(watched, event);

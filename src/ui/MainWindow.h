@@ -17,9 +17,15 @@ class QWidget;
 class MemoryView;
 class FlyWindow;
 class TProjFm;
+class QPoint;
+class QRect;
+class QSize;
 struct TMenuItem;
 struct TButton;
 struct TLabel;
+
+// Where the fly window opens: next to the main window, on the screen.
+QPoint FlyWindowPlace(const QRect& main, const QSize& fly, const QRect& screen);
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -69,4 +75,5 @@ class MainWindow : public QMainWindow {
   std::string FSocketShown;
   FlyWindow* FFly = nullptr;
   bool FSyncing = false;
+  int FWheelRest = 0;  // wheel turn not yet a whole notch
 };

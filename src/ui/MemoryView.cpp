@@ -1,6 +1,7 @@
 #include "ui/MemoryView.h"
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "app/TProjFm.h"
@@ -20,6 +21,9 @@ MemoryView::MemoryView(TProjFm& fm, QWidget* parent) : QWidget(parent), FFm(fm) 
   setFont(mono);
   // Painted whole on every update, so nothing below needs drawing first.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // A click takes the keyboard, so the arrows and page keys scroll the view
+  // and no longer reach the chip selector.
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 void MemoryView::paintEvent(QPaintEvent*) {
@@ -43,3 +47,32 @@ void MemoryView::paintEvent(QPaintEvent*) {
 }
 
 void MemoryView::mouseDoubleClickEvent(QMouseEvent*) { emit doubleClicked(); }
+
+QAbstractSlider::SliderAction MemoryView::ScrollActionFor(int key, Qt::KeyboardModifiers modifiers) {
+  if (modifiers & ~(Qt::ControlModifier | Qt::KeypadModifier)) return QAbstractSlider::SliderNoAction;
+  switch (key) {
+    case Qt::Key_Up:
+      return QAbstractSlider::SliderSingleStepSub;
+    case Qt::Key_Down:
+      return QAbstractSlider::SliderSingleStepAdd;
+    case Qt::Key_PageUp:
+      return QAbstractSlider::SliderPageStepSub;
+    case Qt::Key_PageDown:
+      return QAbstractSlider::SliderPageStepAdd;
+    case Qt::Key_Home:
+      return QAbstractSlider::SliderToMinimum;
+    case Qt::Key_End:
+      return QAbstractSlider::SliderToMaximum;
+    default:
+      return QAbstractSlider::SliderNoAction;
+  }
+}
+
+void MemoryView::keyPressEvent(QKeyEvent* event) {
+  const QAbstractSlider::SliderAction action = ScrollActionFor(event->key(), event->modifiers());
+  if (action == QAbstractSlider::SliderNoAction) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  emit scrollRequested(action);
+}

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/HelpSections.h"
 #include "app/TProjFm.h"
 #include "config/TOscCalFm.h"
 #include "ui/Dialogs.h"
@@ -51,7 +52,8 @@ class OscCalDialog : public QDialog {
     });
     auto* help = AddButton(form.BitBtn1, "BitBtn1", this, 152);
     help->move(152, 118);
-    connect(help, &QPushButton::clicked, this, [this] { FFm.Contents1Click(); });
+    connect(help, &QPushButton::clicked, this,
+            [this] { FFm.HelpButtClick(HelpSectionOfContext(TOscCalFm::HelpContext)); });
     FForm.FormActivate();
     Load();
     // The operation started by Read fills the core fields as replies arrive.

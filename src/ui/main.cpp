@@ -5,10 +5,12 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/ProgramDirectory.h"
 #include "app/TProjFm.h"
+#include "serial/TraceLog.h"
 #include "ui/CloseOnSignal.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
@@ -56,6 +58,12 @@ int main(int argc, char** argv) {
   platform.ManualPath = ManualIndex(exeDir);
   QtView view;
   TProjFm fm(view, platform, programDir.Dir, args);
+  // QUENZIL_TRACE=FILE: every byte on the line goes to FILE, for bug reports.
+  if (const char* trace = std::getenv("QUENZIL_TRACE"); trace && *trace) {
+    std::string error;
+    fm.Serial1.Trace = TTraceLog::Open(trace, error);
+    if (!fm.Serial1.Trace) std::fprintf(stderr, "quenzil: no trace: %s\n", error.c_str());
+  }
   MainWindow window(fm);
   view.Attach(&window, &fm);
   platform.AfterEvent = [&window] { window.Sync(); };

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QTimer>
 #include <functional>
 
@@ -29,3 +30,20 @@ inline void Type(QWidget* widget, const QString& keys) {
     QApplication::sendEvent(widget, &press);
   }
 }
+
+// Accepts every message box that shows up while it lives, however late the
+// operation brings it up on a busy machine.
+class TMessageBoxAnswerer {
+ public:
+  TMessageBoxAnswerer() {
+    FTimer.setInterval(20);
+    QObject::connect(&FTimer, &QTimer::timeout, [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->accept();
+    });
+    FTimer.start();
+  }
+
+ private:
+  QTimer FTimer;
+};

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <QTest>
+#include <QWheelEvent>
 #include <memory>
 
 #include "QtTestApp.h"
@@ -29,6 +31,12 @@ struct MainWindowHarness {
     View.Attach(Window.get(), Fm.get());
     Platform.AfterEvent = [this] { Window->Sync(); };
   }
+  // On screen and active, as the user meets it: keys and focus work.
+  void ShowActive() {
+    Window->show();
+    Window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+  }
   ~MainWindowHarness() {
     Platform.AfterEvent = nullptr;
     Window.reset();
@@ -48,4 +56,11 @@ inline void SelectShippedChip(MainWindowHarness& h, const char* name) {
   fm.ChipSelectChange();
   fm.FRomData.assign(fm.FRomSize, std::to_string(fm.FRomBlank));
   fm.Ctl.AutoUpdateFiles1.Checked = false;
+}
+
+// A wheel turned by delta (120 a notch) with the pointer over widget.
+inline void SendWheel(QWidget* widget, int delta) {
+  QWheelEvent event(QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &event);
 }

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-#include <filesystem>
 
 #include "DialogDriver.h"
 #include "MainWindowHarness.h"
@@ -26,17 +25,6 @@ void SaveScreenshot(QWidget& w, const char* file) {
   EXPECT_FALSE(picture.isNull());
   QDir().mkpath(QUENZIL_SOURCE_DIR "/docs/screenshots");
   EXPECT_TRUE(picture.save(QString(QUENZIL_SOURCE_DIR "/docs/screenshots/") + file));
-}
-
-void SelectShippedChip(MainWindowHarness& h, const char* name) {
-  TProjFm& fm = *h.Fm;
-  std::filesystem::copy_file(QUENZIL_SOURCE_DIR "/data/chipinfo.cid", h.Dir.Path + "chipinfo.cid",
-                             std::filesystem::copy_options::overwrite_existing);
-  ASSERT_TRUE(fm.CheckAndLoadChipData());
-  fm.Ctl.ChipSelect.ItemIndex = fm.FindChipCBText(name);
-  ASSERT_NE(fm.Ctl.ChipSelect.ItemIndex, -1) << name;
-  fm.ChipSelectChange();
-  fm.ResetCodeMemory(true, false);
 }
 
 // Answers the next message box with this button, and tells its text.

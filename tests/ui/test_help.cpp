@@ -32,9 +32,9 @@ TEST(Help, OpensTheManualAtTheSectionOfEachDialog) {
   SelectShippedChip(h, "16F84A");
   h.Platform.ManualPath = h.Dir.Path + "manual/index.html";
   Browser browser;
-  auto clickHelp = [&h] {
-    WhenShown(h.Window.get(), [](QDialog& d) {
-      auto* help = d.findChild<QPushButton*>("HelpButt");
+  auto clickHelp = [&h](const char* button = "HelpButt") {
+    WhenShown(h.Window.get(), [button](QDialog& d) {
+      auto* help = d.findChild<QPushButton*>(button);
       ASSERT_NE(help, nullptr) << d.windowTitle().toStdString();
       help->click();
     });
@@ -48,6 +48,8 @@ TEST(Help, OpensTheManualAtTheSectionOfEachDialog) {
       {"fuses", [&] { clickHelp(), fm.FuseButtClick(); }},
       {"fuse-values", [&] { clickHelp(), fm.FuseValue1Click(); }},
       {"chip-list-editor", [&] { clickHelp(), fm.Edit1Click(); }},
+      {"erase", [&] { clickHelp(), h.View.ShowModal(fm.EraseFm); }},
+      {"calibration", [&] { clickHelp("BitBtn1"), h.View.ShowModal(fm.OscCalFm); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section);

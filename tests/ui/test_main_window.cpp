@@ -9,12 +9,17 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
 
 #include "MainWindowHarness.h"
 #include "ui/CloseOnSignal.h"
+#include "ui/FlyWindow.h"
 #include "ui/MemoryView.h"
 
 namespace {
@@ -51,7 +56,7 @@ TEST(MainWindow, EveryMenuItemHasItsCaptionShortcutAndInitialState) {
       {&TMainControls::Mplab1, "MPLA&B\u00ae", "", false, true},
       {&TMainControls::Start1, "&Start", "", false, true},
       {&TMainControls::Path1, "&Path", "", false, true},
-      {&TMainControls::Exit1, "E&xit", "", false, true},
+      {&TMainControls::Exit1, "E&xit", "Ctrl+Q", false, true},
       {&TMainControls::Programmer1, "&Programmer", "", false, true},
       {&TMainControls::Program1, "&Program", "F9", false, true},
       {&TMainControls::Read1, "&Read", "F10", false, true},
@@ -80,7 +85,7 @@ TEST(MainWindow, EveryMenuItemHasItsCaptionShortcutAndInitialState) {
       {&TMainControls::InsertFileIntoOriginal1, "&Use File", "", false, true},
       {&TMainControls::EepLineMode, "EEPROM Override", "", false, true},
       {&TMainControls::Help1, "&Help", "", false, true},
-      {&TMainControls::Contents1, "&Contents", "", false, true},
+      {&TMainControls::Contents1, "&Contents", "F1", false, true},
       {&TMainControls::About1, "&About", "", false, true},
       {&TMainControls::Version1, "&Protocol", "", false, true},
   };
@@ -234,4 +239,87 @@ TEST(MainWindow, ASignalClosesLikeExitOnceTheControllerIsIdle) {
   settle();
   EXPECT_TRUE(h.Fm->FClosed);
   EXPECT_TRUE(h.Dir.Exists("pro.dat"));
+}
+
+namespace {
+
+// The window on screen and active, the shipped chip list loaded and 16F84A
+// selected.
+struct ActiveWindow : MainWindowHarness {
+  ActiveWindow() {
+    std::filesystem::copy_file(QUENZIL_SOURCE_DIR "/data/chipinfo.cid", Dir.Path + "chipinfo.cid");
+    Fm->FStartupPending = false;
+    Fm->SetProgramVersion(1, false);
+    EXPECT_TRUE(Fm->CheckAndLoadChipData());
+    Fm->Ctl.ChipSelect.ItemIndex = Fm->FindChipCBText("16F84A");
+    Fm->PreSelectChip();
+    Window->Sync();
+    ShowActive();
+  }
+};
+
+}  // namespace
+
+// A wheel turned over the selector in passing picks no chip; once the user
+// has put the keyboard there, it does.
+TEST(MainWindow, WheelChangesTheChipOnlyWhenTheSelectorHasTheKeyboard) {
+  ActiveWindow h;
+  TProjFm& fm = *h.Fm;
+  QComboBox* select = h.Window->ChipSelect();
+  const int chosen = fm.Ctl.ChipSelect.ItemIndex;
+  h.Window->CodeImage()->setFocus(Qt::MouseFocusReason);
+  SendWheel(select, -120);
+  EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, chosen);
+  EXPECT_EQ(select->currentIndex(), chosen);
+  EXPECT_FALSE(select->hasFocus());
+
+  select->setFocus(Qt::TabFocusReason);
+  SendWheel(select, -120);
+  EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, chosen + 1);
+  EXPECT_EQ(fm.Ctl.ChipSelect.Text(), Text(select->currentText()));
+  EXPECT_EQ(fm.FSelectedChip, chosen + 1);
+}
+
+// F1 and Ctrl+Q beside the menus' own keys; the fly window opens beside the
+// main window and Esc brings the main window back.
+TEST(MainWindow, DesktopKeysAndTheFlyWindow) {
+  ActiveWindow h;
+  TProjFm& fm = *h.Fm;
+  QSignalSpy help(h.Window->ActionFor(fm.Ctl.Contents1), &QAction::triggered);
+  QTest::keyClick(h.Window.get(), Qt::Key_F1);
+  EXPECT_EQ(help.count(), 1);
+  QTest::keyClick(h.Window.get(), Qt::Key_F, Qt::ControlModifier);
+  FlyWindow* fly = h.Window->Fly();
+  ASSERT_TRUE(fly->isVisible());
+  EXPECT_FALSE(h.Window->isVisible());
+  const QRect main = h.Window->frameGeometry();
+  const QRect screen = h.Window->screen()->availableGeometry();
+  EXPECT_TRUE(fly->frameGeometry().left() > main.right() || fly->frameGeometry().right() < main.left());
+  EXPECT_EQ(fly->frameGeometry().top(), main.top());
+  EXPECT_TRUE(screen.contains(fly->frameGeometry()));
+
+  QTest::keyClick(fly, Qt::Key_Escape);
+  EXPECT_FALSE(fly->isVisible());
+  EXPECT_FALSE(fm.FlyForm.Visible);
+  EXPECT_TRUE(h.Window->isVisible());
+
+  h.Window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h.Window.get()));
+  QTest::keyClick(h.Window.get(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_TRUE(fm.FClosed);
+}
+
+TEST(MainWindow, FlyWindowPlaceKeepsItBesideTheMainWindowAndOnTheScreen) {
+  const QRect screen(0, 0, 1000, 700);
+  const QSize fly(160, 60);
+  struct Case {
+    QRect Main;
+    QPoint Place;
+  };
+  const Case cases[] = {
+      {QRect(100, 50, 640, 420), QPoint(740, 50)},  // room on the right
+      {QRect(300, 50, 640, 420), QPoint(140, 50)},  // else on the left
+      {QRect(-20, 650, 990, 420), QPoint(0, 640)},  // neither: whole on the screen
+  };
+  for (const Case& c : cases) EXPECT_EQ(FlyWindowPlace(c.Main, fly, screen), c.Place) << c.Main.x();
 }

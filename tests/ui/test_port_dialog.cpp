@@ -44,11 +44,10 @@ TEST(PortDialog, ShowsTheMapFiltersKeysAndOpensTheChosenPort) {
     d.findChild<QPushButton*>("BitBtn1")->click();
   });
   // The activation's own message follows: answer it.
-  QTimer::singleShot(300, [] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->accept();
-  });
-  fm.Port1Click();
+  {
+    TMessageBoxAnswerer answer;
+    fm.Port1Click();
+  }
   EXPECT_TRUE(shown);
   EXPECT_EQ(fm.Serial1.Port(), 3);
   EXPECT_FALSE(fm.Serial1.Active());

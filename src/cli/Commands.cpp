@@ -1,0 +1,256 @@
+// Each command: the controller's handler that the window's button or menu
+// item runs, and how its outcome is judged from what the controller showed.
+#include <fnmatch.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "app/FileUtils.h"
+#include "chipdb/ChipRecord.h"
+#include "cli/ExitStatus.h"
+#include "cli/Session.h"
+#include "config/FuseModel.h"
+#include "protocol/BoardModels.h"
+
+namespace {
+
+std::string Hex4(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
+  return text;
+}
+
+// Data on standard output, unless the result goes out as JSON.
+void Out(const CliSession& s, const std::string& line) {
+  if (!s.O.Json) std::cout << line << "\n";
+}
+
+int ReadCommand(CliSession& s) {
+  const size_t first = s.RunOperation([&] { s.Fm->ReadButtClick(); });
+  if (int status = s.CommonOutcome(first)) return status;
+  // A read that ran to its end leaves a changed image; one that stopped early
+  // (a question answered No) leaves none.
+  if (!s.Fm->FDataChanged) return s.Say(esFailed, "the read stopped before the end");
+  s.View.OnSaveFile = [&](TFileDialog& dialog) {
+    dialog.FileName = s.FilePath;
+    return true;
+  };
+  s.Fm->SaveButtClick();
+  if (s.Fm->FDataChanged) return s.Say(esFileError, s.O.File + ": cannot be written");
+  s.Result["file"] = s.O.File;
+  return s.Say(esSuccess, "read " + s.Fm->Ctl.ChipSelect.Text() + " into " + s.O.File);
+}
+
+int VerifyCommand(CliSession& s) {
+  const size_t first = s.RunOperation([&] { s.Fm->VerfButtClick(); });
+  if (int status = s.CommonOutcome(first)) return status;
+  if (!s.InformationSince(first, "Nothing to verify").empty())
+    return s.Say(esFileError, s.O.File + " holds nothing for this chip");
+  if (s.InformationSince(first, "Data verified").empty()) return s.Say(esFailed, "verify ended without a result");
+  return s.Say(esSuccess, "verified: the chip holds " + s.O.File);
+}
+
+int ProgramCommand(CliSession& s) {
+  s.View.OwnAnswer = [&](const std::string& text) {
+    // There is no fuse editor here: --yes goes on with the file's words.
+    if (text.rfind("The FUSES are set to the default erased values", 0) != 0) return mrNone;
+    if (s.O.Answers == TAnswerPolicy::Yes) return mrNo;
+    if (s.O.Answers == TAnswerPolicy::No) return mrCancel;
+    return mrNone;
+  };
+  const size_t first = s.RunOperation([&] { s.Fm->ProgButtClick(); });
+  if (int status = s.CommonOutcome(first)) return status;
+  if (!s.InformationSince(first, "Nothing to program").empty())
+    return s.Say(esFileError, s.O.File + " holds nothing for this chip");
+  if (s.InformationSince(first, "Programming complete").empty())
+    return s.Say(esFailed, "programming ended without a result");
+  return s.Say(esSuccess, "programmed " + s.Fm->Ctl.ChipSelect.Text() + " with " + s.O.File);
+}
+
+int BoardCommand(CliSession& s) {
+  const size_t first = s.RunOperation([&] { s.Fm->Version1Click(); });
+  if (int status = s.CommonOutcome(first)) return status;
+  const std::string info = s.InformationSince(first, "Quenzil : ");
+  const size_t at = info.find("Firmware: ");
+  if (at == std::string::npos) return s.Say(esBoardError, "the board did not tell its protocol number");
+  const std::string protocol = info.substr(at + 10, 4);
+  s.Result["protocol"] = protocol;
+  Out(s, "board: " + BoardName(s.Fm->FBoardType) + " on port " + s.Result["port"].get<std::string>() + " (" +
+             s.Result["device"].get<std::string>() + ")");
+  Out(s, "protocol: " + protocol);
+  if (protocol != "P018")
+    return s.Say(esFailed, "the board's firmware speaks protocol " + protocol + ", this program P018");
+  return esSuccess;
+}
+
+// The chip ID question is what the command is for: finding out what is in
+// the socket. It goes on.
+TModalResult GoOnWithAnotherChip(const std::string& text) {
+  return text.rfind("The programmer does not recognise the [", 0) == 0 ? mrYes : mrNone;
+}
+
+int IdCommand(CliSession& s) {
+  s.View.OwnAnswer = GoOnWithAnotherChip;
+  const size_t first = s.RunOperation([&] { s.Fm->ReadChipID1Click(); });
+  if (int status = s.CommonOutcome(first)) return status;
+  if (!s.InformationSince(first, "Chip ID is not supported").empty())
+    return s.Say(esUsage, "the chip ID cannot be read for " + s.Fm->Ctl.ChipSelect.Text());
+  // "[NAME]   Version R\r\rChip ID = XXXX"
+  const std::string info = s.InformationSince(first, "[");
+  const size_t v = info.find("Version ");
+  const size_t c = info.find("Chip ID = ");
+  if (v == std::string::npos || c == std::string::npos)
+    return s.Say(esFailed, "the chip ID read ended without a result");
+  const int revision = std::stoi(info.substr(v + 8));
+  const int id = std::stoi(info.substr(c + 10, 4), nullptr, 16);
+  const std::vector<std::string> chips = s.ChipsWithId(id);
+  s.Result["chip_id"] = Hex4(id);
+  s.Result["revision"] = revision;
+  s.Result["chips_with_id"] = chips;
+  std::string names;
+  for (const std::string& n : chips) names += (names.empty() ? "" : " ") + n;
+  Out(s, "chip ID: " + Hex4(id) + "  revision: " + std::to_string(revision));
+  Out(s, "chips with this ID: " + (names.empty() ? std::string("none in the chip list") : names));
+  return esSuccess;
+}
+
+// The erase dialog of the Blank command: check, or erase.
+void ChooseInEraseDialog(CliSession& s, bool erase) {
+  s.View.OnShowModal = [&s, erase](TForm& form) {
+    if (&form != &s.Fm->EraseFm) return mrCancel;
+    s.Fm->EraseFm.Echip.Checked = erase;
+    s.Fm->EraseFm.Echeck.Checked = !erase;
+    return mrOk;
+  };
+}
+
+int BlankCommand(CliSession& s) {
+  ChooseInEraseDialog(s, false);
+  const size_t first = s.RunOperation([&] { s.Fm->BlankButtClick(); });
+  if (int status = s.CommonOutcome(first)) return status;
+  const std::string result = s.InformationSince(first, "Blank Results:");
+  if (result.empty()) return s.Say(esFailed, "the blank check ended without a result");
+  const bool blank = result.find("Not Erased") == std::string::npos;
+  s.Result["blank"] = blank;
+  s.Result["result"] = ConsoleView::Lines(result);
+  if (!blank) return s.Say(esFailed, s.Fm->Ctl.ChipSelect.Text() + " is not blank");
+  return s.Say(esSuccess, s.Fm->Ctl.ChipSelect.Text() + " is blank");
+}
+
+int EraseCommand(CliSession& s) {
+  if (!s.Fm->FFlashChip)
+    return s.Say(esUsage, s.Fm->Ctl.ChipSelect.Text() + " is not a flash chip: it cannot be erased");
+  ChooseInEraseDialog(s, true);
+  // The command is the consent the window asks for.
+  s.View.OwnAnswer = [](const std::string& text) {
+    return text.rfind("This will totally erase the chip.", 0) == 0 ? mrYes : mrNone;
+  };
+  const size_t first = s.RunOperation([&] { s.Fm->BlankButtClick(); });
+  if (int status = s.CommonOutcome(first)) return status;
+  if (s.InformationSince(first, "Chip has been erased").empty())
+    return s.Say(esFailed, "the erase ended without a result");
+  return s.Say(esSuccess, s.Fm->Ctl.ChipSelect.Text() + " erased");
+}
+
+int CalibCommand(CliSession& s) {
+  TOscCalFm& dialog = s.Fm->OscCalFm;
+  // What the dialog's Read button does; the read fills the two fields.
+  dialog.OscEdit.Text.clear();
+  dialog.BGedit.Text.clear();
+  const size_t first = s.RunOperation([&] { dialog.ReadButtClick(*s.Fm); });
+  if (int status = s.CommonOutcome(first)) return status;
+  if (dialog.OscEdit.Text.empty()) return s.Say(esFailed, "the calibration read ended without a result");
+  s.Result["oscal"] = dialog.OscEdit.Text;
+  s.Result["bandgap"] = dialog.BGedit.Text;
+  Out(s, "OSCAL: " + dialog.OscEdit.Text);
+  Out(s, "bandgap: " + dialog.BGedit.Text);
+  return esSuccess;
+}
+
+int ChipsCommand(CliSession& s) {
+  nlohmann::json list = nlohmann::json::array();
+  std::string pattern = UpperCase(s.O.Pattern.empty() ? "*" : s.O.Pattern);
+  if (pattern.rfind("PIC", 0) == 0) pattern = pattern.substr(3);
+  for (const std::string& name : s.Fm->Ctl.ChipSelect.Items) {
+    if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
+    list.push_back(name);
+    Out(s, name);
+  }
+  s.Result["chips"] = list;
+  if (list.empty()) return s.Say(esUsage, "no chip of the chip list matches " + s.O.Pattern);
+  return esSuccess;
+}
+
+int PortsCommand(CliSession& s) {
+  nlohmann::json list = nlohmann::json::array();
+  for (int n = 1; n <= 9; ++n) {
+    const TPortTarget target = s.Fm->Serial1.MapPort(n);
+    if (target.Kind == TPortTarget::ptNone) continue;
+    list.push_back({{"port", n}, {"device", target.Name()}});
+    Out(s, std::to_string(n) + "  " + target.Name());
+  }
+  s.Result["ports"] = list;
+  if (list.empty() && !s.O.Quiet) std::cerr << "quenzil-cli: no serial ports found\n";
+  return esSuccess;
+}
+
+int FusesCommand(CliSession& s) {
+  TProjFm& fm = *s.Fm;
+  const int words = fm.FFuseCount == 1 ? 1 : fm.FFuseCount == 2 ? 2 : 7;
+  nlohmann::json wordList = nlohmann::json::array();
+  for (int k = 1; k <= words; ++k) {
+    wordList.push_back(Hex4(fm.FFuse[k]));
+    Out(s, "word " + std::to_string(k) + ": " + Hex4(fm.FFuse[k]));
+  }
+  nlohmann::json settings = nlohmann::json::array();
+  for (const TFuseSlot& slot : fm.FuseEditFM.Slots) {
+    if (!slot.Label.Visible) continue;
+    const std::string value =
+        slot.List.ItemIndex >= 0 ? FuseItemName(slot.List.Text()) : std::string("(no option matches)");
+    settings.push_back({{"setting", slot.Label.Caption}, {"value", value}});
+    Out(s, slot.Label.Caption + ": " + value);
+  }
+  if (!fm.FuseEditFM.IDedit.Text.empty()) Out(s, "ID: " + fm.FuseEditFM.IDedit.Text);
+  s.Result["words"] = wordList;
+  s.Result["settings"] = settings;
+  s.Result["id"] = fm.FuseEditFM.IDedit.Text;
+  s.Result["file"] = s.O.File;
+  return esSuccess;
+}
+
+// clang-format off
+const CliSession::Command kCommands[] = {
+    // name     available chip   file   board
+    {"program", false,    true,  true,  true,  ProgramCommand},
+    {"read",    true,     true,  false, true,  ReadCommand},
+    {"verify",  true,     true,  true,  true,  VerifyCommand},
+    {"blank",   true,     true,  false, true,  BlankCommand},
+    {"erase",   true,     true,  false, true,  EraseCommand},
+    {"id",      true,     true,  false, true,  IdCommand},
+    {"calib",   true,     true,  false, true,  CalibCommand},
+    {"fuses",   true,     true,  true,  false, FusesCommand},
+    {"chips",   true,     false, false, false, ChipsCommand},
+    {"ports",   true,     false, false, false, PortsCommand},
+    {"board",   true,     false, false, true,  BoardCommand},
+};
+// clang-format on
+
+}  // namespace
+
+const CliSession::Command* CliSession::FindCommand(const std::string& name) {
+  for (const Command& c : kCommands)
+    if (name == c.Name) return &c;
+  return nullptr;
+}
+
+std::vector<std::string> CliSession::ChipsWithId(int chipId) const {
+  std::vector<std::string> names;
+  const TStringList& items = Fm->Ctl.ChipSelect.Items;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const int r = FindRecordLine(Fm->FChipInfo, static_cast<int>(i));
+    if (r < 0) continue;
+    const int id = ReadChipRecord(Fm->FChipInfo, r).ChipId;
+    if (id != 0xFFFF && (id & 0x3FE0) == (chipId & 0x3FE0)) names.push_back(items[i]);
+  }
+  return names;
+}

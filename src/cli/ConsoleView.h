@@ -1,0 +1,64 @@
+// The controller's view on a console: messages go to standard error (a "\r"
+// is a line break), questions are answered by --yes/--no, asked on a
+// terminal, or left unanswered; dialogs and file dialogs are played by the
+// command being run.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/TView.h"
+#include "cli/CliOptions.h"
+
+class ConsoleView : public TView {
+ public:
+  struct Message {
+    std::string Text;  // with "\r"
+    TMsgDlgType Type;
+    std::string Detail;
+  };
+
+  ConsoleView(TAnswerPolicy answers, bool quiet, bool stdinIsTerminal);
+
+  // Every message so far, in order.
+  std::vector<Message> Messages;
+  // A question came that nobody could answer.
+  bool Unanswered = false;
+  // Called before a message is printed (the progress bar clears its line).
+  std::function<void()> BeforeOutput;
+  // The command plays the dialogs' and file dialogs' part.
+  std::function<TModalResult(TForm&)> OnShowModal;
+  std::function<bool(TFileDialog&)> OnSaveFile;
+  std::function<void()> OnRepaint;
+  // A question the command answers itself (its own confirmation): returns
+  // mrNone to leave it to the policy.
+  std::function<TModalResult(const std::string& text)> OwnAnswer;
+
+  TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                          const std::string& detail = std::string()) override;
+  TModalResult ShowModal(TForm& form) override { return OnShowModal ? OnShowModal(form) : mrCancel; }
+  void ShowForm(TForm&) override {}
+  void HideForm(TForm&) override {}
+  bool OpenFileDialog(TFileDialog&) override { return false; }
+  bool SaveFileDialog(TFileDialog& dialog) override { return OnSaveFile ? OnSaveFile(dialog) : false; }
+  void Repaint() override {
+    if (OnRepaint) OnRepaint();
+  }
+  void SetMainWindowState(TWindowState) override {}
+  void SetMainWindowVisible(bool) override {}
+  void CloseMainWindow() override {}
+
+  // Messages from index on.
+  std::vector<Message> Since(size_t index) const;
+  // "\r" as line breaks.
+  static std::string Lines(const std::string& text);
+
+ private:
+  TModalResult Ask(const std::string& text, TMsgDlgButtons buttons);
+  void Print(const std::string& text);
+
+  TAnswerPolicy FAnswers;
+  bool FQuiet;
+  bool FTerminal;
+};

@@ -1,0 +1,25 @@
+#include "cli/ExitStatus.h"
+
+#include <algorithm>
+
+std::string OutcomeName(int status) {
+  switch (status) {
+    case esSuccess:
+      return "success";
+    case esFailed:
+      return "failed";
+    case esUsage:
+      return "usage-error";
+    case esFileError:
+      return "file-error";
+    case esBoardError:
+      return "board-error";
+    case esUnanswered:
+      return "unanswered";
+    case esCancelled:
+      return "cancelled";
+  }
+  return "error";
+}
+
+int WorstStatus(int a, int b) { return std::max(a, b); }

@@ -1,0 +1,92 @@
+// One run of quenzil-cli on one board: the controller with a console view and
+// the poll() platform, the settings of pro.dat under the command line's
+// options, the chip, the file, the board, and the command.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/TProjFm.h"
+#include "cli/CliOptions.h"
+#include "cli/ConsoleView.h"
+#include "cli/PollPlatform.h"
+#include "cli/Progress.h"
+
+class TTraceLog;
+
+class CliSession {
+ public:
+  // programDir holds chipinfo.cid and pro.dat.
+  CliSession(const TCliOptions& options, const std::string& programDir);
+  ~CliSession();
+
+  // Runs the command; returns the exit status.
+  int Run();
+  // The --json result object.
+  nlohmann::json Result;
+
+  // The commands, their needs and how each judges its outcome (Commands.cpp).
+  struct Command {
+    const char* Name;
+    bool Available;  // its operation is part of this build
+    bool NeedsChip;
+    bool LoadsFile;
+    bool NeedsBoard;
+    std::function<int(CliSession&)> Run;
+  };
+  static const Command* FindCommand(const std::string& name);
+
+  // ---- For the commands ----
+  const TCliOptions& O;
+  // The command's FILE as an absolute path: the controller changes the
+  // working folder as it loads and saves.
+  std::string FilePath;
+  PollPlatform Platform;
+  ConsoleView View;
+  std::unique_ptr<TProjFm> Fm;
+  Progress Bar;
+
+  // Prints "quenzil-cli: message" (an error unless status is success) and
+  // records it as the result's message.
+  int Say(int status, const std::string& message);
+  // Starts an operation with click, waits until the controller is idle
+  // again, and returns the index of the first message it showed.
+  size_t RunOperation(const std::function<void()>& click);
+  // The outcome every operation shares: cancelled, unanswered, an error
+  // message (board or chip). esSuccess when none of them.
+  int CommonOutcome(size_t firstMessage);
+  // The first information message since firstMessage that begins with
+  // prefix, empty when none.
+  std::string InformationSince(size_t firstMessage, const std::string& prefix) const;
+  // The chip list's records that carry this chip ID.
+  std::vector<std::string> ChipsWithId(int chipId) const;
+
+ private:
+  bool Idle() const { return Fm->FStep == 0 && !Fm->Timer1.Enabled(); }
+  void ReadSettings();
+  int SelectChip();
+  int LoadFile();
+  int Connect();
+  void ObserveProgress();
+  void HardStop();
+  void PrepareSimulatedBoard();
+  void KeepSimulatedChip();
+  void FinishResult(int status);
+
+  std::string FProgramDir;
+  std::string FSimChipFile;
+  std::string FChipFileDir;  // a private program directory for --chip-file
+  std::shared_ptr<TTraceLog> FTrace;
+  int FPort = 1;
+  std::string FPortText;
+  std::string FChipName;
+  bool FInterrupted = false;
+  bool FOperationRunning = false;
+  bool FConnecting = false;  // the reset and the greeting
+  double FStarted = 0;
+};
+
+// True when the message text tells of the port or the board, not the chip.
+bool IsBoardProblem(const std::string& text);

@@ -1,0 +1,67 @@
+#include "cli/SimChipFile.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "app/TextFile.h"
+
+namespace {
+
+template <typename Word, typename Container>
+std::string HexLine(const std::string& key, const Container& words) {
+  std::ostringstream out;
+  out << key << std::hex;
+  for (Word w : words) out << ' ' << static_cast<unsigned>(w);
+  return out.str();
+}
+
+template <typename Word>
+std::vector<Word> HexWords(std::istringstream& in) {
+  std::vector<Word> words;
+  unsigned value = 0;
+  while (in >> std::hex >> value) words.push_back(static_cast<Word>(value));
+  return words;
+}
+
+template <typename Word, size_t N>
+void CopyInto(std::array<Word, N>& target, const std::vector<Word>& words) {
+  for (size_t i = 0; i < N && i < words.size(); ++i) target[i] = words[i];
+}
+
+}  // namespace
+
+bool LoadSimChip(const std::string& path, TSimChip& chip) {
+  TStringList lines;
+  if (!LoadLinesFromFile(path, lines) || lines.empty() || lines[0] != "quenzil simulated chip") return false;
+  for (const std::string& line : lines) {
+    std::istringstream in(line);
+    std::string key;
+    in >> key;
+    if (key == "rom") chip.Rom = HexWords<uint16_t>(in);
+    if (key == "eeprom") chip.Eeprom = HexWords<uint8_t>(in);
+    if (key == "id") CopyInto(chip.Id, HexWords<uint8_t>(in));
+    if (key == "config") CopyInto(chip.Config, HexWords<uint16_t>(in));
+    if (key == "debug") CopyInto(chip.DebugVector, HexWords<uint8_t>(in));
+    const std::vector<uint16_t> one =
+        (key == "calibration" || key == "chipid" || key == "flash") ? HexWords<uint16_t>(in) : std::vector<uint16_t>();
+    if (one.empty()) continue;
+    if (key == "calibration") chip.Calibration = one[0];
+    if (key == "chipid") chip.ChipId = one[0];
+    if (key == "flash") chip.Flash = one[0] != 0;
+  }
+  return true;
+}
+
+bool SaveSimChip(const std::string& path, const TSimChip& chip) {
+  const TStringList lines = {
+      "quenzil simulated chip",
+      HexLine<uint16_t>("rom", chip.Rom),
+      HexLine<uint8_t>("eeprom", chip.Eeprom),
+      HexLine<uint8_t>("id", chip.Id),
+      HexLine<uint16_t>("config", chip.Config),
+      HexLine<uint8_t>("debug", chip.DebugVector),
+      HexLine<uint16_t>("calibration", std::array<uint16_t, 1>{chip.Calibration}),
+      HexLine<uint16_t>("chipid", std::array<uint16_t, 1>{chip.ChipId}),
+      HexLine<uint16_t>("flash", std::array<uint16_t, 1>{chip.Flash ? uint16_t{1} : uint16_t{0}})};
+  return SaveLinesToFile(path, lines);
+}

@@ -1,0 +1,280 @@
+// Automatic programming against the simulated board: chips go in and out of
+// the socket and each is programmed in turn until the user stops.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "SimBoardRig.h"
+#include "protocol/WireProtocol.h"
+
+namespace {
+
+const TestChip k16F84A{"16F84A", 0x400, 0x40, 6, 0x3FFF, 0x0560};
+
+struct AutoRig : SimBoardRig {
+  AutoRig() {
+    Start();
+    Select(k16F84A);
+    Board([](TSimBoard& b) {
+      b.Chip.ChipId = 0x0560;
+      b.RemoveChip();  // the socket starts empty
+      b.Removed.clear();
+    });
+    Fm->FRomData.assign(0x400, "16383");
+    for (int a = 0; a < 0x40; ++a) Fm->FRomData[a] = std::to_string(0x2800 + a);
+    Fm->FFuse[1] = 0x3FF1;  // not the erased value: no question about the fuses
+    Fm->Ctl.AutoUpdateFiles1.Checked = false;
+  }
+  // A new chip on the tray, the next to go into the socket.
+  void NewChipOnTray(const std::function<void(TSimBoard&)>& fault = nullptr) {
+    Board([&](TSimBoard& b) {
+      TSimChip chip;
+      chip.ChipId = 0x0561;
+      b.Tray.push_back(chip);
+      b.Faults = {};
+      if (fault) fault(b);
+    });
+  }
+  std::vector<TSimChip> Removed() {
+    return Sim->Look([](const TSimBoard& b) { return b.Removed; });
+  }
+  // The ROM the image asks for.
+  std::vector<uint16_t> ImageRom() {
+    std::vector<uint16_t> rom;
+    for (const std::string& word : Fm->FRomData) rom.push_back(static_cast<uint16_t>(std::stoi(word)));
+    return rom;
+  }
+  void SwitchOn() {
+    Fm->AutoProgramClick();
+    Settle();
+  }
+  void Insert() {
+    Board([](TSimBoard& b) { b.InsertChip(); });
+    Settle();
+  }
+  void Remove() {
+    Board([](TSimBoard& b) { b.RemoveChip(); });
+    Settle();
+  }
+  // The mode has ended: everything as before it was switched on.
+  void ExpectEnded() {
+    const TProjFm& fm = *Fm;
+    EXPECT_FALSE(fm.Ctl.AutoProgram.Checked);
+    EXPECT_EQ(fm.Ctl.AutoLabel.Caption, "");
+    EXPECT_TRUE(fm.Ctl.ICSPMode1.Enabled);
+    EXPECT_TRUE(fm.FlyForm.ProgButt.Visible);
+    EXPECT_TRUE(fm.FlyForm.VerfButt.Visible);
+    EXPECT_FALSE(fm.FlyForm.StatusLabel.Visible);
+    EXPECT_EQ(fm.FlyForm.StatusLabel.Caption, "");
+  }
+};
+
+}  // namespace
+
+TEST(AutoProgram, WaitsForAChipWithoutAWatchdog) {
+  AutoRig rig;
+  TProjFm& fm = *rig.Fm;
+  rig.SwitchOn();
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
+  EXPECT_EQ(fm.Ctl.AutoLabel.Caption, "Auto");
+  EXPECT_FALSE(fm.Ctl.ICSPMode1.Enabled);
+  EXPECT_FALSE(fm.FlyForm.ProgButt.Visible);
+  EXPECT_FALSE(fm.FlyForm.VerfButt.Visible);
+  EXPECT_TRUE(fm.FlyForm.StatusLabel.Visible);
+  EXPECT_FALSE(fm.Ctl.ButtonPanelEnabled);
+  EXPECT_FALSE(fm.Ctl.ChipSelect.Enabled);
+  EXPECT_EQ(rig.Commands().back(), std::string(pcWaitInsert));
+  EXPECT_EQ(fm.FStep, 601);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Waiting for chip insertion...");
+  EXPECT_EQ(fm.FlyForm.StatusLabel.Caption, "Waiting for chip insertion...");
+  EXPECT_FALSE(fm.Timer1.Enabled());
+  // A minute without a chip: no probe, no reset.
+  rig.Ticks(600);
+  EXPECT_EQ(fm.FStep, 601);
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  EXPECT_EQ(rig.Commands().back(), std::string(pcWaitInsert));
+}
+
+TEST(AutoProgram, ProgramsEachChipInsertedUntilStopped) {
+  AutoRig rig;
+  TProjFm& fm = *rig.Fm;
+  std::vector<std::string> flyStatus;
+  rig.AfterEachNotification([&] {
+    if (flyStatus.empty() || flyStatus.back() != fm.FlyForm.StatusLabel.Caption)
+      flyStatus.push_back(fm.FlyForm.StatusLabel.Caption);
+  });
+  rig.SwitchOn();
+  for (int cycle = 1; cycle <= 2; ++cycle) {
+    SCOPED_TRACE(cycle);
+    rig.NewChipOnTray();
+    rig.Insert();
+    EXPECT_EQ(fm.FStep, 503);
+    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Waiting for chip removal...");
+    EXPECT_FALSE(fm.Timer1.Enabled());
+    rig.Ticks(50);  // however long the chip stays in
+    rig.Remove();
+    EXPECT_EQ(fm.FStep, 601);
+    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Waiting for chip insertion...");
+    EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
+  }
+  // Neither chip was greeted with "Programming complete.".
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  const std::vector<TSimChip> removed = rig.Removed();
+  ASSERT_EQ(removed.size(), 2u);
+  for (const TSimChip& chip : removed) {
+    EXPECT_EQ(chip.Rom, rig.ImageRom());
+    EXPECT_EQ(chip.Config[0], 0x3FF1);
+  }
+  // 200 ms for each chip to settle in and to come out.
+  EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 200, 200, 200, 200}));
+  EXPECT_EQ(flyStatus, (std::vector<std::string>{"Waiting for chip insertion...", "Waiting for chip removal...",
+                                                 "Waiting for chip insertion...", "Waiting for chip removal...",
+                                                 "Waiting for chip insertion..."}));
+}
+
+TEST(AutoProgram, AFailedChipIsReportedAndTheNextIsProgrammed) {
+  AutoRig rig;
+  TProjFm& fm = *rig.Fm;
+  rig.SwitchOn();
+  rig.NewChipOnTray([](TSimBoard& b) {
+    b.Faults.StuckAddress = 0x10;
+    b.Faults.StuckValue = 0x3FFF;
+  });
+  rig.Insert();
+  ASSERT_EQ(rig.H.View.Texts(),
+            std::vector<std::string>{"ROM programming error at address 0x0010\r\rGood  0x2810\rBad 0x3FFF"});
+  EXPECT_EQ(fm.FStep, 503);
+  EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
+  rig.Remove();
+  rig.NewChipOnTray();
+  rig.Insert();
+  rig.Remove();
+  EXPECT_EQ(rig.H.View.Messages.size(), 1u);
+  const std::vector<TSimChip> removed = rig.Removed();
+  ASSERT_EQ(removed.size(), 2u);
+  EXPECT_NE(removed[0].Rom, rig.ImageRom());
+  EXPECT_EQ(removed[1].Rom, rig.ImageRom());
+  EXPECT_EQ(fm.FStep, 601);
+}
+
+TEST(AutoProgram, AProgramCommandThatStopsLeavesTheModeWaitingForTheUser) {
+  AutoRig rig;
+  TProjFm& fm = *rig.Fm;
+  fm.FCpWarn = true;
+  rig.H.View.Answers = {mrNo};
+  rig.SwitchOn();
+  rig.NewChipOnTray();
+  rig.Insert();
+  ASSERT_EQ(rig.H.View.Messages.size(), 1u);
+  EXPECT_EQ(fm.FStep, 601);
+  EXPECT_FALSE(fm.Timer1.Enabled());
+  EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
+  EXPECT_EQ(rig.Commands().back(), std::string(pcWaitInsert));
+  fm.CanButtClick();
+  rig.ExpectEnded();
+}
+
+TEST(AutoProgram, CancelWhileWaitingResetsAtOnceAndEndsTheMode) {
+  AutoRig rig;
+  TProjFm& fm = *rig.Fm;
+  rig.SwitchOn();
+  ASSERT_EQ(fm.FStep, 601);
+  fm.CanButtClick();
+  EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000}));  // the reset came at once
+  rig.ExpectEnded();
+  EXPECT_FALSE(fm.FCancelled);
+  rig.Settle();
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+  EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
+  // A chip inserted now starts nothing.
+  rig.Insert();
+  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+}
+
+TEST(AutoProgram, SwitchingOffReturnsToIdleWithoutAReset) {
+  AutoRig rig;
+  TProjFm& fm = *rig.Fm;
+  rig.SwitchOn();
+  fm.AutoProgramClick();
+  rig.ExpectEnded();
+  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
+  EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});
+}
+
+TEST(AutoProgram, AnEmptyImageOrIcspModeIsSaidFirst) {
+  {
+    AutoRig rig;
+    rig.Fm->FRomData.clear();
+    rig.SwitchOn();
+    EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Nothing to program"});
+    EXPECT_FALSE(rig.Fm->Ctl.AutoProgram.Checked);
+    EXPECT_EQ(rig.Fm->FStep, 0);
+  }
+  {
+    AutoRig rig;
+    rig.Fm->FRomData.clear();
+    rig.Fm->FEepromData = {"1"};  // EEPROM alone is something to program
+    rig.Fm->Ctl.ICSPMode1.Checked = true;
+    rig.SwitchOn();
+    EXPECT_EQ(rig.H.View.Texts(),
+              std::vector<std::string>{"Auto Program Mode may not work correctly when ICSP is enabled."});
+    EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
+    EXPECT_TRUE(rig.Fm->Ctl.AutoProgram.Checked);
+    EXPECT_EQ(rig.Fm->FStep, 601);
+  }
+}
+
+TEST(AutoProgram, AWrongReplyWhileWaitingIsADataErrorThatEndsTheMode) {
+  AutoRig rig;
+  rig.Board([](TSimBoard& b) { b.Faults.Replies[std::string(pcWaitInsert)] = "PX"; });
+  rig.SwitchOn();
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."});
+  rig.ExpectEnded();
+}
+
+TEST(SimulatedOperator, TakesTheChipOutAndPutsAFreshOneIn) {
+  TSimulatedBoard sim(1);
+  sim.With([](TSimBoard& b) {
+    b.Receive(std::string(pcInitialise) + std::string("\x00\x10\x00\x04\x06\x01\x00\x00\x00\x00\x00", 11));
+    b.Chip.Rom = std::vector<uint16_t>(16, 0x1234);
+    b.Chip.Rom.back() = 0x3448;  // the factory calibration word
+    b.Chip.ChipId = 0x0FC3;
+    b.Receive(std::string(1, pcQuit));
+  });
+  sim.SetOperator(std::chrono::milliseconds(5));
+  auto waitFor = [&](const std::function<bool(const TSimBoard&)>& done) {
+    for (int i = 0; i < 500 && !sim.Look(done); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return sim.Look(done);
+  };
+  sim.With([](TSimBoard& b) { b.Receive(std::string(pcWaitRemove)); });
+  ASSERT_TRUE(waitFor([](const TSimBoard& b) { return !b.ChipPresent; }));
+  sim.With([](TSimBoard& b) { b.Receive(std::string(pcWaitInsert)); });
+  ASSERT_TRUE(waitFor([](const TSimBoard& b) { return b.ChipPresent; }));
+  const TSimBoard board = sim.Look([](const TSimBoard& b) { return b; });
+  ASSERT_EQ(board.Removed.size(), 1u);
+  EXPECT_EQ(board.Removed[0].Rom[0], 0x1234);
+  std::vector<uint16_t> fresh(16, 0x3FFF);
+  fresh.back() = 0x3448;
+  EXPECT_EQ(board.Chip.Rom, fresh);
+  EXPECT_EQ(board.Chip.ChipId, 0x0FC3);
+}
+
+TEST(SimulatedOperator, NobodyAtTheSocketUnlessAsked) {
+  TSimBoard b(1);
+  b.Receive(std::string(pcWaitRemove));
+  EXPECT_EQ(b.TakeOutput(), "PA");
+  EXPECT_TRUE(b.AwaitingRemove());
+  b.Tray.push_back(TSimChip{});
+  b.Tray.back().ChipId = 0x0561;
+  b.RemoveChip();
+  EXPECT_EQ(b.TakeOutput(), "Y");
+  b.Receive(std::string(pcWaitInsert));
+  b.InsertChip();
+  EXPECT_EQ(b.TakeOutput(), "PAY");
+  EXPECT_EQ(b.Chip.ChipId, 0x0561);  // the tray's chip went in
+  EXPECT_TRUE(b.Tray.empty());
+}

@@ -1,0 +1,383 @@
+// The quenzil-cli program, run as a user runs it, against the simulated board
+// (QUENZIL_COM<n>=sim) and pseudo-terminals.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+
+#include "CliRunner.h"
+#include "TempDir.h"
+
+namespace {
+
+// The chip file format of QUENZIL_SIM_CHIP: ROM words, EEPROM bytes, chip ID,
+// configuration words.
+std::string SimChip(const std::vector<int>& rom, const std::vector<int>& eeprom, int chipId) {
+  auto line = [](const std::string& key, const std::vector<int>& values) {
+    std::ostringstream out;
+    out << key << std::hex;
+    for (int v : values) out << ' ' << v;
+    return out.str() + "\n";
+  };
+  // Configuration words as a 14-bit chip holds them.
+  return "quenzil simulated chip\n" + line("rom", rom) + line("eeprom", eeprom) + line("chipid", {chipId}) +
+         line("config", std::vector<int>(7, 0x3FFF));
+}
+
+// ROM words and EEPROM bytes of an INHX8M file for a 14-bit chip.
+struct HexImage {
+  std::map<int, int> Words;  // word address -> value
+};
+HexImage ReadHex(const std::string& text) {
+  HexImage image;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() < 11 || line[0] != ':') continue;
+    auto byte = [&](size_t i) { return std::stoi(line.substr(1 + 2 * i, 2), nullptr, 16); };
+    const int count = byte(0), address = byte(1) * 256 + byte(2), type = byte(3);
+    if (type != 0) continue;
+    for (int i = 0; i + 1 < count; i += 2) image.Words[(address + i) / 2] = byte(4 + i) | byte(5 + i) << 8;
+  }
+  return image;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  // A program directory of its own: the program, the shipped chip list, and
+  // room for a pro.dat.
+  static void SetUpTestSuite() {
+    Home = new TempDir;
+    std::error_code ec;
+    std::filesystem::create_hard_link(QUENZIL_CLI, Home->Path + "quenzil-cli", ec);
+    if (ec) std::filesystem::copy_file(QUENZIL_CLI, Home->Path + "quenzil-cli");
+    std::filesystem::copy_file(std::string(QUENZIL_SOURCE_DIR) + "/data/chipinfo.cid", Home->Path + "chipinfo.cid");
+  }
+  static void TearDownTestSuite() { delete Home; }
+
+  CliRun Run(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
+    CliProcess p(Program(), args, env);
+    return p.Wait();
+  }
+  static std::string Program() { return Home->Path + "quenzil-cli"; }
+
+  // A 16F84A in the simulated board's socket with these contents.
+  std::map<std::string, std::string> SimWith(const std::vector<int>& rom, const std::vector<int>& eeprom = {},
+                                             int chipId = 0x0560) {
+    Dir.Write("chip.txt", SimChip(rom, eeprom, chipId));
+    return {{"QUENZIL_COM1", "sim"}, {"QUENZIL_SIM_CHIP", Dir.Path + "chip.txt"}};
+  }
+
+  static TempDir* Home;
+  TempDir Dir;
+};
+TempDir* Cli::Home = nullptr;
+
+std::vector<int> Counting(int n, int mask) {
+  std::vector<int> v;
+  for (int i = 0; i < n; ++i) v.push_back((i * 37 + 5) & mask);
+  return v;
+}
+
+TEST_F(Cli, ReadWritesTheChipToTheFileAndTellsJson) {
+  const std::vector<int> rom = Counting(1024, 0x3FFF);
+  const CliRun r = Run({"--chip", "PIC16F84A", "--port", "1", "--json", "read", Dir.Path + "out.hex"},
+                       SimWith(rom, Counting(64, 0xFF)));
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const HexImage image = ReadHex(Dir.Read("out.hex"));
+  for (int a = 0; a < 1024; ++a) ASSERT_EQ(image.Words.at(a), rom[a]) << "address " << a;
+  // EEPROM bytes sit at word address 0x2100, one byte per word.
+  for (int a = 0; a < 64; ++a) ASSERT_EQ(image.Words.at(0x2100 + a), Counting(64, 0xFF)[a]) << "EEPROM " << a;
+
+  const nlohmann::json j = nlohmann::json::parse(r.Out);
+  EXPECT_EQ(j["command"], "read");
+  EXPECT_EQ(j["outcome"], "success");
+  EXPECT_EQ(j["exit_status"], 0);
+  EXPECT_EQ(j["chip"], "16F84A");
+  EXPECT_EQ(j["board"], "Qelta-A");
+  EXPECT_EQ(j["port"], "1");
+  EXPECT_GE(j["bytes_from_board"].get<int>(), 2 * 1024 + 64);
+  std::set<std::string> phases;
+  for (const auto& p : j["phases"]) phases.insert(p["name"].get<std::string>());
+  EXPECT_TRUE(phases.count("Reading ROM") && phases.count("Reading EEPROM")) << j["phases"].dump();
+}
+
+TEST_F(Cli, TraceHoldsTheGreetingAndTheCommands) {
+  const CliRun r =
+      Run({"--chip", "16F84A", "--trace", Dir.Path + "trace.txt", "read", Dir.Path + "out.hex"}, SimWith({0x1234}));
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::string trace = Dir.Read("trace.txt");
+  EXPECT_NE(trace.find("-- DTR 0"), std::string::npos) << trace;                                  // the reset
+  EXPECT_TRUE(std::regex_search(trace, std::regex(R"(\d+\.\d{6} <- 42 01 +\|B\.\|)"))) << trace;  // the greeting
+  EXPECT_TRUE(std::regex_search(trace, std::regex(R"(-> 50 03 04 00 00 40)"))) << trace;          // initialise, sizes
+  EXPECT_TRUE(std::regex_search(trace, std::regex(R"(-> 0B )"))) << trace;                        // read ROM
+  EXPECT_TRUE(std::regex_search(trace, std::regex(R"(<- 12 34 )"))) << trace;                     // its first word
+  EXPECT_TRUE(std::regex_search(trace, std::regex(R"(-> 0C )"))) << trace;                        // read EEPROM
+}
+
+// The chip ID question: the simulated chip carries no 16F84A ID.
+TEST_F(Cli, QuestionIsAnsweredByTheCommandLineOrStopsTheRun) {
+  struct Case {
+    std::vector<std::string> Answer;
+    int Status;
+    bool FileWritten;
+  };
+  for (const Case& c : {Case{{}, 5, false}, Case{{"--no"}, 1, false}, Case{{"--yes"}, 0, true}}) {
+    std::filesystem::remove(Dir.Path + "out.hex");
+    std::vector<std::string> args = {"--chip", "16F84A", "--json"};
+    args.insert(args.end(), c.Answer.begin(), c.Answer.end());
+    args.insert(args.end(), {"read", Dir.Path + "out.hex"});
+    const CliRun r = Run(args, SimWith({}, {}, 0x3FFF));
+    const std::string answer = c.Answer.empty() ? "none" : c.Answer[0];
+    EXPECT_EQ(r.Status, c.Status) << answer << "\n" << r.Err;
+    EXPECT_NE(r.Err.find("does not recognise the [16F84A] processor\n\nContinue anyway?"), std::string::npos) << r.Err;
+    EXPECT_EQ(Dir.Exists("out.hex"), c.FileWritten) << answer;
+    EXPECT_EQ(nlohmann::json::parse(r.Out)["exit_status"], c.Status) << answer;
+    if (c.Answer.empty()) {
+      EXPECT_NE(r.Err.find("run again with --yes or --no"), std::string::npos) << r.Err;
+    }
+  }
+}
+
+TEST_F(Cli, EachKindOfFailureHasItsStatusAndMessage) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const std::string silent = ttyname(slave);
+  Dir.Write("bad.hex", "not a HEX file\n");
+  struct Case {
+    std::vector<std::string> Args;
+    int Status;
+    std::string Message;
+  };
+  const std::vector<Case> cases = {
+      {{"--port", "7", "board"}, 4, "There appears to be a problem accessing the COM Port"},
+      {{"--port", "/dev/quenzil-no-such-port", "board"}, 4, "problem accessing the COM Port"},
+      {{"--port", silent, "board"}, 4, "Reset failed"},
+      {{"--chip", "16F84A", "fuses", Dir.Path + "bad.hex"}, 3, "Error in HEX file"},
+      {{"--chip", "16F84A", "fuses", Dir.Path + "missing.hex"}, 3, "missing.hex: no such file"},
+      {{"--chip", "16X999", "read", Dir.Path + "out.hex"}, 2, "chip 16X999 is not in the chip list"},
+      {{"--board-type", "9", "board"}, 2, "board-type"},
+      {{"read"}, 2, "FILE is required"},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = Run(c.Args, {{"QUENZIL_COM7", "/dev/quenzil-no-such-port"}, {"QUENZIL_COM1", "sim"}});
+    EXPECT_EQ(r.Status, c.Status) << c.Args[c.Args.size() - 1] << "\n" << r.Err;
+    EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+  }
+  close(master);
+  close(slave);
+}
+
+TEST_F(Cli, CtrlCDuringAReadAtLineSpeedResetsTheBoardAndCancels) {
+  auto env = SimWith({});
+  env["QUENZIL_SIM_SPEED"] = "line";
+  CliProcess p(
+      Program(),
+      {"--chip", "16F877A", "--yes", "--verbose", "--trace", Dir.Path + "trace.txt", "read", Dir.Path + "out.hex"},
+      env);
+  ASSERT_TRUE(p.WaitForErr([](const std::string& err) { return err.find("Reading ROM...") != std::string::npos; }));
+  p.Signal(SIGINT);
+  const CliRun r = p.Wait();
+  EXPECT_EQ(r.Status, 130) << r.Err;
+  EXPECT_NE(r.Err.find("cancelled"), std::string::npos) << r.Err;
+  EXPECT_FALSE(Dir.Exists("out.hex"));
+  // After the read command: a reset pulse, and the board greets again.
+  const std::string trace = Dir.Read("trace.txt");
+  const size_t read = trace.find("-> 0B ");
+  ASSERT_NE(read, std::string::npos) << trace;
+  const size_t reset = trace.find("-- DTR 0", read);
+  ASSERT_NE(reset, std::string::npos) << trace;
+  EXPECT_NE(trace.find("<- 42 01 ", reset), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("Reset failed"), std::string::npos);
+  EXPECT_EQ(r.Err.find("Reset failed"), std::string::npos) << r.Err;
+}
+
+// A pseudo-terminal with no board behind it: the program waits for a greeting.
+TEST_F(Cli, CtrlCGivesThePortItsSettingsBack) {
+  for (int interrupts : {1, 2}) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    CliProcess p(Program(), {"--port", ttyname(slave), "--verbose", "board"}, {});
+    ASSERT_TRUE(p.WaitForErr([](const std::string& err) { return err.find("Resetting") != std::string::npos; }));
+    termios during{};
+    tcgetattr(slave, &during);
+    EXPECT_NE(during.c_lflag, before.c_lflag);  // raw while the program has it
+    // Both while the reset pulse holds the program: the second stops it there.
+    for (int i = 0; i < interrupts; ++i) {
+      p.Signal(SIGINT);
+      usleep(200000);
+    }
+    const CliRun r = p.Wait();
+    if (interrupts == 2) {
+      EXPECT_NE(r.Err.find("quenzil-cli: stopped"), std::string::npos) << r.Err;
+    }
+    EXPECT_EQ(r.Status, 130) << interrupts << "\n" << r.Err;
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << interrupts;
+    EXPECT_EQ(after.c_iflag, before.c_iflag) << interrupts;
+    EXPECT_EQ(after.c_cflag, before.c_cflag) << interrupts;
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before)) << interrupts;
+    close(master);
+    close(slave);
+  }
+}
+
+TEST_F(Cli, SettingsComeFromProDatWhichStaysUntouched) {
+  // Port 2, the 16F84A, board type 1.
+  const std::string proDat =
+      "2\r\n-1\r\n5\r\n16F84A\r\nT\r\n1\r\nT\r\nF\r\n1\r\nF\r\nF\r\nnone\r\n?\r\n?\r\n?\r\n?\r\n";
+  std::ofstream(Home->Path + "pro.dat", std::ios::binary) << proDat;
+  auto env = SimWith({0x0ABC});
+  env["QUENZIL_COM2"] = "sim";
+  env.erase("QUENZIL_COM1");
+  const CliRun r = Run({"--json", "read", Dir.Path + "out.hex"}, env);
+  std::ifstream in(Home->Path + "pro.dat", std::ios::binary);
+  const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(Home->Path + "pro.dat");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const nlohmann::json j = nlohmann::json::parse(r.Out);
+  EXPECT_EQ(j["port"], "2");
+  EXPECT_EQ(j["chip"], "16F84A");
+  EXPECT_EQ(ReadHex(Dir.Read("out.hex")).Words.at(0), 0x0ABC);
+  EXPECT_EQ(after, proDat);
+}
+
+TEST_F(Cli, SeveralBoardsGiveATableAndTheWorstStatus) {
+  const CliRun r = Run({"--port", "1,7,3", "board"},
+                       {{"QUENZIL_COM1", "sim"}, {"QUENZIL_COM3", "sim:2"}, {"QUENZIL_COM7", "/dev/quenzil-none"}});
+  EXPECT_EQ(r.Status, 4) << r.Out << r.Err;
+  EXPECT_TRUE(std::regex_search(r.Out, std::regex(R"(\n1 +Qelta-A +success +[0-9.]+ s\n)"))) << r.Out;
+  EXPECT_TRUE(std::regex_search(r.Out, std::regex(R"(\n7 +- +board-error +[0-9.]+ s\n)"))) << r.Out;
+  EXPECT_TRUE(std::regex_search(r.Out, std::regex(R"(\n3 +Quenzil +success)"))) << r.Out;
+  EXPECT_NE(r.Err.find("[7] error: There appears to be a problem accessing the COM Port"), std::string::npos) << r.Err;
+}
+
+TEST_F(Cli, OfflineCommandsListChipsPortsAndFuses) {
+  CliRun r = Run({"chips", "pic16f87*"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Out,
+            "16F870\n16F871\n16F872\n16F873\n16F874\n16F876\n16F877\n16F873A\n16F874A\n16F876A\n16F877A\n16F87\n");
+  r = Run({"ports"}, {{"QUENZIL_COM2", "sim:3"}});
+  EXPECT_NE(r.Out.find("2  sim:3\n"), std::string::npos) << r.Out;
+  r = Run({"--chip", "16F88", "fuses", std::string(QUENZIL_TEST_DATA) + "/hex/p16f88.hex"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_TRUE(std::regex_search(r.Out, std::regex(R"(^word 1: [0-9A-F]{4}\nword 2: [0-9A-F]{4}\n)"))) << r.Out;
+  EXPECT_TRUE(std::regex_search(r.Out, std::regex(R"(\nWDTE: \w+)"))) << r.Out;
+}
+
+TEST_F(Cli, OperationsStillToComeAreRefused) {
+  const CliRun r = Run({"--chip", "16F84A", "program", Dir.Path + "x.hex"}, {{"QUENZIL_COM1", "sim"}});
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_NE(r.Err.find("program is not available in this build yet"), std::string::npos) << r.Err;
+}
+
+TEST_F(Cli, VerifyPassesOnTheSameChipAndNamesTheFirstDifference) {
+  std::vector<int> rom = Counting(1024, 0x3FFF);
+  auto env = SimWith(rom, Counting(64, 0xFF));
+  ASSERT_EQ(Run({"--chip", "16F84A", "read", Dir.Path + "chip.hex"}, env).Status, 0);
+  CliRun r = Run({"--chip", "16F84A", "--json", "verify", Dir.Path + "chip.hex"}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Err.find("Data verified"), std::string::npos) << r.Err;
+  EXPECT_EQ(nlohmann::json::parse(r.Out)["outcome"], "success");
+
+  rom[0x1F] ^= 0x0100;
+  env = SimWith(rom, Counting(64, 0xFF));
+  r = Run({"--chip", "16F84A", "--json", "verify", Dir.Path + "chip.hex"}, env);
+  EXPECT_EQ(r.Status, 1) << r.Err;
+  char expected[80];
+  std::snprintf(expected, sizeof expected, "error: ROM error at 0x001F\n\nGood 0x%04X\nBad 0x%04X\n",
+                rom[0x1F] ^ 0x0100, rom[0x1F]);
+  EXPECT_NE(r.Err.find(expected), std::string::npos) << r.Err;
+  const nlohmann::json j = nlohmann::json::parse(r.Out);
+  EXPECT_EQ(j["outcome"], "failed");
+  EXPECT_EQ(j["message"].get<std::string>().rfind("ROM error at 0x001F", 0), 0u) << j.dump();
+}
+
+TEST_F(Cli, BlankTellsAnErasedChipFromAWrittenOneAndEraseEmptiesIt) {
+  auto env = SimWith({});
+  CliRun r = Run({"--chip", "16F84A", "--json", "blank"}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(nlohmann::json::parse(r.Out)["blank"], true);
+  EXPECT_NE(r.Err.find("ROM = Erased"), std::string::npos) << r.Err;
+
+  env = SimWith({0x1234});
+  r = Run({"--chip", "16F84A", "--json", "blank"}, env);
+  EXPECT_EQ(r.Status, 1) << r.Err;
+  EXPECT_EQ(nlohmann::json::parse(r.Out)["blank"], false);
+  EXPECT_NE(r.Err.find("ROM = Not Erased"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("16F84A is not blank"), std::string::npos) << r.Err;
+
+  // The same chip, erased (no question: the command is the consent).
+  r = Run({"--chip", "16F84A", "erase"}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(Run({"--chip", "16F84A", "blank"}, env).Status, 0);
+  // A one-time programmable chip cannot be erased.
+  r = Run({"--chip", "12C508", "erase"}, env);
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_NE(r.Err.find("12C508 is not a flash chip"), std::string::npos) << r.Err;
+}
+
+TEST_F(Cli, IdNamesTheChipsWithTheIdAndCalibReadsTheCalibration) {
+  // A 16F84A of revision 3 in the socket while a 16F84 is chosen: no question.
+  CliRun r = Run({"--chip", "16F877A", "--json", "id"}, SimWith({}, {}, 0x0563));
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  nlohmann::json j = nlohmann::json::parse(r.Out);
+  EXPECT_EQ(j["chip_id"], "0560");
+  EXPECT_EQ(j["revision"], 3);
+  EXPECT_EQ(j["chips_with_id"], nlohmann::json::array({"16F84A"}));
+
+  std::vector<int> rom(512, 0x0FFF);
+  rom.back() = 0x0C5A;  // the calibration word: MOVLW 5A
+  r = Run({"--chip", "12C508", "--json", "calib"}, SimWith(rom, {}, 0x0FFF));
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  j = nlohmann::json::parse(r.Out);
+  EXPECT_EQ(j["oscal"], "5A") << j.dump();
+}
+
+// Every option of --help and every exit status is in the manual page, and
+// the README's example run is a real command line.
+TEST_F(Cli, HelpManualPageAndReadmeAgree) {
+  const CliRun help = Run({"--help"});
+  ASSERT_EQ(help.Status, 0);
+  std::ifstream manFile(std::string(QUENZIL_SOURCE_DIR) + "/docs/man/quenzil-cli.1");
+  const std::string man((std::istreambuf_iterator<char>(manFile)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(man.empty());
+  std::string manText = std::regex_replace(man, std::regex(R"(\\-)"), "-");
+  std::smatch m;
+  std::string rest = help.Out;
+  int options = 0;
+  while (std::regex_search(rest, m, std::regex(R"(--[a-z][a-z-]+)"))) {
+    EXPECT_NE(manText.find(m.str()), std::string::npos) << m.str() << " is not in the manual page";
+    ++options;
+    rest = m.suffix();
+  }
+  EXPECT_GT(options, 15);
+  // The README's command line uses real options and commands.
+  std::ifstream readmeFile(std::string(QUENZIL_SOURCE_DIR) + "/README.md");
+  const std::string readme((std::istreambuf_iterator<char>(readmeFile)), std::istreambuf_iterator<char>());
+  const size_t section = readme.find("## Command line");
+  ASSERT_NE(section, std::string::npos);
+  rest = readme.substr(section, readme.find("\n## ", section + 1) - section);
+  while (std::regex_search(rest, m, std::regex(R"(--[a-z][a-z-]+)"))) {
+    EXPECT_NE(help.Out.find(m.str()), std::string::npos) << m.str() << " of the README is not in --help";
+    rest = m.suffix();
+  }
+  for (const char* status : {"0", "1", "2", "3", "4", "5", "130"})
+    EXPECT_TRUE(std::regex_search(manText, std::regex(std::string(R"(\n\.TP\n\.B )") + status + "\n")))
+        << "exit status " << status;
+  for (const char* command :
+       {"program", "read", "verify", "blank", "erase", "id", "calib", "fuses", "chips", "ports", "board"}) {
+    EXPECT_NE(help.Out.find("  " + std::string(command) + " "), std::string::npos) << command;
+    EXPECT_NE(manText.find(".B " + std::string(command)), std::string::npos) << command;
+  }
+}
+
+}  // namespace

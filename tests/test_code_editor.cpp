@@ -1,0 +1,214 @@
+// The code editor: its key rules and the "Edit HEX Code" command.
+#include <gtest/gtest.h>
+
+#include "AppHarness.h"
+#include "app/TEditCodeFm.h"
+
+namespace {
+
+constexpr char kBackspace = 8, kEnter = 13, kEscape = 27;
+
+// The user selects row 1 of a grid holding start, then types keys; each key
+// passes the filter before the grid takes it.
+std::string TypeInto(TEditCodeFm& e, bool rom, const std::string& start, const std::string& keys) {
+  TCodeGrid& grid = rom ? e.ROMGrid : e.EEPROMGrid;
+  grid.SetRowCount(2);
+  grid.Cells(1, 1) = start;
+  rom ? e.ROMGridSelectCell(1, 1) : e.EEPROMGridSelectCell(1, 1);
+  for (char key : keys) {
+    rom ? e.ROMGridKeyPress(key) : e.EEPROMGridKeyPress(key);
+    grid.Type(key);
+  }
+  return grid.Cells(1, 1);
+}
+
+std::string Erase(int n) { return std::string(static_cast<size_t>(n), kBackspace); }
+
+}  // namespace
+
+TEST(CodeEditorKeys, CellsConfirmOnlyValuesTheCellCanHold) {
+  struct Case {
+    const char* What;
+    bool Rom;
+    int RomMax;
+    const char* Start;
+    std::string Keys;
+    const char* Cell;
+  };
+  const Case cases[] = {
+      {"14-bit: above the blank word refused", true, 0x3FFF, "1234", Erase(4) + "4000" + kEnter, "1234"},
+      {"14-bit: the blank word, typed in lower case", true, 0x3FFF, "1234", Erase(4) + "3fff" + kEnter, "3FFF"},
+      {"14-bit: emptied is the blank word", true, 0x3FFF, "1234", Erase(4) + kEnter, "3FFF"},
+      {"14-bit: short values get four digits", true, 0x3FFF, "1234", Erase(4) + "a" + kEnter, "000A"},
+      {"a fifth digit is dropped", true, 0x3FFF, "1234", "5", "1234"},
+      {"other keys are dropped", true, 0x3FFF, "1234", Erase(1) + "G-x ", "123"},
+      {"Escape brings the text back", true, 0x3FFF, "1234", Erase(2) + "AB" + kEscape, "1234"},
+      {"12-bit: FFF accepted with three digits", true, 0xFFF, "ABC", Erase(3) + "FFF" + kEnter, "FFF"},
+      {"12-bit: 1000 refused", true, 0xFFF, "ABC", Erase(3) + "1000" + kEnter, "ABC"},
+      {"12-bit: short values get three digits", true, 0xFFF, "ABC", Erase(3) + "12" + kEnter, "012"},
+      {"EEPROM: emptied is FF", false, 0x3FFF, "12", Erase(2) + kEnter, "FF"},
+      {"EEPROM: a third digit is dropped", false, 0x3FFF, "12", "3", "12"},
+      {"EEPROM: one digit gets two", false, 0x3FFF, "12", Erase(2) + "7" + kEnter, "07"},
+  };
+  for (const Case& c : cases) {
+    TEditCodeFm e;
+    e.FRomMax = c.RomMax;
+    EXPECT_EQ(TypeInto(e, c.Rom, c.Start, c.Keys), c.Cell) << c.What;
+  }
+  // A value no key could type (pasted, say) is refused all the same.
+  TEditCodeFm e;
+  TypeInto(e, false, "12", "");
+  e.EEPROMGrid.Cells(1, 1) = "100";
+  char enter = kEnter;
+  e.EEPROMGridKeyPress(enter);
+  EXPECT_EQ(e.EEPROMGrid.Cells(1, 1), "12");
+}
+
+TEST(CodeEditorKeys, AddressCellsCarryTheCharacterOfTheLowByte) {
+  TEditCodeFm e;
+  e.ROMGrid.SetRowCount(4);
+  e.ROMGrid.Cells(1, 1) = "3F41";
+  e.ROMGrid.Cells(1, 2) = "3FFF";
+  e.ROMGrid.Cells(1, 3) = "XYZ";
+  e.EEPROMGrid.SetRowCount(10);
+  e.EEPROMGrid.Cells(1, 9) = "7E";
+  e.FormActivate();
+  EXPECT_EQ(e.ROMGrid.Cells(0, 1), "0000 [A]");
+  EXPECT_EQ(e.ROMGrid.Cells(0, 2), "0001 [.]");
+  EXPECT_EQ(e.ROMGrid.Cells(0, 3), "0002 [.]");
+  EXPECT_EQ(e.EEPROMGrid.Cells(0, 9), "0008 [~]");
+  EXPECT_EQ(e.ROMGrid.Row, -1);
+  EXPECT_EQ(e.FEditRow, -1);
+  // Enter renews the annotation of its row.
+  TypeInto(e, true, "3F41", Erase(2) + "42" + kEnter);
+  EXPECT_EQ(e.ROMGrid.Cells(0, 1), "0000 [B]");
+}
+
+namespace {
+
+const char* const kAutoUpdateQuestion =
+    "Auto File Update is enabled.\r\rAny ROM / EEPROM data you change will not be programmed because all\r"
+    "file data will be reloaded at time of programming.\r\rDo you want to un-check this feature?";
+
+// A started controller with a chip of rom words and eight EEPROM bytes, its
+// image blank but for word 0.
+struct EditApp : AppHarness {
+  TProjFm& fm;
+  explicit EditApp(int romBlank = 0x3FFF) : fm(Start()) {
+    fm.Ctl.ChipSelect.Items = {"CHIP"};
+    fm.Ctl.ChipSelect.ItemIndex = 0;
+    fm.FRomSize = 16;
+    fm.FEepromSize = 8;
+    fm.FRomBlank = romBlank;
+    fm.FCoreType = romBlank == 0xFFF ? 4 : 5;
+    fm.FRomData.assign(16, std::to_string(romBlank));
+    fm.FRomData[0] = std::to_string(0x0F41 & romBlank);
+    fm.FEepromData.assign(8, "255");
+    fm.FDataChanged = false;
+    fm.Ctl.AutoUpdateFiles1.Checked = false;
+    View.Messages.clear();
+  }
+  // The user's part in the editor.
+  void Edit(const std::function<TModalResult(TEditCodeFm&)>& user) {
+    View.OnShowModal = [user](TForm& form) { return user(dynamic_cast<TEditCodeFm&>(form)); };
+  }
+};
+
+}  // namespace
+
+TEST(EditHexCode, StartUpWritesTheHeadings) {
+  EditApp a;
+  const TEditCodeFm& e = a.fm.EditCodeFm;
+  EXPECT_EQ(e.Caption, "Code Editor");
+  EXPECT_EQ(e.ROMGrid.Cells(0, 0), "Address");
+  EXPECT_EQ(e.ROMGrid.Cells(1, 0), "Code");
+  EXPECT_EQ(e.EEPROMGrid.Cells(0, 0), "Address");
+  EXPECT_EQ(e.EEPROMGrid.Cells(1, 0), "Data");
+}
+
+TEST(EditHexCode, NothingToEditAndTheAutoUpdateQuestion) {
+  EditApp a;
+  a.fm.FRomData.clear();
+  a.fm.FEepromData.clear();
+  a.fm.CodeImageDblClick();
+  EXPECT_EQ(a.View.Texts(), TStringList{"Nothing to edit"});
+  EXPECT_TRUE(a.View.ShownDialogs.empty());
+
+  for (TModalResult answer : {mrNo, mrYes}) {
+    EditApp b;
+    b.fm.Ctl.AutoUpdateFiles1.Checked = true;
+    b.View.Answers = {answer};
+    b.fm.EditHEXCode1Click();
+    ASSERT_EQ(b.View.Messages.size(), 1u);
+    EXPECT_EQ(b.View.Messages[0].Text, kAutoUpdateQuestion);
+    EXPECT_EQ(b.View.Messages[0].Type, mtInformation);
+    EXPECT_EQ(b.View.Messages[0].Buttons, mbYesNo);
+    EXPECT_EQ(b.View.ShownDialogs.size(), 1u);
+    EXPECT_EQ(b.fm.Ctl.AutoUpdateFiles1.Checked, answer == mrNo);
+  }
+}
+
+TEST(EditHexCode, OpensWithTheImageAndOkWritesTheEditsBack) {
+  for (int blank : {0x3FFF, 0xFFF}) {
+    EditApp a(blank);
+    a.Edit([&](TEditCodeFm& e) {
+      EXPECT_EQ(e.ROMGrid.RowCount(), 17);
+      EXPECT_EQ(e.EEPROMGrid.RowCount(), 9);
+      EXPECT_EQ(e.FRomMax, blank);
+      EXPECT_EQ(e.ROMGrid.Cells(1, 1), blank == 0xFFF ? "F41" : "0F41");
+      EXPECT_EQ(e.ROMGrid.Cells(0, 1), "0000 [A]");
+      EXPECT_EQ(e.EEPROMGrid.Cells(1, 8), "FF");
+      TypeInto(e, true, e.ROMGrid.Cells(1, 1), Erase(4) + "123" + kEnter);
+      e.EEPROMGridSelectCell(1, 3);
+      for (char key : Erase(2) + "5A" + kEnter) {
+        e.EEPROMGridKeyPress(key);
+        e.EEPROMGrid.Type(key);
+      }
+      return mrOk;
+    });
+    a.fm.EditHEXCode1Click();
+    EXPECT_EQ(a.fm.FRomData[0], "291");
+    EXPECT_EQ(a.fm.FEepromData[2], "90");
+    EXPECT_EQ(a.fm.FRomData[1], std::to_string(blank));
+    EXPECT_TRUE(a.fm.FDataChanged);
+    ASSERT_GE(a.fm.FCodeLines.size(), 2u);
+    EXPECT_EQ(a.fm.FCodeLines[1].substr(0, 10), blank == 0xFFF ? "0000:  123" : "0000: 0123");
+    // The edit is guarded by the save question.
+    a.View.Answers = {mrCancel};
+    EXPECT_FALSE(a.fm.Close());
+    EXPECT_TRUE(a.View.Shown("Data file has changed. Do you wish to save it?"));
+  }
+}
+
+TEST(EditHexCode, CancelAndUnchangedOkLeaveTheImage) {
+  for (TModalResult result : {mrCancel, mrOk}) {
+    EditApp a;
+    const TStringList rom = a.fm.FRomData;
+    a.Edit([result](TEditCodeFm& e) {
+      if (result == mrCancel) e.ROMGrid.Cells(1, 1) = "1111";
+      return result;
+    });
+    a.fm.EditHEXCode1Click();
+    EXPECT_EQ(a.fm.FRomData, rom);
+    EXPECT_FALSE(a.fm.FDataChanged);
+  }
+}
+
+// OK takes every cell under the Enter rule: a value typed and never confirmed
+// that Enter would refuse does not reach the image.
+TEST(EditHexCode, OkAppliesTheEnterRuleToUnconfirmedCells) {
+  EditApp a;
+  a.Edit([](TEditCodeFm& e) {
+    e.ROMGrid.Cells(1, 1) = "4000";  // above the blank word
+    e.ROMGrid.Cells(1, 2) = "";      // emptied: the blank word, as with Enter
+    e.ROMGrid.Cells(1, 3) = "12";    // short but valid
+    e.EEPROMGrid.Cells(1, 1) = "1FF";
+    return mrOk;
+  });
+  a.fm.EditHEXCode1Click();
+  EXPECT_EQ(a.fm.FRomData[0], std::to_string(0x0F41));
+  EXPECT_EQ(a.fm.FRomData[1], "16383");
+  EXPECT_EQ(a.fm.FRomData[2], "18");
+  EXPECT_EQ(a.fm.FEepromData[0], "255");
+  EXPECT_TRUE(a.fm.FDataChanged);
+}
