@@ -52,12 +52,13 @@ void BM_ProgramLargestChipAtLineSpeed(benchmark::State& state) {
   rig.Sim->SetLineSpeed(true);
   rig.Sim->SetWriteTimes(kWriteTimes);
 
-  double operation = 0, wire = 0, writing = 0, cpu = 0;
+  double operation = 0, wire = 0, writing = 0, host = 0, cpu = 0;
   bool complete = true;
   for (auto _ : state) {
     rig.H.View.Messages.clear();
     const long long bytesBefore = rig.Sim->BytesToBoard() + rig.Sim->BytesToHost();
     const auto writeBefore = rig.Sim->WriteTime();
+    const auto hostBefore = rig.Sim->HostTime();
     const double cpuBefore = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     fm.ProgButtClick();
@@ -66,6 +67,7 @@ void BM_ProgramLargestChipAtLineSpeed(benchmark::State& state) {
     cpu += ProcessCpuSeconds() - cpuBefore;
     wire += static_cast<double>(rig.Sim->BytesToBoard() + rig.Sim->BytesToHost() - bytesBefore) * 10.0 / 19200.0;
     writing += Seconds(rig.Sim->WriteTime() - writeBefore);
+    host += Seconds(rig.Sim->HostTime() - hostBefore);
   }
   if (!complete) state.SkipWithError("programming did not complete");
   const double runs = static_cast<double>(state.iterations());
@@ -74,6 +76,10 @@ void BM_ProgramLargestChipAtLineSpeed(benchmark::State& state) {
   state.counters["wire_s_19200"] = wire / runs;
   state.counters["board_write_s"] = writing / runs;
   state.counters["operation_per_wire_and_write"] = operation / (wire + writing);
+  // What is left once the host's turns are taken out is the simulated line's
+  // own pacing (its thread waking late, pauses between pieces).
+  state.counters["host_turns_s"] = host / runs;
+  state.counters["line_pacing_s"] = (operation - wire - writing - host) / runs;
   state.counters["process_cpu_s"] = cpu / runs;
 }
 

@@ -67,6 +67,11 @@ std::chrono::nanoseconds TSimulatedBoard::WriteTime() {
   return FWriteTime;
 }
 
+std::chrono::nanoseconds TSimulatedBoard::HostTime() {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FHostTime;
+}
+
 long long TSimulatedBoard::BytesToBoard() {
   std::lock_guard<std::mutex> lock(FMutex);
   return FBytesToBoard;
@@ -101,6 +106,10 @@ void TSimulatedBoard::HostWrote(const std::string& bytes) {
     FBoard.Receive(bytes);
     Flush();
     return;
+  }
+  if (FHostOwes) {
+    FHostTime += TClock::now() - FDeliveredAt;
+    FHostOwes = false;
   }
   const auto start = std::max(TClock::now(), FBoardBusyUntil);
   FBoardBusyUntil = start + ByteTime() * static_cast<long>(bytes.size());
@@ -183,6 +192,8 @@ void TSimulatedBoard::Run() {
       FToHost.pop_front();
       FBytesToHost += static_cast<long long>(bytes.size());
       if (FLine) FLine->Deliver(bytes);
+      FDeliveredAt = TClock::now();
+      FHostOwes = true;
       continue;
     }
     auto next = TClock::time_point::max();

@@ -61,6 +61,9 @@ class TSimulatedBoard {
   void SetWriteTimes(const TWriteTimes& times);
   // The time the board has spent writing since creation.
   std::chrono::nanoseconds WriteTime();
+  // With the line emulated: the time the host took, summed over every answer,
+  // from the answer's last byte reaching it to its next byte on the wire.
+  std::chrono::nanoseconds HostTime();
 
   // Nothing on its way: no reply waiting in the board or on the wire.
   bool Quiet();
@@ -113,6 +116,9 @@ class TSimulatedBoard {
   TClock::time_point FBoardWorkUntil{};  // end of the board's last write
   TWriteTimes FWriteTimes;
   std::chrono::nanoseconds FWriteTime{0};
+  std::chrono::nanoseconds FHostTime{0};
+  TClock::time_point FDeliveredAt{};
+  bool FHostOwes = false;  // an answer reached the host; its next write ends the turn
   std::thread FOperator;
   std::chrono::milliseconds FHandTime{0};
   long long FBytesToBoard = 0;

@@ -31,6 +31,9 @@ TEST(ProgrammingWindow, ShowsProgressAndTheResult) {
   // Start-up is over, as in a running program: the timer is the watchdog now.
   fm.FStartupPending = false;
   ASSERT_TRUE(fm.ActivateSerialPort(1));
+  // A loaded test machine can stall longer than the watchdog's 1.4 s; the
+  // watchdog is not what this test looks at.
+  fm.Timer1.SetInterval(1000);
   // The board greets after the port's reset; a user presses Program after that.
   QElapsedTimer greeting;
   greeting.start();
