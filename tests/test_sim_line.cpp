@@ -45,12 +45,14 @@ TEST(SimPort, LineSpeedTakesAtLeastTheWireTime) {
   SimBoardRig rig(1);
   rig.Sim->SetLineSpeed(true);
   TProjFm& fm = rig.Start();
-  ASSERT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+  ASSERT_TRUE(rig.H.Platform.WaitFor([&] { return fm.Ctl.StatusLabel.Caption == "Qelta-A board connected"; }));
   rig.Select({"SMALL", 64, 16, 6, 0x3FFF});
   const long long before = rig.Sim->BytesToBoard() + rig.Sim->BytesToHost();
   const auto start = std::chrono::steady_clock::now();
   fm.ReadButtClick();
-  ASSERT_TRUE(rig.Settle(5000));
+  // Wait for the read's end rather than a quiet line: at line speed the line
+  // is briefly quiet while a piece crosses from the port's thread.
+  ASSERT_TRUE(rig.H.Platform.WaitFor([&] { return fm.FStep == 0 && !fm.Timer1.Enabled(); }, 5000));
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long long bytes = rig.Sim->BytesToBoard() + rig.Sim->BytesToHost() - before;
   EXPECT_GT(bytes, 64 * 2 + 16 + 27);
