@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QTimer>
 #include <functional>
 
@@ -47,3 +49,11 @@ class TMessageBoxAnswerer {
  private:
   QTimer FTimer;
 };
+
+// Saves a picture of w for the README and the manual.
+inline void SaveScreenshot(QWidget& w, const char* file) {
+  QPixmap picture = w.grab();
+  EXPECT_FALSE(picture.isNull());
+  QDir().mkpath(QUENZIL_SOURCE_DIR "/docs/screenshots");
+  EXPECT_TRUE(picture.save(QString(QUENZIL_SOURCE_DIR "/docs/screenshots/") + file));
+}

@@ -20,13 +20,6 @@ namespace {
 
 std::string Text(const QString& s) { return s.toStdString(); }
 
-void SaveScreenshot(QWidget& w, const char* file) {
-  QPixmap picture = w.grab();
-  EXPECT_FALSE(picture.isNull());
-  QDir().mkpath(QUENZIL_SOURCE_DIR "/docs/screenshots");
-  EXPECT_TRUE(picture.save(QString(QUENZIL_SOURCE_DIR "/docs/screenshots/") + file));
-}
-
 // Answers the next message box with this button, and tells its text.
 void AnswerNextMessage(QMessageBox::StandardButton button, std::string* text) {
   QTimer::singleShot(50, [button, text] {

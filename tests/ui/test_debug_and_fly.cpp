@@ -17,13 +17,6 @@ namespace {
 
 std::string Text(const QString& s) { return s.toStdString(); }
 
-void SaveScreenshot(QWidget& w, const char* file) {
-  QPixmap picture = w.grab();
-  EXPECT_FALSE(picture.isNull());
-  QDir().mkpath(QUENZIL_SOURCE_DIR "/docs/screenshots");
-  EXPECT_TRUE(picture.save(QString(QUENZIL_SOURCE_DIR "/docs/screenshots/") + file));
-}
-
 // Runs the event loop until pred holds (or 3 s pass).
 bool ProcessUntil(const std::function<bool()>& pred) {
   for (int i = 0; i < 300 && !pred(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -28,13 +28,6 @@ void Click(QDialog& d, const char* name) {
   b->click();
 }
 
-void SaveScreenshot(QWidget& w, const char* file) {
-  QPixmap picture = w.grab();
-  EXPECT_FALSE(picture.isNull());
-  QDir().mkpath(QUENZIL_SOURCE_DIR "/docs/screenshots");
-  EXPECT_TRUE(picture.save(QString(QUENZIL_SOURCE_DIR "/docs/screenshots/") + file));
-}
-
 }  // namespace
 
 TEST(FuseEditor, LaysOutTheSlotsAndSetsTheWordsOnOk) {
