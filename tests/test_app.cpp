@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "AppHarness.h"
+#include "FileFaults.h"
 #include "app/CommandLine.h"
 #include "app/HelpSections.h"
 #include "app/ProDat.h"
@@ -197,26 +198,6 @@ TEST(Caption, NamesEveryFileAndIsCutTo80Characters) {
   fm.SetCaption();
   EXPECT_EQ(fm.Ctl.Caption, "Quenzil    Re.1.30  <short.hex>");
 }
-
-// A file size limit makes every write past it fail, for root too: a full disk.
-class FullDisk {
- public:
-  explicit FullDisk(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &FOld);
-    FOldHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = FOld;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FullDisk() {
-    setrlimit(RLIMIT_FSIZE, &FOld);
-    signal(SIGXFSZ, FOldHandler);
-  }
-
- private:
-  rlimit FOld{};
-  void (*FOldHandler)(int) = nullptr;
-};
 
 TEST(Shutdown, AFailedWriteKeepsTheOldSettingsWhole) {
   AppHarness h;

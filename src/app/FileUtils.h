@@ -4,6 +4,9 @@
 #include <string>
 
 bool FileExists(const std::string& path);  // an existing regular file
+// Why path is no existing regular file: the system's reason, "Is a directory"
+// or "Not a regular file".
+std::string NotAFileReason(const std::string& path);
 bool DirectoryExists(const std::string& path);
 bool IsExecutableFile(const std::string& path);        // an existing regular file we may run
 std::string ExtractFileName(const std::string& path);  // "/a/b.hex" -> "b.hex"

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 TStringList SplitLines(const std::string& text) {
   TStringList lines;
@@ -27,19 +25,73 @@ TStringList SplitLines(const std::string& text) {
   return lines;
 }
 
-bool LoadLinesFromFile(const std::string& path, TStringList& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return false;
-  lines = SplitLines(buffer.str());
-  return true;
-}
-
 static bool Fail(std::string* error, const std::string& what) {
   if (error) *error = what + ": " + std::strerror(errno);
   return false;
+}
+
+bool ReadLines(const std::string& path, const std::function<bool(std::string&)>& take, size_t keep,
+               std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(error, path);
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    errno = EISDIR;
+    return Fail(error, path);
+  }
+  std::string line;
+  bool inLine = false;   // characters since the last line end
+  bool afterCr = false;  // an LF now still belongs to that CR
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int saved = errno;
+      close(fd);
+      errno = saved;
+      return Fail(error, path);
+    }
+    if (n == 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = buffer[i];
+      if (c == '\n' && afterCr) {
+        afterCr = false;
+        continue;
+      }
+      afterCr = c == '\r';
+      if (c == '\r' || c == '\n') {
+        inLine = false;
+        const bool more = take(line);
+        line.clear();
+        if (!more) {
+          close(fd);
+          return true;
+        }
+      } else {
+        inLine = true;
+        if (line.size() < keep) line += c;
+      }
+    }
+  }
+  close(fd);
+  if (inLine) take(line);
+  return true;
+}
+
+bool LoadLinesFromFile(const std::string& path, TStringList& lines, std::string* error) {
+  TStringList read;
+  if (!ReadLines(
+          path,
+          [&read](std::string& line) {
+            read.push_back(std::move(line));
+            return true;
+          },
+          std::string::npos, error))
+    return false;
+  lines = std::move(read);
+  return true;
 }
 
 namespace {

@@ -3,12 +3,20 @@
 // destroys the file it replaces.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/VclTypes.h"
 
-// Reads the lines of a file; false when it cannot be read.
-bool LoadLinesFromFile(const std::string& path, TStringList& lines);
+// Reads the lines of a file; false when it cannot be read (a read error part
+// way through included), and then, when error is given, says why.
+bool LoadLinesFromFile(const std::string& path, TStringList& lines, std::string* error = nullptr);
+
+// Hands the lines of a file to take one by one; reading stops early when take
+// returns false. Characters of a line beyond keep are dropped, so a file of
+// one endless line costs no memory. False as LoadLinesFromFile.
+bool ReadLines(const std::string& path, const std::function<bool(std::string&)>& take, size_t keep = std::string::npos,
+               std::string* error = nullptr);
 
 // Splits text into lines at CR LF, LF or CR; a final line end adds no line.
 TStringList SplitLines(const std::string& text);

@@ -27,19 +27,40 @@ TStringList AsCells(const std::vector<int>& values) {
   return cells;
 }
 
+// A bad line is quoted in its message only as far as a dialog can show it.
+constexpr size_t kQuoted = 64;
+
+std::string Quoted(const std::string& line) { return line.size() > kQuoted ? line.substr(0, kQuoted) + "..." : line; }
+
+// The lines up to the one that ends the scan, each cut after kQuoted + 1
+// characters (a longer line is bad anyway): a huge or binary file is refused
+// at its first bad line without being held in memory.
+bool ReadHexLines(const std::string& path, TStringList& lines, std::string& error) {
+  lines.clear();
+  return ReadLines(
+      path,
+      [&lines](std::string& line) {
+        lines.push_back(std::move(line));
+        return !EndsHexScan(lines.back());
+      },
+      kQuoted + 1, &error);
+}
+
 }  // namespace
 
 int TProjFm::ScanHexFile() { return ScanHexLines(FWorkList, FHexError); }
 
 bool TProjFm::LoadTheHexFile(const std::string& FileName) {
-  if (!LoadLinesFromFile(FileName, FWorkList)) {
-    View.MessageDlg("Error loading file", mtError, mbOK);
+  std::string error;
+  if (!ReadHexLines(FileName, FWorkList, error)) {
+    View.MessageDlg("Error loading file", mtError, mbOK, error);
     return false;
   }
   int bad = ScanHexFile();
   if (bad >= 0) {
-    View.MessageDlg("Error in HEX file - line " + std::to_string(bad) + "\r\r" + FWorkList[bad] + "\r\r" + FHexError,
-                    mtError, mbOK);
+    View.MessageDlg(
+        "Error in HEX file - line " + std::to_string(bad) + "\r\r" + Quoted(FWorkList[bad]) + "\r\r" + FHexError,
+        mtError, mbOK);
     return false;
   }
   const THexChip chip = ChipOf(*this);

@@ -34,6 +34,11 @@ struct THexStage {
 // 0-based index of the first bad line, with the reason.
 int ScanHexLines(const TStringList& lines, std::string& reason);
 
+// Whether the scan stops at this line whatever it holds: the end record's
+// length ends the file, and a line too short or too long is bad. No line after
+// it is ever looked at.
+bool EndsHexScan(const std::string& line);
+
 // Blank staging for the chip: ROM words at RomBlank, EEPROM bytes at 255.
 THexStage BlankStage(const THexChip& chip);
 

@@ -31,8 +31,9 @@ bool IsBlankCell(const TStringList& cells, int index, const std::string& blank) 
 // The lines go to a temporary file that replaces the old one only when
 // complete, so a failed save leaves the previous file as it was.
 static bool WriteHexLines(TProjFm& fm, bool built) {
-  if (built && SaveLinesToFile(fm.SaveDialog1.FileName, fm.FWorkList)) return true;
-  fm.View.MessageDlg("A problem occurred while trying to save the HEX file", mtError, mbOK);
+  std::string error;
+  if (built && SaveLinesToFile(fm.SaveDialog1.FileName, fm.FWorkList, &error)) return true;
+  fm.View.MessageDlg("A problem occurred while trying to save the HEX file", mtError, mbOK, error);
   return false;
 }
 

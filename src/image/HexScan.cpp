@@ -15,6 +15,8 @@ int Fail(std::string& reason, const char* why, int line) {
 
 }  // namespace
 
+bool EndsHexScan(const std::string& line) { return line.size() <= kShortest || line.size() > kLongest; }
+
 int ScanHexLines(const TStringList& lines, std::string& reason) {
   int expected = 0;
   for (size_t n = 0; n < lines.size(); ++n) {

@@ -50,7 +50,7 @@ bool TProjFm::DoLoadProcedure(bool Merge, const std::string& FileName) {
 
   // A file that is gone is named, so the emptied image does not go unexplained.
   const bool exists = FileExists(name);
-  if (!exists) View.MessageDlg("File not found\r\r" + name, mtError, mbOK);
+  if (!exists) View.MessageDlg("File not found\r\r" + name, mtError, mbOK, NotAFileReason(name));
   bool loaded = exists && LoadTheHexFile(name);
   if (loaded) {
     if (Merge) {

@@ -1,0 +1,297 @@
+// HEX files that cannot be read or written as asked: every load and save
+// tells the user what went wrong and keeps the user's data and files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+
+#include "AppHarness.h"
+#include "FileFaults.h"
+#include "image/HexWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Rec(const std::string& body) { return ":" + body + CheckSum(body); }
+
+const std::string kLoadError = "Error loading file";
+const std::string kSaveError = "A problem occurred while trying to save the HEX file";
+
+// Peak memory the process gains while fn runs, in bytes.
+size_t PeakGrowth(const std::function<void()>& fn) {
+  auto status = [](const std::string& key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind(key + ":", 0) == 0) return std::stoull(line.substr(key.size() + 1)) * 1024;
+    return 0ull;
+  };
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+  const size_t before = status("VmRSS");
+  fn();
+  const size_t peak = status("VmHWM");
+  return peak > before ? peak - before : 0;
+}
+
+// The controller with a 14-bit chip (ROM, EEPROM, ID and one configuration
+// word) or an 18F chip selected.
+struct FileApp : AppHarness {
+  TProjFm& fm;
+  explicit FileApp(bool core16 = false) : fm(Start()) {
+    fm.Ctl.ChipSelect.Items = {core16 ? "18F452" : "16F84A"};
+    fm.Ctl.ChipSelect.ItemIndex = 0;
+    fm.FRomSize = core16 ? 0x4000 : 0x400;
+    fm.FEepromSize = core16 ? 0x100 : 0x80;
+    fm.FRomBlank = core16 ? 0xFFFF : 0x3FFF;
+    fm.FCoreType = core16 ? 0 : 5;
+    fm.FFuseCount = core16 ? 7 : 1;
+    fm.FFuseBlank.fill(0xFFFF);
+    fm.FFuseBlank[1] = core16 ? 0x27FF : 0x3FFF;
+    fm.FFlashChip = true;
+    View.Messages.clear();
+  }
+  ~FileApp() { fs::current_path(StartDir); }
+  const fs::path StartDir = fs::current_path();
+
+  bool LoadByDialog(const std::string& path) {
+    View.OnOpenFile = [path](TFileDialog& d) {
+      d.FileName = path;
+      return true;
+    };
+    return fm.DoLoadProcedure(false, "");
+  }
+  void SaveAs(const std::string& path) {
+    View.OnSaveFile = [path](TFileDialog& d) {
+      d.FileName = path;
+      return true;
+    };
+    fm.SaveButtClick();
+  }
+  // Fills the image with data of the user's that is not in any file.
+  void ChangeImage() {
+    fm.ResetCodeMemory(true, true);
+    for (size_t i = 0; i < fm.FRomData.size(); ++i) fm.FRomData[i] = std::to_string(i % 97);
+    fm.FEepromData[3] = "7";
+    fm.FuseEditFM.IDedit.Text = fm.FRomBlank == 0xFFFF ? "12345678" : "1234";
+    fm.FFuse[1] = 0x1234;
+    fm.FDataChanged = true;
+  }
+};
+
+struct Image {
+  TStringList Rom, Eeprom;
+  std::string Id;
+  std::array<int32_t, 8> Fuse;
+  bool operator==(const Image&) const = default;
+};
+
+Image Take(const TProjFm& fm) { return {fm.FRomData, fm.FEepromData, fm.FuseEditFM.IDedit.Text, fm.FFuse}; }
+
+const std::string kGoodFile = Rec("020000000500") + "\r\n:00000001FF\r\n";
+
+}  // namespace
+
+// A name that is no readable HEX file gives its message, with the system's
+// reason, and leaves no half-loaded image; the file itself is not changed.
+TEST(LoadFaults, EachBadFileIsReportedAndLeavesNoHalfImage) {
+  struct Case {
+    const char* Name;
+    std::function<std::string(FileApp&)> Make;  // returns the name to load
+    std::string Message;                        // "" when the file loads
+    std::string Detail;                         // the end of the detail text
+  };
+  const std::string longLine = ":" + std::string(1 << 20, '0');
+  const Case cases[] = {
+      {"a directory",
+       [](FileApp& a) {
+         fs::create_directory(a.Dir.Path + "dir.hex");
+         return a.Dir.Path + "dir.hex";
+       },
+       "File not found\r\r", "Is a directory"},
+      // Opening a pipe would wait for a writer for ever.
+      {"a pipe",
+       [](FileApp& a) {
+         mkfifo((a.Dir.Path + "pipe.hex").c_str(), 0644);
+         return a.Dir.Path + "pipe.hex";
+       },
+       "File not found\r\r", "Not a regular file"},
+      {"a folder that is a file", [](FileApp& a) { return a.Dir.Write("plain", "x") + "/a.hex"; }, "File not found\r\r",
+       "Not a directory"},
+      // A regular file whose reading fails, as on a failing disk.
+      {"a read error", [](FileApp&) { return std::string("/proc/self/mem"); }, kLoadError,
+       "/proc/self/mem: Input/output error"},
+      {"empty", [](FileApp& a) { return a.Dir.Write("empty.hex", ""); }, "", ""},
+      {"binary",
+       [](FileApp& a) {
+         std::string bytes;
+         for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 7919) & 0xFF);
+         return a.Dir.Write("bin.hex", bytes);
+       },
+       "Error in HEX file - line 0\r\r", "Invalid line length"},
+      {"a NUL in a record",
+       [](FileApp& a) {
+         return a.Dir.Write("nul.hex", Rec("020000000500") + "\r\n" + ":0200000005" + std::string(1, '\0') + "0F1\r\n");
+       },
+       "Error in HEX file - line 1\r\r", "\r\rInvalid character found in file"},
+      {"a very long line", [&](FileApp& a) { return a.Dir.Write("long.hex", kGoodFile.substr(0, 21) + longLine); },
+       "Error in HEX file - line 1\r\r", "\r\rInvalid line length"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FileApp app;
+    const std::string path = c.Make(app);
+    std::string before;
+    if (fs::is_regular_file(path)) before = app.Dir.Read(fs::path(path).filename());
+    const bool loaded = app.LoadByDialog(path);
+    EXPECT_EQ(loaded, c.Message.empty());
+    if (c.Message.empty()) {
+      EXPECT_TRUE(app.View.Messages.empty());
+      EXPECT_EQ(app.fm.FRomData, TStringList(0x400, "16383"));
+      EXPECT_EQ(app.fm.FHexFiles, TStringList{path});
+      continue;
+    }
+    ASSERT_EQ(app.View.Messages.size(), 1u);
+    const FakeView::Message& m = app.View.Messages[0];
+    EXPECT_EQ(m.Type, mtError);
+    EXPECT_EQ(m.Text.substr(0, c.Message.size()), c.Message);
+    const std::string& said = m.Text.rfind("Error in HEX", 0) == 0 ? m.Text : m.Detail;
+    EXPECT_TRUE(said.ends_with(c.Detail)) << said.substr(0, 200);
+    if (m.Text.rfind("File not found", 0) == 0) {
+      EXPECT_EQ(m.Text, "File not found\r\r" + path);
+    }
+    // The line quoted is cut to a size a dialog can show.
+    EXPECT_LT(m.Text.size(), 200u);
+    EXPECT_TRUE(app.fm.FRomData.empty());
+    EXPECT_TRUE(app.fm.FHexFiles.empty());
+    if (fs::is_regular_file(path) && path.rfind(app.Dir.Path, 0) == 0) {
+      EXPECT_EQ(app.Dir.Read(fs::path(path).filename()), before);
+    }
+  }
+}
+
+// A file closed to us by its mode bits (root is made to meet them too).
+TEST(LoadFaults, UnreadableFileIsReportedWithItsReason) {
+  FileApp app;
+  if (!ModeBitsApply::Work(app.Dir.Path)) GTEST_SKIP() << "permission checks cannot be made to apply here";
+  const std::string path = app.Dir.Write("closed.hex", kGoodFile);
+  chmod(path.c_str(), 0);
+  {
+    ModeBitsApply apply;
+    EXPECT_FALSE(app.LoadByDialog(path));
+  }
+  ASSERT_EQ(app.View.Texts(), TStringList{kLoadError});
+  EXPECT_EQ(app.View.Messages[0].Detail, path + ": Permission denied");
+  EXPECT_TRUE(app.fm.FRomData.empty());
+}
+
+// 100 MB of bytes that hold no line end are refused at their first line
+// without being held in memory.
+TEST(LoadFaults, HugeFileIsRefusedWithoutBeingHeld) {
+  constexpr size_t kSize = 100u << 20;
+  FileApp app;
+  {
+    std::ofstream out(app.Dir.Path + "huge.hex", std::ios::binary);
+    const std::string block(1 << 20, '\xA5');
+    for (size_t i = 0; i < kSize / block.size(); ++i) out << block;
+  }
+  bool loaded = true;
+  const size_t grown = PeakGrowth([&] { loaded = app.LoadByDialog(app.Dir.Path + "huge.hex"); });
+  EXPECT_FALSE(loaded);
+  ASSERT_EQ(app.View.Messages.size(), 1u);
+  EXPECT_EQ(app.View.Messages[0].Text,
+            "Error in HEX file - line 0\r\r" + std::string(64, '\xA5') + "...\r\rInvalid line length");
+  EXPECT_LT(grown, kSize / 10);
+}
+
+// A save that cannot be completed says why, keeps the image and its changed
+// mark (so the save question still guards it) and leaves the file it was to
+// replace as it was, with no temporary file beside it.
+TEST(SaveFaults, EachFailedSaveKeepsTheImageAndTheOldFile) {
+  struct Case {
+    const char* Name;
+    std::function<std::string(FileApp&)> Make;  // returns the name to save as
+    std::function<void(FileApp&)> WhileSaving;  // runs once the name is chosen
+    const char* Reason;
+    bool NeedsModeBits;
+  };
+  const std::string old = "old contents\r\n";
+  const Case cases[] = {
+      {"a full disk", [&](FileApp& a) { return a.Dir.Write("out/full.hex", old); }, nullptr, "File too large", false},
+      {"a read-only folder",
+       [&](FileApp& a) {
+         const std::string path = a.Dir.Write("out/kept.hex", old);
+         chmod((a.Dir.Path + "out").c_str(), 0555);
+         return path;
+       },
+       nullptr, "Permission denied", true},
+      {"a folder gone after the name was chosen", [](FileApp& a) { return a.Dir.Path + "out/new.hex"; },
+       [](FileApp& a) { fs::remove_all(a.Dir.Path + "out"); }, "No such file or directory", false},
+      {"a folder that is a file", [](FileApp& a) { return a.Dir.Write("out/plain", "x") + "/new.hex"; }, nullptr,
+       "Not a directory", false},
+  };
+  bool modeBitsWork = true;
+  for (const Case& c : cases) {
+    for (const bool core16 : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (core16 ? ", INHX32" : ", INHX8M"));
+      FileApp app(core16);
+      if (c.NeedsModeBits && !ModeBitsApply::Work(app.Dir.Path)) {
+        modeBitsWork = false;
+        continue;
+      }
+      fs::create_directory(app.Dir.Path + "out");
+      const std::string path = c.Make(app);
+      app.ChangeImage();
+      app.fm.FHexFiles = {app.Dir.Path + "earlier.hex"};
+      app.fm.SetCaption();
+      const Image image = Take(app.fm);
+      const std::string caption = app.fm.Ctl.Caption;
+      app.View.OnSaveFile = [&](TFileDialog& d) {
+        d.FileName = path;
+        if (c.WhileSaving) c.WhileSaving(app);
+        return true;
+      };
+      {
+        std::optional<FullDisk> full;
+        std::optional<ModeBitsApply> modeBits;
+        if (c.Reason == std::string("File too large")) full.emplace(100);
+        if (c.NeedsModeBits) modeBits.emplace();
+        app.fm.SaveButtClick();
+      }
+      ASSERT_EQ(app.View.Texts(), TStringList{kSaveError});
+      EXPECT_EQ(app.View.Messages[0].Type, mtError);
+      EXPECT_EQ(app.View.Messages[0].Detail, path + ": " + c.Reason);
+      EXPECT_TRUE(Take(app.fm) == image);
+      EXPECT_TRUE(app.fm.FDataChanged);
+      EXPECT_EQ(app.fm.FHexFiles, TStringList{app.Dir.Path + "earlier.hex"});
+      EXPECT_EQ(app.fm.Ctl.Caption, caption);
+      EXPECT_EQ(app.fm.FRecentFiles[0], "?");
+      if (fs::is_regular_file(path)) {
+        EXPECT_EQ(app.Dir.Read(path.substr(app.Dir.Path.size())), old);
+      }
+      if (fs::is_directory(app.Dir.Path + "out")) {
+        EXPECT_EQ(std::distance(fs::directory_iterator(app.Dir.Path + "out"), fs::directory_iterator()), 1);
+      }
+
+      // Load asks, the save behind Yes fails again: the load is abandoned.
+      app.View.Messages.clear();
+      app.View.FileDialogs.clear();
+      app.View.Answers = {mrYes};
+      app.View.OnSaveFile = [&](TFileDialog& d) {
+        d.FileName = app.Dir.Path + "gone/x.hex";
+        return true;
+      };
+      app.fm.LoadButtClick();
+      EXPECT_EQ(app.View.Texts(), (TStringList{"Data file has changed. Do you wish to save it?", kSaveError}));
+      ASSERT_EQ(app.View.FileDialogs.size(), 1u);
+      EXPECT_EQ(app.View.FileDialogs[0].Title, "Save HEX File");
+      EXPECT_TRUE(Take(app.fm) == image);
+      chmod((app.Dir.Path + "out").c_str(), 0755);
+    }
+  }
+  if (!modeBitsWork) GTEST_SKIP() << "read-only folder not tried: permission checks cannot be made to apply here";
+}
