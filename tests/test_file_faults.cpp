@@ -189,23 +189,32 @@ TEST(LoadFaults, UnreadableFileIsReportedWithItsReason) {
   EXPECT_TRUE(app.fm.FRomData.empty());
 }
 
-// 100 MB of bytes that hold no line end are refused at their first line
-// without being held in memory.
+// 100 MB that are no HEX file, as one endless line or as many short ones,
+// are refused at their first line without being held in memory.
 TEST(LoadFaults, HugeFileIsRefusedWithoutBeingHeld) {
   constexpr size_t kSize = 100u << 20;
-  FileApp app;
-  {
-    std::ofstream out(app.Dir.Path + "huge.hex", std::ios::binary);
-    const std::string block(1 << 20, '\xA5');
-    for (size_t i = 0; i < kSize / block.size(); ++i) out << block;
+  struct Case {
+    const char* Name;
+    std::string Block;  // repeated to fill the file
+    std::string Line0;  // as the message quotes it
+  };
+  const Case cases[] = {
+      {"no line end", std::string(1 << 20, '\xA5'), std::string(64, '\xA5') + "..."},
+      {"short lines", std::string(1 << 20, '\n'), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FileApp app;
+    {
+      std::ofstream out(app.Dir.Path + "huge.hex", std::ios::binary);
+      for (size_t i = 0; i < kSize / c.Block.size(); ++i) out << c.Block;
+    }
+    bool loaded = true;
+    const size_t grown = PeakGrowth([&] { loaded = app.LoadByDialog(app.Dir.Path + "huge.hex"); });
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(app.View.Texts(), TStringList{"Error in HEX file - line 0\r\r" + c.Line0 + "\r\rInvalid line length"});
+    EXPECT_LT(grown, kSize / 10);
   }
-  bool loaded = true;
-  const size_t grown = PeakGrowth([&] { loaded = app.LoadByDialog(app.Dir.Path + "huge.hex"); });
-  EXPECT_FALSE(loaded);
-  ASSERT_EQ(app.View.Messages.size(), 1u);
-  EXPECT_EQ(app.View.Messages[0].Text,
-            "Error in HEX file - line 0\r\r" + std::string(64, '\xA5') + "...\r\rInvalid line length");
-  EXPECT_LT(grown, kSize / 10);
 }
 
 // A save that cannot be completed says why, keeps the image and its changed

@@ -34,12 +34,7 @@ bool ReadLines(const std::string& path, const std::function<bool(std::string&)>&
                std::string* error) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(error, path);
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    errno = EISDIR;
-    return Fail(error, path);
-  }
+  // A directory opens, and then its reading fails.
   std::string line;
   bool inLine = false;   // characters since the last line end
   bool afterCr = false;  // an LF now still belongs to that CR
