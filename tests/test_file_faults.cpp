@@ -11,6 +11,7 @@
 
 #include "AppHarness.h"
 #include "FileFaults.h"
+#include "app/TextFile.h"
 #include "image/HexWriter.h"
 
 namespace fs = std::filesystem;
@@ -189,6 +190,19 @@ TEST(LoadFaults, UnreadableFileIsReportedWithItsReason) {
   EXPECT_TRUE(app.fm.FRomData.empty());
 }
 
+// Files are read in pieces: a line end split between two pieces is still one
+// line end, and every kind of line end reads as in a text held whole.
+TEST(LineReading, PiecesReadAsTheWholeText) {
+  TempDir dir;
+  const std::string piece(65535, 'a');
+  const std::string texts[] = {piece + "\r\nb", piece + "\r\rb\r\n", piece + "a\r\nb\n\nc\rd\r\n\re", "x"};
+  for (const std::string& text : texts) {
+    TStringList lines;
+    ASSERT_TRUE(LoadLinesFromFile(dir.Write("t.txt", text), lines));
+    EXPECT_TRUE(lines == SplitLines(text)) << text.substr(65530);
+  }
+}
+
 // 100 MB that are no HEX file, as one endless line or as many short ones,
 // are refused at their first line without being held in memory.
 TEST(LoadFaults, HugeFileIsRefusedWithoutBeingHeld) {
@@ -242,6 +256,14 @@ TEST(SaveFaults, EachFailedSaveKeepsTheImageAndTheOldFile) {
        [](FileApp& a) { fs::remove_all(a.Dir.Path + "out"); }, "No such file or directory", false},
       {"a folder that is a file", [](FileApp& a) { return a.Dir.Write("out/plain", "x") + "/new.hex"; }, nullptr,
        "Not a directory", false},
+
+      // Replacing it would swap a pipe or a device for a plain file.
+      {"a pipe",
+       [](FileApp& a) {
+         mkfifo((a.Dir.Path + "out/pipe.hex").c_str(), 0644);
+         return a.Dir.Path + "out/pipe.hex";
+       },
+       nullptr, "Not a regular file", false},
   };
   bool modeBitsWork = true;
   for (const Case& c : cases) {
@@ -258,6 +280,7 @@ TEST(SaveFaults, EachFailedSaveKeepsTheImageAndTheOldFile) {
       app.fm.FHexFiles = {app.Dir.Path + "earlier.hex"};
       app.fm.SetCaption();
       const Image image = Take(app.fm);
+      const fs::file_type type = fs::symlink_status(path).type();
       const std::string caption = app.fm.Ctl.Caption;
       app.View.OnSaveFile = [&](TFileDialog& d) {
         d.FileName = path;
@@ -279,6 +302,7 @@ TEST(SaveFaults, EachFailedSaveKeepsTheImageAndTheOldFile) {
       EXPECT_EQ(app.fm.FHexFiles, TStringList{app.Dir.Path + "earlier.hex"});
       EXPECT_EQ(app.fm.Ctl.Caption, caption);
       EXPECT_EQ(app.fm.FRecentFiles[0], "?");
+      EXPECT_EQ(fs::symlink_status(path).type(), type);
       if (fs::is_regular_file(path)) {
         EXPECT_EQ(app.Dir.Read(path.substr(app.Dir.Path.size())), old);
       }

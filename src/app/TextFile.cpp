@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/FileUtils.h"
+
 TStringList SplitLines(const std::string& text) {
   TStringList lines;
   std::string line;
@@ -121,6 +123,13 @@ mode_t ModeFor(const std::string& path) {
 
 bool WriteFileAtomically(const std::string& fileName, const std::string& contents, std::string* error) {
   const std::string path = FollowLinks(fileName);
+  // Only a regular file is replaced: a pipe or a device there would become a
+  // plain file.
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (error) *error = fileName + ": " + NotAFileReason(path);
+    return false;
+  }
   std::string dir = ".";
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
