@@ -190,6 +190,37 @@ TEST(LoadFaults, UnreadableFileIsReportedWithItsReason) {
   EXPECT_TRUE(app.fm.FRomData.empty());
 }
 
+// A bad file merged into changes that no file holds (an edit, a chip read)
+// would empty the image with them: the save question comes first, and Cancel
+// keeps everything as it was.
+TEST(LoadFaults, BadMergeIntoChangedDataAsksFirst) {
+  for (const TModalResult answer : {mrCancel, mrNo}) {
+    SCOPED_TRACE(answer == mrCancel ? "Cancel" : "No");
+    FileApp app;
+    app.ChangeImage();
+    app.fm.FHexFiles = {app.Dir.Write("a.hex", kGoodFile)};
+    const Image image = Take(app.fm);
+    const std::string bad = app.Dir.Write("bad.hex", "junk\r\n");
+    app.View.OnOpenFile = [&](TFileDialog& d) {
+      d.FileName = bad;
+      return true;
+    };
+    app.View.Answers = {mrOk, answer};
+    app.fm.Merge1Click();
+    ASSERT_EQ(app.View.Messages.size(), 2u);
+    EXPECT_EQ(app.View.Messages[0].Text, "Error in HEX file - line 0\r\rjunk\r\rInvalid line length");
+    EXPECT_EQ(app.View.Messages[1].Text, "Data file has changed. Do you wish to save it?");
+    if (answer == mrCancel) {
+      EXPECT_TRUE(Take(app.fm) == image);
+      EXPECT_TRUE(app.fm.FDataChanged);
+      EXPECT_EQ(app.fm.FHexFiles, TStringList{app.Dir.Path + "a.hex"});
+    } else {
+      EXPECT_TRUE(app.fm.FRomData.empty());
+      EXPECT_TRUE(app.fm.FHexFiles.empty());
+    }
+  }
+}
+
 // Files are read in pieces: a line end split between two pieces is still one
 // line end, and every kind of line end reads as in a text held whole.
 TEST(LineReading, PiecesReadAsTheWholeText) {

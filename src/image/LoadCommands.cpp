@@ -74,7 +74,9 @@ bool TProjFm::DoLoadProcedure(bool Merge, const std::string& FileName) {
     // any dialog keep the one restored at start-up.
     if (!OpenDialog1.FileName.empty()) FHexDir = ExtractFilePath(OpenDialog1.FileName);
     CreateCodeData();
-  } else {
+  } else if (!Merge || FileSaveQuery(true)) {
+    // A bad merge would empty an image with changes no file holds: after the
+    // save question, Cancel (or a save not made) keeps the image as it was.
     ResetCodeMemory(false, true);
   }
   DisplayCodeLines();
