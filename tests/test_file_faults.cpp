@@ -359,3 +359,43 @@ TEST(SaveFaults, EachFailedSaveKeepsTheImageAndTheOldFile) {
   }
   if (!modeBitsWork) GTEST_SKIP() << "read-only folder not tried: permission checks cannot be made to apply here";
 }
+
+// The settings, recent files among them, are written on close through the
+// same writer: a write that fails lets the program close and keeps the old
+// settings file whole (a full disk is tried with the other settings tests).
+TEST(SaveFaults, SettingsThatCannotBeWrittenKeepTheOldFile) {
+  struct Case {
+    const char* Name;
+    std::function<void(AppHarness&)> Break;
+    bool NeedsModeBits;
+  };
+  const Case cases[] = {
+      {"a read-only program folder", [](AppHarness& h) { chmod(h.Dir.Path.c_str(), 0555); }, true},
+      {"a program folder gone", [](AppHarness& h) { fs::remove_all(h.Dir.Path); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    AppHarness h;
+    if (c.NeedsModeBits && !ModeBitsApply::Work(h.Dir.Path)) {
+      GTEST_SKIP() << "read-only folder not tried: permission checks cannot be made to apply here";
+    }
+    h.Dir.WriteLines("pro.dat", {"2"});
+    TProjFm& fm = h.Start();
+    fm.FRecentFiles[0] = h.Dir.Write("a.hex", kGoodFile);
+    c.Break(h);
+    {
+      std::optional<ModeBitsApply> modeBits;
+      if (c.NeedsModeBits) modeBits.emplace();
+      EXPECT_TRUE(fm.Close());
+    }
+    EXPECT_TRUE(h.View.Closed);
+    if (fs::exists(h.Dir.Path)) {
+      EXPECT_EQ(h.Dir.Read("pro.dat"), "2\r\n");
+      // pro.dat, chipinfo.cid and a.hex: no temporary file is left.
+      EXPECT_EQ(std::distance(fs::directory_iterator(h.Dir.Path), fs::directory_iterator()), 3);
+    } else {
+      EXPECT_FALSE(fs::exists(h.Dir.Path + "pro.dat"));
+    }
+    chmod(h.Dir.Path.c_str(), 0700);
+  }
+}
