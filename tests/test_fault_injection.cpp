@@ -288,11 +288,16 @@ TEST(DeviceVanishes, MidProgramEndsACommandLineRunWithFailure) {
 }
 
 // The board stops answering at each stage of programming: the image stays
-// as it was, and after a reset the chip programs.
+// as it was, automatic programming ends, and after a reset the chip programs.
 TEST(BoardFallsSilent, MidProgrammingLeavesTheImageAsItWas) {
+  struct Case {
+    int Step;
+    bool Automatic;
+  };
   // ROM blocks, EEPROM pairs, the EEPROM read-back, the configuration read-back.
-  for (int step : {401, 403, 405, 410}) {
-    SCOPED_TRACE(step);
+  for (const Case c : {Case{401, false}, Case{403, false}, Case{405, false}, Case{410, false}, Case{401, true}}) {
+    SCOPED_TRACE(testing::Message() << c.Step << (c.Automatic ? " automatic" : ""));
+    const int step = c.Step;
     SimBoardRig rig;
     TProjFm& fm = rig.Start();
     rig.Board(FillChip);
@@ -308,12 +313,16 @@ TEST(BoardFallsSilent, MidProgrammingLeavesTheImageAsItWas) {
         b.TakeOutput();
       });
     });
-    fm.ProgButtClick();
+    if (c.Automatic)
+      fm.AutoProgramClick();
+    else
+      fm.ProgButtClick();
     ASSERT_TRUE(rig.H.Platform.WaitFor([&] { return fell; }, 5000));
     rig.Settle();
     ExpectLostBoardReported(rig, files);
     EXPECT_TRUE(Image(fm) == image);
     EXPECT_FALSE(fm.FProgramComplete);
+    EXPECT_FALSE(fm.Ctl.AutoProgram.Checked);
 
     rig.Board([](TSimBoard& b) { b.Faults.Silent = false; });
     fm.Reset1Click();
