@@ -236,6 +236,7 @@ TEST(DeviceVanishes, MidProgramOnAPseudoTerminal) {
   TProjFm& fm = rig.StartOnPty();
   ASSERT_TRUE(rig.Until([&] { return rig.Connected(); }));
   ReadyToProgram(rig);
+  fm.FDataChanged = true;  // edits not saved yet: they must stay marked
   const TImageState image = Image(fm);
   const auto files = Files(rig.H.Dir.Path);
 
