@@ -179,9 +179,12 @@ struct PtyRig : SimBoardRig {
   }
   // Plugged in again: switching the port off and on reaches the new device.
   bool Replug() {
+    Fm->SerialOff1Click();
+    return PlugAndSwitchOn();
+  }
+  bool PlugAndSwitchOn() {
     Device.VanishAfterPieces = -1;
     Device.Plug();
-    Fm->SerialOff1Click();
     Fm->SerialOff1Click();
     Device.Greet();
     return Until([this] { return Connected(); });
@@ -248,10 +251,19 @@ TEST(DeviceVanishes, MidProgramOnAPseudoTerminal) {
   EXPECT_FALSE(fm.FProgramComplete);
   rig.ExpectDeviceNamed();
 
-  ASSERT_TRUE(rig.Replug());
+  // Switched off and on before the device is back: the port stays off, and
+  // the message says which device is missing.
+  fm.SerialOff1Click();
+  fm.SerialOff1Click();
+  EXPECT_FALSE(fm.Serial1.Active());
+  ASSERT_EQ(rig.H.View.Messages.size(), 3u);
+  EXPECT_EQ(rig.H.View.Messages[2].Text, "There appears to be a problem accessing the COM Port");
+  EXPECT_EQ(rig.H.View.Messages[2].Detail.rfind(rig.Device.Node, 0), 0u) << rig.H.View.Messages[2].Detail;
+
+  ASSERT_TRUE(rig.PlugAndSwitchOn());
   fm.ProgButtClick();
-  ASSERT_TRUE(rig.Until([&] { return rig.H.View.Messages.size() == 3; }));
-  EXPECT_EQ(rig.H.View.Messages[2].Text, "Programming complete.");
+  ASSERT_TRUE(rig.Until([&] { return rig.H.View.Messages.size() == 4; }));
+  EXPECT_EQ(rig.H.View.Messages[3].Text, "Programming complete.");
   EXPECT_TRUE(fm.FProgramComplete);
   EXPECT_TRUE(rig.Until([&] { return Idle(fm); }));
   EXPECT_TRUE(Image(fm) == image);
