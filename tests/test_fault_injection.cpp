@@ -230,6 +230,32 @@ TEST(DeviceVanishes, MidReadOnAPseudoTerminal) {
   EXPECT_EQ(fm.Serial1.DeviceFault(), "");
 }
 
+// Put back after it went: the user's Reset opens the new device behind the
+// port's name, with no need to switch the port off and on.
+TEST(DeviceVanishes, AResetReachesTheDeviceOncePutBack) {
+  PtyRig rig;
+  rig.Device.VanishAfterPieces = 5;
+  TProjFm& fm = rig.StartOnPty();
+  ASSERT_TRUE(rig.Until([&] { return rig.Connected(); }));
+  rig.Select(k16F84A);
+  fm.ReadButtClick();
+  ASSERT_TRUE(rig.Until([&] { return rig.Device.Vanished.load(); }));
+  rig.Settle();
+  rig.Ticks(18 + 14);
+  ASSERT_EQ(rig.H.View.Messages.size(), 2u);
+
+  rig.Device.VanishAfterPieces = -1;
+  rig.Device.Plug();
+  fm.Reset1Click();
+  rig.Device.Greet();
+  ASSERT_TRUE(rig.Until([&] { return rig.Connected(); }));
+  EXPECT_EQ(fm.Serial1.DeviceFault(), "");
+  fm.ReadButtClick();
+  ASSERT_TRUE(rig.Until([&] { return fm.Ctl.StatusLabel.Caption == "Ready"; }));
+  EXPECT_EQ(fm.FRomData.size(), 0x400u);
+  EXPECT_EQ(rig.H.View.Messages.size(), 2u);
+}
+
 // Gone while ROM blocks go out: programming leaves the image as it was, and
 // once the device is back the chip programs.
 TEST(DeviceVanishes, MidProgramOnAPseudoTerminal) {
