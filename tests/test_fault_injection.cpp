@@ -56,8 +56,34 @@ void ExpectLostBoardReported(SimBoardRig& rig, const TFileStates& files) {
   EXPECT_EQ(rig.H.View.Messages[0].Text, kNotResponding);
   EXPECT_EQ(rig.H.View.Messages[1].Text.rfind(kResetFailedOnCom1, 0), 0u);
   EXPECT_TRUE(Idle(*rig.Fm));
-  ExpectRomPrefix(*rig.Fm, 0x400);
   EXPECT_EQ(Files(rig.H.Dir.Path), files);
+}
+
+// What programming reads but must never change: the image, the fuses and
+// ID, and whether there are changes to save.
+struct TImageState {
+  TStringList Rom, Eeprom;
+  std::array<int32_t, 8> Fuse;
+  std::string Id;
+  bool Changed;
+  bool operator==(const TImageState&) const = default;
+};
+TImageState Image(const TProjFm& fm) {
+  return {fm.FRomData, fm.FEepromData, fm.FFuse, fm.FuseEditFM.IDedit.Text, fm.FDataChanged};
+}
+
+// The test chip selected, with an image unlike the chip's: configuration
+// words that are not all erased (so no fuse question), an ID, and the blank
+// check's question switched off.
+void ReadyToProgram(SimBoardRig& rig) {
+  rig.Select(k16F84A);
+  TProjFm& fm = *rig.Fm;
+  fm.Ctl.IgnoreBlankCheck1.Checked = true;
+  fm.FRomData.clear();
+  for (int a = 0; a < k16F84A.RomSize; ++a) fm.FRomData.push_back(std::to_string((a * 11 + 3) & 0x3FFF));
+  fm.FEepromData.assign(k16F84A.EepromSize, "66");
+  fm.FFuse[1] = 0x3FF2;
+  fm.FuseEditFM.IDedit.Text = "12AB";
 }
 
 // The simulated board's logic behind a pseudo-terminal, answered from a pump
@@ -74,8 +100,10 @@ class PtyBoard {
 
   const std::string Node;
   TSimBoard Board{1};  // touched by the pump only while it runs
-  // Pieces of a ROM read sent before the device vanishes; -1: never.
-  int VanishAfterReadPieces = -1;
+  // Pieces of the reply to this command (leading bytes) sent before the
+  // device vanishes; -1: never.
+  std::string VanishDuring = std::string(1, pcReadRom);
+  int VanishAfterPieces = -1;
   std::atomic<bool> Vanished{false};
 
   // The device node appears: a new pty behind the same name, and the board
@@ -110,8 +138,8 @@ class PtyBoard {
       Board.Receive(std::string(buffer, static_cast<size_t>(n)));
       while (Board.HasOutput()) {
         const std::string piece = Board.TakePiece();
-        const bool reading = !Board.Commands.empty() && Board.Commands.back() == std::string(1, pcReadRom);
-        if (reading && VanishAfterReadPieces >= 0 && pieces++ >= VanishAfterReadPieces) {
+        const bool during = !Board.Commands.empty() && Board.Commands.back() == VanishDuring;
+        if (during && VanishAfterPieces >= 0 && pieces++ >= VanishAfterPieces) {
           Vanish();
           return;
         }
@@ -135,40 +163,216 @@ class PtyBoard {
   std::atomic<bool> FStop{true};
 };
 
+// The rig with port 1 on a PtyBoard's device node.
+struct PtyRig : SimBoardRig {
+  PtyBoard Device{H.Dir.Path + "ttyQZ0"};
+
+  bool Until(const std::function<bool()>& done) { return H.Platform.WaitFor(done, 5000); }
+  bool Connected() const { return Fm->Ctl.StatusLabel.Caption == "Qelta-A board connected"; }
+  // Plugs the device in and starts; the board greets after the start-up's reset.
+  TProjFm& StartOnPty(const TStringList& args = {}) {
+    Device.Plug();
+    H.UsePort(1, Device.Node);
+    Start(args);
+    Device.Greet();
+    return *Fm;
+  }
+  // Plugged in again: switching the port off and on reaches the new device.
+  bool Replug() {
+    Fm->SerialOff1Click();
+    return PlugAndSwitchOn();
+  }
+  bool PlugAndSwitchOn() {
+    Device.VanishAfterPieces = -1;
+    Device.Plug();
+    Fm->SerialOff1Click();
+    Device.Greet();
+    return Until([this] { return Connected(); });
+  }
+  // Under each message: the device node, and that it went away.
+  void ExpectDeviceNamed() const {
+    for (const FakeView::Message& m : H.View.Messages)
+      EXPECT_EQ(m.Detail, Device.Node + ": Input/output error (the device was disconnected)");
+  }
+};
+
+// A HEX file of two ROM blocks for a 14-bit chip, with a configuration word
+// so the fuse question stays away.
+const char kTwoBlockHex[] =
+    ":1000000005002A004F0074009900BE00E3000801BB\r\n"
+    ":100010002D01520177019C01C101E6010B02300262\r\n"
+    ":1000200055027A029F02C402E9020E033303580309\r\n"
+    ":02400E00F23F7F\r\n"
+    ":00000001FF\r\n";
+
 }  // namespace
 
 TEST(DeviceVanishes, MidReadOnAPseudoTerminal) {
-  SimBoardRig rig;
-  PtyBoard board(rig.H.Dir.Path + "ttyQZ0");
-  board.VanishAfterReadPieces = 5;
-  board.Plug();
-  rig.H.UsePort(1, board.Node);
-  TProjFm& fm = rig.Start();
-  auto until = [&](const std::function<bool()>& done) { return rig.H.Platform.WaitFor(done, 5000); };
-  board.Greet();
-  ASSERT_TRUE(until([&] { return fm.Ctl.StatusLabel.Caption == "Qelta-A board connected"; }));
+  PtyRig rig;
+  rig.Device.VanishAfterPieces = 5;
+  TProjFm& fm = rig.StartOnPty();
+  ASSERT_TRUE(rig.Until([&] { return rig.Connected(); }));
   rig.Select(k16F84A);
   const auto files = Files(rig.H.Dir.Path);
 
   fm.ReadButtClick();
-  ASSERT_TRUE(until([&] { return board.Vanished.load(); }));
+  ASSERT_TRUE(rig.Until([&] { return rig.Device.Vanished.load(); }));
   rig.Settle();
   ExpectLostBoardReported(rig, files);
-  for (const FakeView::Message& m : rig.H.View.Messages)
-    EXPECT_EQ(m.Detail, board.Node + ": Input/output error (the device was disconnected)");
+  ExpectRomPrefix(fm, 0x400);
+  rig.ExpectDeviceNamed();
 
-  // Plugged in again: switching the port off and on reaches the new device.
-  board.VanishAfterReadPieces = -1;
-  board.Plug();
-  fm.SerialOff1Click();
-  fm.SerialOff1Click();
-  board.Greet();
-  ASSERT_TRUE(until([&] { return fm.Ctl.StatusLabel.Caption == "Qelta-A board connected"; }));
+  ASSERT_TRUE(rig.Replug());
   fm.ReadButtClick();
-  ASSERT_TRUE(until([&] { return fm.Ctl.StatusLabel.Caption == "Ready"; }));
+  ASSERT_TRUE(rig.Until([&] { return fm.Ctl.StatusLabel.Caption == "Ready"; }));
   EXPECT_EQ(fm.FRomData.size(), 0x400u);
   EXPECT_EQ(rig.H.View.Messages.size(), 2u);
   EXPECT_EQ(fm.Serial1.DeviceFault(), "");
+}
+
+// Put back after it went: the user's Reset opens the new device behind the
+// port's name, with no need to switch the port off and on.
+TEST(DeviceVanishes, AResetReachesTheDeviceOncePutBack) {
+  PtyRig rig;
+  rig.Device.VanishAfterPieces = 5;
+  TProjFm& fm = rig.StartOnPty();
+  ASSERT_TRUE(rig.Until([&] { return rig.Connected(); }));
+  rig.Select(k16F84A);
+  fm.ReadButtClick();
+  ASSERT_TRUE(rig.Until([&] { return rig.Device.Vanished.load(); }));
+  rig.Settle();
+  rig.Ticks(18 + 14);
+  ASSERT_EQ(rig.H.View.Messages.size(), 2u);
+
+  rig.Device.VanishAfterPieces = -1;
+  rig.Device.Plug();
+  fm.Reset1Click();
+  rig.Device.Greet();
+  ASSERT_TRUE(rig.Until([&] { return rig.Connected(); }));
+  EXPECT_EQ(fm.Serial1.DeviceFault(), "");
+  fm.ReadButtClick();
+  ASSERT_TRUE(rig.Until([&] { return fm.Ctl.StatusLabel.Caption == "Ready"; }));
+  EXPECT_EQ(fm.FRomData.size(), 0x400u);
+  EXPECT_EQ(rig.H.View.Messages.size(), 2u);
+}
+
+// Gone while ROM blocks go out: programming leaves the image as it was, and
+// once the device is back the chip programs.
+TEST(DeviceVanishes, MidProgramOnAPseudoTerminal) {
+  PtyRig rig;
+  rig.Device.VanishDuring = std::string(1, pcProgramRom);
+  rig.Device.VanishAfterPieces = 3;
+  TProjFm& fm = rig.StartOnPty();
+  ASSERT_TRUE(rig.Until([&] { return rig.Connected(); }));
+  ReadyToProgram(rig);
+  fm.FDataChanged = true;  // edits not saved yet: they must stay marked
+  const TImageState image = Image(fm);
+  const auto files = Files(rig.H.Dir.Path);
+
+  fm.ProgButtClick();
+  ASSERT_TRUE(rig.Until([&] { return rig.Device.Vanished.load(); }));
+  rig.Settle();
+  ExpectLostBoardReported(rig, files);
+  EXPECT_TRUE(Image(fm) == image);
+  EXPECT_FALSE(fm.FProgramComplete);
+  rig.ExpectDeviceNamed();
+
+  // Switched off and on before the device is back: the port stays off, and
+  // the message says which device is missing.
+  fm.SerialOff1Click();
+  fm.SerialOff1Click();
+  EXPECT_FALSE(fm.Serial1.Active());
+  ASSERT_EQ(rig.H.View.Messages.size(), 3u);
+  EXPECT_EQ(rig.H.View.Messages[2].Text, "There appears to be a problem accessing the COM Port");
+  EXPECT_EQ(rig.H.View.Messages[2].Detail.rfind(rig.Device.Node, 0), 0u) << rig.H.View.Messages[2].Detail;
+
+  ASSERT_TRUE(rig.PlugAndSwitchOn());
+  fm.ProgButtClick();
+  ASSERT_TRUE(rig.Until([&] { return rig.H.View.Messages.size() == 4; }));
+  EXPECT_EQ(rig.H.View.Messages[3].Text, "Programming complete.");
+  EXPECT_TRUE(fm.FProgramComplete);
+  EXPECT_TRUE(rig.Until([&] { return Idle(fm); }));
+  EXPECT_TRUE(Image(fm) == image);
+  EXPECT_EQ(fm.Serial1.DeviceFault(), "");
+}
+
+// A build tool waiting on a command-line run gets a failure, not a hang.
+TEST(DeviceVanishes, MidProgramEndsACommandLineRunWithFailure) {
+  PtyRig rig;
+  rig.UseShippedChipFile();
+  const std::string hex = rig.H.Dir.Write("FW.HEX", kTwoBlockHex);
+  // A blank chip: no question before programming.
+  rig.Device.Board.Chip.Rom.assign(k16F84A.RomSize, 0x3FFF);
+  rig.Device.Board.Chip.Eeprom.assign(k16F84A.EepromSize, 0xFF);
+  rig.Device.Board.Chip.Config[0] = 0x3FFF;
+  rig.Device.VanishDuring = std::string(1, pcProgramRom);
+  rig.Device.VanishAfterPieces = 1;
+  const auto files = Files(rig.H.Dir.Path);
+  TProjFm& fm = rig.StartOnPty({hex, "16F84A", "/F", "/Q", "1"});
+  ASSERT_TRUE(rig.Until([&] { return rig.Device.Vanished.load(); }));
+  rig.Settle();
+  EXPECT_FALSE(fm.FClosed);
+  rig.Ticks(18 + 14);
+  EXPECT_TRUE(fm.FClosed);
+  EXPECT_TRUE(rig.H.View.Closed);
+  EXPECT_EQ(fm.ExitStatus(), 1);
+  ASSERT_EQ(rig.H.View.Messages.size(), 2u);
+  EXPECT_EQ(rig.H.View.Messages[0].Text, kNotResponding);
+  EXPECT_EQ(rig.H.View.Messages[1].Text.rfind(kResetFailedOnCom1, 0), 0u);
+  rig.ExpectDeviceNamed();
+  // Only the settings are saved, as at the end of every run.
+  auto after = Files(rig.H.Dir.Path);
+  after.erase("pro.dat");
+  EXPECT_EQ(after, files);
+}
+
+// The board stops answering at each stage of programming: the image stays
+// as it was, automatic programming ends, and after a reset the chip programs.
+TEST(BoardFallsSilent, MidProgrammingLeavesTheImageAsItWas) {
+  struct Case {
+    int Step;
+    bool Automatic;
+  };
+  // ROM blocks, EEPROM pairs, the EEPROM read-back, the configuration read-back.
+  for (const Case c : {Case{401, false}, Case{403, false}, Case{405, false}, Case{410, false}, Case{401, true}}) {
+    SCOPED_TRACE(testing::Message() << c.Step << (c.Automatic ? " automatic" : ""));
+    const int step = c.Step;
+    SimBoardRig rig;
+    TProjFm& fm = rig.Start();
+    rig.Board(FillChip);
+    ReadyToProgram(rig);
+    const TImageState image = Image(fm);
+    const auto files = Files(rig.H.Dir.Path);
+    bool fell = false;
+    rig.AfterEachNotification([&] {
+      if (fm.FStep != step || fell) return;
+      fell = true;
+      rig.Board([](TSimBoard& b) {
+        b.Faults.Silent = true;
+        b.TakeOutput();
+      });
+    });
+    if (c.Automatic)
+      fm.AutoProgramClick();
+    else
+      fm.ProgButtClick();
+    ASSERT_TRUE(rig.H.Platform.WaitFor([&] { return fell; }, 5000));
+    rig.Settle();
+    ExpectLostBoardReported(rig, files);
+    EXPECT_TRUE(Image(fm) == image);
+    EXPECT_FALSE(fm.FProgramComplete);
+    EXPECT_FALSE(fm.Ctl.AutoProgram.Checked);
+
+    rig.Board([](TSimBoard& b) { b.Faults.Silent = false; });
+    fm.Reset1Click();
+    ASSERT_TRUE(rig.H.Platform.WaitFor([&] { return fm.Ctl.StatusLabel.Caption == "Qelta-A board connected"; }, 5000));
+    fm.ProgButtClick();
+    ASSERT_TRUE(rig.H.Platform.WaitFor([&] { return rig.H.View.Messages.size() == 3; }, 5000));
+    EXPECT_EQ(rig.H.View.Messages[2].Text, "Programming complete.");
+    EXPECT_TRUE(Image(fm) == image);
+    const TSimChip chip = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
+    for (int a = 0; a < k16F84A.RomSize; ++a) ASSERT_EQ(std::to_string(chip.Rom[a]), image.Rom[a]) << a;
+  }
 }
 
 TEST(BoardFallsSilent, MidBlockEndsIdleWithTheWholeBlocksRead) {
@@ -191,6 +395,7 @@ TEST(BoardFallsSilent, MidBlockEndsIdleWithTheWholeBlocksRead) {
   rig.Settle();
   ASSERT_FALSE(fm.FRomData.empty());
   ExpectLostBoardReported(rig, files);
+  ExpectRomPrefix(fm, 0x400);
   EXPECT_EQ(rig.H.View.Messages[0].Detail, "");  // the device itself works
 
   rig.Fm->Serial1.OnRxData = [&] { fm.Serial1RxData(); };

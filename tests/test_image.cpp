@@ -483,7 +483,7 @@ TEST(SaveQuery, ACancelledSaveAbandonsEveryCommandThatDiscardsTheImage) {
          return std::any_of(d.begin(), d.end(), [](const TFileDialog& f) { return f.Title == "Open HEX File"; });
        }},
       {"clear", [](SimBoardRig& r) { r.Fm->Clear1Click(); }, [](SimBoardRig& r) { return r.Fm->FRomData.empty(); }},
-      {"recent file", [](SimBoardRig& r) { r.Fm->RecentFileClick(1); },
+      {"recent file", [](SimBoardRig& r) { r.Fm->RecentFileClick(0); },
        [](SimBoardRig& r) { return r.Fm->FHexFiles == TStringList{r.H.Dir.Path + "recent.hex"}; }},
       {"read",
        [](SimBoardRig& r) {
@@ -508,8 +508,7 @@ TEST(SaveQuery, ACancelledSaveAbandonsEveryCommandThatDiscardsTheImage) {
       rig.H.Dir.Write("recent.hex", Rec("020000000500") + "\r\n:00000001FF\r\n");
       TProjFm& fm = rig.Start();
       ASSERT_TRUE(rig.SelectChip("16F84A"));
-      // Twice: a save enters its file first and moves the others down.
-      fm.FRecentFiles = {rig.H.Dir.Path + "recent.hex", rig.H.Dir.Path + "recent.hex", "?", "?"};
+      fm.FRecentFiles = {rig.H.Dir.Path + "recent.hex", "?", "?", "?"};
       fm.SetRecentFileNames();
       fm.ResetCodeMemory(true, true);
       fm.FRomData[0] = "5";

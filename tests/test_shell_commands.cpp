@@ -155,6 +155,27 @@ TEST(RecentFiles, OpeningAnEntryThatCannotLoad) {
   EXPECT_TRUE(fm.FRomData.empty());
 }
 
+// Saving at the question enters the saved file first; the entry opened is
+// still the one picked, not the one that moved into its place.
+TEST(RecentFiles, OpeningAnEntryAfterSavingAtTheQuestion) {
+  ShellApp app;
+  TProjFm& fm = *app.fm;
+  std::string a = app.File("A.HEX", 1), b = app.File("B.HEX", 2), saved = app.Dir.Path + "S.HEX";
+  app.Load(a);
+  app.Load(b);
+  fm.FDataChanged = true;
+  app.View.Answers = {mrYes};
+  app.View.OnSaveFile = [saved](TFileDialog& d) {
+    d.FileName = saved;
+    return true;
+  };
+  fm.RecentFileClick(1);
+  EXPECT_TRUE(fs::exists(saved));
+  EXPECT_EQ(fm.FHexFiles, TStringList{a});
+  EXPECT_EQ(app.Word0(), 1);
+  EXPECT_EQ(fm.FRecentFiles, (Entries{a, saved, b, "?"}));
+}
+
 // A name a dialog gives relative to the folder it started in is kept in
 // full, so a reload after the program changed folder finds the same file.
 TEST(RecentFiles, DialogNamesAreKeptInFull) {

@@ -93,9 +93,13 @@ void TProjFm::AddToRecentFileNamesMenu(const std::string& FileName, bool Merged)
 void TProjFm::RecentFileClick(int index) {
   if (index < 0 || index > 3) return;
   if (!IsChipSelected()) return;
+  // A save at the question enters the saved file first and moves the others
+  // down: the entry is the one the user picked, not what is at its place now.
+  const std::string entry = FRecentFiles[static_cast<size_t>(index)];
+  const bool empty = Ctl.RecentFile1[index].Caption.empty();
   if (!FileSaveQuery(true)) return;
-  if (Ctl.RecentFile1[index].Caption.empty()) return;
-  PutFirst(FRecentFiles, FRecentFiles[index]);
+  if (empty) return;
+  PutFirst(FRecentFiles, entry);
   SetRecentFileNames();
   SetFileNamesListFromFile(FRecentFiles[0]);
   LoadMultipleHexFiles();

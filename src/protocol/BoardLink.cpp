@@ -9,6 +9,8 @@ void TProjFm::SetProgrammerReset(bool level) {
 }
 
 void TProjFm::ResetProgrammer() {
+  // A reset is how the user starts again after unplugging the board.
+  Serial1.ReopenLostDevice();
   ResetSerial(false);
   DisableUserButtons();
   FResetPending = true;

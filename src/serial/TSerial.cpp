@@ -167,6 +167,15 @@ void TSerial::Close() {
   FClosing = false;
 }
 
+bool TSerial::ReopenLostDevice() {
+  if (!Active() || FDeviceFault.empty()) return false;
+  // Mapped again: a device put back may come under another name.
+  const TPortTarget target = MapPort(FPort);
+  if (target.Kind != TPortTarget::ptDevice || access(target.Path.c_str(), F_OK) != 0) return false;
+  Reopen();
+  return Active();
+}
+
 bool TSerial::Open() {
   const TPortTarget target = MapPort(FPort);
   std::unique_ptr<TLineDevice> dev;

@@ -127,6 +127,10 @@ class TSerial {
   // Why the open port's device stopped working (unplugged), for people;
   // empty while it works. Closing the port clears it.
   std::string DeviceFault() const { return FDeviceFault; }
+  // After a fault: opens the port afresh when its device is present again
+  // (a USB adapter put back is a new device; the old handle only fails).
+  // True when it did. While the device is still gone nothing changes.
+  bool ReopenLostDevice();
 
  private:
   friend class TEventThread;
