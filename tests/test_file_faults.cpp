@@ -42,6 +42,9 @@ size_t PeakGrowth(const std::function<void()>& fn) {
 // The controller with a 14-bit chip (ROM, EEPROM, ID and one configuration
 // word) or an 18F chip selected.
 struct FileApp : AppHarness {
+  // Commands leave the process in the program folder, which goes with the
+  // harness: the test comes back to where it started.
+  const fs::path StartDir = fs::current_path();
   TProjFm& fm;
   explicit FileApp(bool core16 = false) : fm(Start()) {
     fm.Ctl.ChipSelect.Items = {core16 ? "18F452" : "16F84A"};
@@ -57,7 +60,6 @@ struct FileApp : AppHarness {
     View.Messages.clear();
   }
   ~FileApp() { fs::current_path(StartDir); }
-  const fs::path StartDir = fs::current_path();
 
   bool LoadByDialog(const std::string& path) {
     View.OnOpenFile = [path](TFileDialog& d) {
@@ -65,13 +67,6 @@ struct FileApp : AppHarness {
       return true;
     };
     return fm.DoLoadProcedure(false, "");
-  }
-  void SaveAs(const std::string& path) {
-    View.OnSaveFile = [path](TFileDialog& d) {
-      d.FileName = path;
-      return true;
-    };
-    fm.SaveButtClick();
   }
   // Fills the image with data of the user's that is not in any file.
   void ChangeImage() {
