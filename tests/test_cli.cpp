@@ -173,6 +173,16 @@ TEST_F(Cli, EachKindOfFailureHasItsStatusAndMessage) {
   close(slave);
 }
 
+// A quoted line of a file is shown, but its escape sequences do not reach
+// the terminal.
+TEST_F(Cli, ControlCharactersOfAFileNeverReachTheTerminal) {
+  Dir.Write("esc.hex", ":10\x1b]0;title\x07\x1b[2J00\n");
+  const CliRun r = Run({"--chip", "16F84A", "fuses", Dir.Path + "esc.hex"});
+  EXPECT_EQ(r.Status, 3);
+  EXPECT_NE(r.Err.find(":10?]0;title??[2J00"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Err.find_first_of("\x1b\x07"), std::string::npos);
+}
+
 TEST_F(Cli, CtrlCDuringAReadAtLineSpeedResetsTheBoardAndCancels) {
   auto env = SimWith({});
   env["QUENZIL_SIM_SPEED"] = "line";

@@ -11,8 +11,13 @@ ConsoleView::ConsoleView(TAnswerPolicy answers, bool quiet, bool stdinIsTerminal
 
 std::string ConsoleView::Lines(const std::string& text) {
   std::string out = text;
-  for (char& c : out)
-    if (c == '\r') c = '\n';
+  for (char& c : out) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\r')
+      c = '\n';
+    else if ((u < 32 && c != '\n' && c != '\t') || u == 127)
+      c = '?';  // a file's bytes, quoted, must not drive the terminal
+  }
   return out;
 }
 

@@ -51,7 +51,8 @@ class ConsoleView : public TView {
 
   // Messages from index on.
   std::vector<Message> Since(size_t index) const;
-  // "\r" as line breaks.
+  // "\r" as line breaks; other control characters (a file name or a quoted
+  // line of a file may hold escape sequences) shown as "?".
   static std::string Lines(const std::string& text);
 
  private:
