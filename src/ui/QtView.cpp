@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
@@ -40,6 +41,10 @@ TModalResult QtView::MessageDlg(const std::string& text, TMsgDlgType type, TMsgD
                                        : QMessageBox::Information);
   box.setText(DisplayText(text));
   if (!detail.empty()) box.setInformativeText(QString::fromStdString(detail));
+  // File names and quoted lines of files are shown as they are, never as
+  // markup; the box does not pass its format on to the informative text.
+  box.setTextFormat(Qt::PlainText);
+  for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
   switch (buttons) {
     case mbOK:
       box.setStandardButtons(QMessageBox::Ok);

@@ -196,6 +196,19 @@ TEST(MainWindow, Screenshot) {
   EXPECT_TRUE(picture.save(QUENZIL_SOURCE_DIR "/docs/screenshots/main-window.png"));
 }
 
+// A file name or a quoted line that looks like markup is shown as written.
+TEST(MainWindow, MessagesShowNamesAsTextNotMarkup) {
+  MainWindowHarness h;
+  WhenShown(h.Window.get(), [](QDialog& box) {
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+      auto* label = box.findChild<QLabel*>(name);
+      ASSERT_NE(label, nullptr) << name;
+      EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+    }
+  });
+  h.View.MessageDlg("File not found\r\r/tmp/<b>A</b>.HEX", mtError, mbOK, "<img src=\"/tmp/x.png\">: gone");
+}
+
 TEST(MainWindow, ClockShowsTheTimeWithSeconds) {
   EnsureQApplication();
   QtPlatform platform;
