@@ -121,6 +121,11 @@ class PtyBoard {
     FPump = std::thread([this] { Pump(); });
   }
   void Greet() { FPty->Send(std::string{'B', 1}); }
+  // Pulled out at a moment of the test's choosing.
+  void Unplug() {
+    Stop();
+    Vanish();
+  }
 
  private:
   void Stop() {
@@ -254,6 +259,28 @@ TEST(DeviceVanishes, AResetReachesTheDeviceOncePutBack) {
   ASSERT_TRUE(rig.Until([&] { return fm.Ctl.StatusLabel.Caption == "Ready"; }));
   EXPECT_EQ(fm.FRomData.size(), 0x400u);
   EXPECT_EQ(rig.H.View.Messages.size(), 2u);
+}
+
+// While the board waits for a chip no watchdog runs; a device that goes
+// then still ends automatic programming, with the messages that name it.
+TEST(DeviceVanishes, WhileAutomaticProgrammingWaitsForAChip) {
+  PtyRig rig;
+  TProjFm& fm = rig.StartOnPty();
+  ASSERT_TRUE(rig.Until([&] { return rig.Connected(); }));
+  ReadyToProgram(rig);
+  const auto files = Files(rig.H.Dir.Path);
+  fm.AutoProgramClick();
+  ASSERT_TRUE(rig.Until([&] { return fm.FStep == 601; }));
+  EXPECT_FALSE(fm.Timer1.Enabled());
+  rig.Device.Unplug();
+  ASSERT_TRUE(rig.Until([&] { return !fm.Serial1.DeviceFault().empty(); }));
+  rig.Ticks(14);
+  ASSERT_EQ(rig.H.View.Messages.size(), 1u);
+  EXPECT_EQ(rig.H.View.Messages[0].Text.rfind(kResetFailedOnCom1, 0), 0u);
+  rig.ExpectDeviceNamed();
+  EXPECT_TRUE(Idle(fm));
+  EXPECT_FALSE(fm.Ctl.AutoProgram.Checked);
+  EXPECT_EQ(Files(rig.H.Dir.Path), files);
 }
 
 // Gone while ROM blocks go out: programming leaves the image as it was, and

@@ -384,6 +384,9 @@ class TProjFm {
   // ---- Debug vector, automatic programming, the fly window's buttons ----
   void DebugVectorStep();  // 550, 551, 560, 561
   void AutoProgramStep();  // 502, 503, 600, 601
+  // The serial component's error event: a device lost while the board waits
+  // on the user starts the watchdog, so the wait ends as silence ends.
+  void Serial1Error();
   // A status that the fly window shows too while automatic programming runs.
   void SetAutoStatus(const std::string& text);
   // The fly window's buttons back and its status label away: automatic

@@ -70,3 +70,10 @@ void TProjFm::AutoProgramStep() {
       break;
   }
 }
+
+void TProjFm::Serial1Error() {
+  // Only the waits for a chip to go in or out run without a watchdog.
+  if (Serial1.DeviceFault().empty() || Timer1.Enabled() || (FStep != 601 && FStep != 503)) return;
+  FTimerTicks = 0;
+  Timer1.SetEnabled(true);
+}

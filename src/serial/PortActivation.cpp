@@ -24,6 +24,7 @@ void TProjFm::SetUpSerial1() {
   Serial1.SetNotifyErrors(neEvent);
   Serial1.SetWaitOnTxFull(true);
   Serial1.ShowErrorDialog = [this](const std::string& text) { View.MessageDlg(text, mtError, mbOK); };
+  Serial1.OnError = [this] { Serial1Error(); };
 }
 
 bool TProjFm::ActivateSerialPort(int PortNumber) {
