@@ -159,6 +159,149 @@ TEST(AutoProgram, AFailedChipIsReportedAndTheNextIsProgrammed) {
   EXPECT_EQ(fm.FStep, 601);
 }
 
+// One used chip must not make every blank chip after it look used.
+TEST(AutoProgram, EachChipsBlankCheckStartsFromNothing) {
+  AutoRig rig;
+  rig.Fm->FFlashChip = true;
+  rig.SwitchOn();
+  rig.NewChipOnTray([](TSimBoard& b) {
+    b.Tray.back().Rom.assign(0x400, 0x0000);
+    b.Tray.back().Config[0] = 0x0000;
+  });
+  rig.H.View.Answers = {mrYes};  // erase and program the used one
+  rig.Insert();
+  ASSERT_EQ(rig.H.View.Messages.size(), 1u);
+  EXPECT_NE(rig.H.View.Messages[0].Text.find("ROM = Not Erased"), std::string::npos);
+  EXPECT_NE(rig.H.View.Messages[0].Text.find("Continue to erase and program this chip?"), std::string::npos);
+  rig.Remove();
+  for (int blank = 0; blank < 2; ++blank) {
+    rig.NewChipOnTray();
+    rig.Insert();
+    rig.Remove();
+  }
+  EXPECT_EQ(rig.H.View.Messages.size(), 1u) << rig.H.View.Messages.back().Text;
+  const std::vector<TSimChip> removed = rig.Removed();
+  ASSERT_EQ(removed.size(), 3u);
+  for (const TSimChip& chip : removed) {
+    EXPECT_EQ(chip.Rom, rig.ImageRom());
+    EXPECT_EQ(chip.Config[0], 0x3FF1);
+  }
+  EXPECT_EQ(rig.Fm->FStep, 601);
+}
+
+namespace {
+
+// The Options menu opens for "Auto Program" alone.
+void ExpectOnlyAutoProgramUsable(const TMainControls& c) {
+  EXPECT_TRUE(c.Options1.Enabled);
+  EXPECT_TRUE(c.AutoProgram.Enabled);
+  for (const TMenuItem* item :
+       {&c.EditHEXCode1, &c.Edit1, &c.FuseValue1, &c.ReadCalibrationWords1, &c.ReadChipID1, &c.IgnoreBlankCheck1,
+        &c.FlyWindow1, &c.AutoUpdateFiles1, &c.ICSPMode1, &c.CalProgramOptions1, &c.EepLineMode})
+    EXPECT_FALSE(item->Enabled) << item->Caption;
+  EXPECT_FALSE(c.File1.Enabled);
+  EXPECT_FALSE(c.Programmer1.Enabled);
+  EXPECT_FALSE(c.Help1.Enabled);
+}
+
+void ExpectEveryOptionUsable(const TMainControls& c) {
+  for (const TMenuItem* item : {&c.Options1, &c.EditHEXCode1, &c.Edit1, &c.FuseValue1, &c.ReadCalibrationWords1,
+                                &c.ReadChipID1, &c.IgnoreBlankCheck1, &c.FlyWindow1, &c.AutoUpdateFiles1, &c.ICSPMode1,
+                                &c.AutoProgram, &c.CalProgramOptions1, &c.EepLineMode})
+    EXPECT_TRUE(item->Enabled) << item->Caption;
+}
+
+}  // namespace
+
+TEST(AutoProgram, ItsMenuItemStaysUsableWhileTheModeRunsAndSwitchesItOff) {
+  AutoRig rig;
+  TProjFm& fm = *rig.Fm;
+  rig.SwitchOn();
+  ASSERT_EQ(fm.FStep, 601);
+  ExpectOnlyAutoProgramUsable(fm.Ctl);
+  // Also while a chip is being programmed.
+  bool looked = false;
+  rig.AfterEachNotification([&] {
+    if (fm.FStep != 401 || looked) return;
+    looked = true;
+    ExpectOnlyAutoProgramUsable(fm.Ctl);
+  });
+  rig.NewChipOnTray();
+  rig.Insert();
+  EXPECT_TRUE(looked);
+  ASSERT_EQ(fm.FStep, 503);
+  ExpectOnlyAutoProgramUsable(fm.Ctl);
+  // Switched off while the board waits for the chip to come out.
+  fm.AutoProgramClick();
+  rig.ExpectEnded();
+  EXPECT_EQ(fm.FStep, 0);
+  ExpectEveryOptionUsable(fm.Ctl);
+  EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
+  EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 200}));
+}
+
+// Switched off while a chip is being written: that chip is finished, reported
+// as a Program command reports it, and the mode then ends at idle.
+TEST(AutoProgram, SwitchedOffDuringAChipFinishesThatChipFirst) {
+  AutoRig rig;
+  TProjFm& fm = *rig.Fm;
+  rig.SwitchOn();
+  bool switched = false;
+  rig.AfterEachNotification([&] {
+    if (fm.FStep != 401 || switched || fm.FTransferCount < 0x20) return;
+    switched = true;
+    fm.AutoProgramClick();
+    EXPECT_FALSE(fm.Ctl.AutoProgram.Checked);
+    EXPECT_TRUE(fm.FlyForm.ProgButt.Visible);
+    EXPECT_FALSE(fm.Ctl.Options1.Enabled);  // the plain lock of an operation
+  });
+  rig.NewChipOnTray();
+  rig.Insert();
+  ASSERT_TRUE(switched);
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Programming complete."});
+  const TSimChip chip = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
+  EXPECT_EQ(chip.Rom, rig.ImageRom());
+  EXPECT_EQ(chip.Config[0], 0x3FF1);
+  EXPECT_FALSE(rig.Sent(std::string(pcWaitRemove)));
+  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+  rig.ExpectEnded();
+  ExpectEveryOptionUsable(fm.Ctl);
+  EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
+  EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 200}));  // no reset
+}
+
+// The closing "Programming complete" of each core's last step is left out
+// while the mode runs: chip follows chip without a word.
+TEST(AutoProgram, NoCompletionMessageForAnyCore) {
+  for (const char* name : {"16F84A", "16F73", "18F452"}) {
+    SCOPED_TRACE(name);
+    SimBoardRig rig;
+    rig.UseShippedChipFile();
+    TProjFm& fm = rig.Start();
+    fm.FSimFollowsSelection = true;
+    ASSERT_TRUE(rig.SelectChip(name));
+    fm.FRomData.clear();
+    for (int a = 0; a < fm.FRomSize; ++a) fm.FRomData.push_back(std::to_string((a * 37 + 5) & fm.FRomBlank));
+    fm.FEepromData.assign(static_cast<size_t>(fm.FEepromSize), "90");
+    for (int n = 1; n <= 7; ++n) fm.FFuse[n] = fm.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
+    fm.Ctl.AutoUpdateFiles1.Checked = false;
+    rig.Board([](TSimBoard& b) { b.RemoveChip(); });
+    fm.AutoProgramClick();
+    rig.Settle();
+    ASSERT_EQ(fm.FStep, 601);
+    rig.Board([](TSimBoard& b) {
+      b.Tray.push_back(TSimChip{});
+      b.InsertChip();
+    });
+    rig.Settle();
+    EXPECT_EQ(fm.FStep, 503);
+    EXPECT_EQ(rig.H.View.Texts(), TStringList{});
+    const TSimChip chip = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
+    EXPECT_EQ(chip.Config[0], fm.FFuse[1]);
+  }
+}
+
 TEST(AutoProgram, AProgramCommandThatStopsLeavesTheModeWaitingForTheUser) {
   AutoRig rig;
   TProjFm& fm = *rig.Fm;

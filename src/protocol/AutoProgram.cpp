@@ -1,11 +1,36 @@
 // Automatic programming: the board waits for a chip, the program programs
 // it, the board waits for its removal, and round again until stopped.
 #include "app/TProjFm.h"
+#include "protocol/AutoProgramMenu.h"
 #include "protocol/WireProtocol.h"
+
+namespace {
+
+// The board waits for a chip to go in or come out: nothing is being written.
+bool WaitingForChip(int step) { return step == 600 || step == 601 || step == 502 || step == 503; }
+
+}  // namespace
+
+void SetOptionsBesideAutoProgram(TMainControls& c, bool enabled) {
+  for (TMenuItem* item :
+       {&c.EditHEXCode1, &c.Edit1, &c.FuseValue1, &c.ReadCalibrationWords1, &c.ReadChipID1, &c.IgnoreBlankCheck1,
+        &c.FlyWindow1, &c.AutoUpdateFiles1, &c.ICSPMode1, &c.CalProgramOptions1, &c.EepLineMode})
+    item->Enabled = enabled;
+}
 
 void TProjFm::AutoProgramClick() {
   if (Ctl.AutoProgram.Checked) {
-    ResetSerial(false);
+    if (WaitingForChip(FStep)) {
+      ResetSerial(false);
+      return;
+    }
+    // A chip is being programmed: it is finished, not left half-written with
+    // the board in programming mode, and the end of its programming returns
+    // to idle instead of waiting for its removal.
+    Ctl.AutoProgram.Checked = false;
+    Ctl.AutoLabel.Caption.clear();
+    EndAutoProgramDisplay();
+    Ctl.Options1.Enabled = false;
     return;
   }
   if (!CheckButtonsAllow(false)) return;

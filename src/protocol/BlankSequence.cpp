@@ -59,6 +59,9 @@ void TProjFm::BlankStep() {
     case 200:
       if (RxExpect("V")) {
         FTransferCount = 0;
+        // Each chip is judged afresh: automatic programming checks chip after
+        // chip without a return to idle in between.
+        FBlankResult = 0;
         Ctl.StatusLabel.Caption = "Erase Check...";
         Send(RomBlankCommand(FRomBlank));
         FStep = 201;

@@ -1,6 +1,7 @@
 // Keeping the link with the board: its reset, the return to idle, the
 // greeting after a reset, the watchdog and its probe, the protocol query.
 #include "app/TProjFm.h"
+#include "protocol/AutoProgramMenu.h"
 #include "protocol/BoardModels.h"
 #include "protocol/WireProtocol.h"
 
@@ -34,6 +35,7 @@ void TProjFm::ResetSerial(bool showReady) {
   Ctl.ChipSelect.Enabled = true;
   Ctl.ButtonPanelEnabled = true;
   Ctl.File1.Enabled = Ctl.Programmer1.Enabled = Ctl.Options1.Enabled = Ctl.Help1.Enabled = true;
+  SetOptionsBesideAutoProgram(Ctl, true);
   Ctl.ProgButt.Enabled = true;
   Ctl.LoadButt.Enabled = true;
   SetProgress(0);

@@ -1,6 +1,7 @@
 // The gate every command passes before it talks to the board, and the lock
 // on the user's controls while an operation runs.
 #include "app/TProjFm.h"
+#include "protocol/AutoProgramMenu.h"
 
 bool TProjFm::CheckButtonsAllow(bool chipRequired) {
   if (chipRequired && !IsChipSelected()) return false;
@@ -15,4 +16,8 @@ void TProjFm::DisableUserButtons() {
   Ctl.ButtonPanelEnabled = false;
   Ctl.ChipSelect.Enabled = false;
   Ctl.File1.Enabled = Ctl.Programmer1.Enabled = Ctl.Options1.Enabled = Ctl.Help1.Enabled = false;
+  if (Ctl.AutoProgram.Checked) {
+    Ctl.Options1.Enabled = true;
+    SetOptionsBesideAutoProgram(Ctl, false);
+  }
 }
