@@ -109,7 +109,72 @@ struct CancelRig : SimBoardRig {
   size_t commandsAtPress = 0;
 };
 
+// A command-line run (FILE CHIP /F /Q PORT) programming a 16F84A, with
+// Cancel pressed once the ROM is under way.
+struct CommandLineCancelRig : SimBoardRig {
+  CommandLineCancelRig() {
+    UseShippedChipFile();
+    Board([](TSimBoard& b) { b.Chip.ChipId = 0x0560; });
+  }
+  // atPress runs just before the press.
+  void Run(const std::function<void()>& atPress = [] {}) {
+    const std::string hex = H.Dir.Write("FW.HEX", ":0800000005280000FF3F0A344F\r\n:02400E00F23F7F\r\n:00000001FF\r\n");
+    Fm = &H.Create({hex, "16F84A", "/F", "/Q", "1"});
+    Fm->FSimulatedBoard = Sim;
+    AfterEachNotification([this, atPress] {
+      if (Fm->FStep != 401 || pressed) return;
+      atPress();
+      Fm->CanButtClick();
+      pressed = true;
+    });
+    H.Platform.Advance(100);
+    Settle();
+  }
+  size_t Initialisations() {
+    size_t n = 0;
+    for (const std::string& c : Commands()) n += c.rfind(std::string(pcInitialise), 0) == 0;
+    return n;
+  }
+  bool pressed = false;
+};
+
 }  // namespace
+
+TEST(Cancel, InCommandLineModeResetsTheBoardAndEndsTheProgramWithFailure) {
+  CommandLineCancelRig rig;
+  rig.Run();
+  ASSERT_TRUE(rig.pressed);
+  TProjFm& fm = *rig.Fm;
+  EXPECT_TRUE(fm.FClosed);
+  EXPECT_TRUE(rig.H.View.Closed);
+  EXPECT_EQ(fm.ExitStatus(), 1);
+  EXPECT_TRUE(rig.H.View.Messages.empty());
+  // Start-up reset, the wait before programming, the reset of the cancel.
+  EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000, 1000}));
+  EXPECT_FALSE(rig.Sim->Look([](const TSimBoard& b) { return b.InProgrammingMode(); }));
+  EXPECT_EQ(rig.Initialisations(), 1u);
+}
+
+// The close may be refused (a changed image, and Cancel at the save
+// question): the program stays as a window, and the board's greeting after
+// the reset does not start programming again by itself.
+TEST(Cancel, InCommandLineModeEndsAtIdleWhenTheCloseIsRefused) {
+  CommandLineCancelRig rig;
+  rig.H.View.Answers = {mrCancel};
+  rig.Run([&] { rig.Fm->FDataChanged = true; });
+  ASSERT_TRUE(rig.pressed);
+  TProjFm& fm = *rig.Fm;
+  EXPECT_EQ(rig.H.View.Texts(), TStringList{"Data file has changed. Do you wish to save it?"});
+  EXPECT_FALSE(fm.FClosed);
+  EXPECT_FALSE(fm.FQuitWhenDone);
+  rig.Ticks(30);
+  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+  EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
+  EXPECT_EQ(rig.Initialisations(), 1u);
+  EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000, 1000}));
+  EXPECT_EQ(rig.H.View.Messages.size(), 1u);
+}
 
 TEST(Gate, EveryCommandWithoutChipOrPortShowsTheTablesMessageAndSendsNothing) {
   {

@@ -73,11 +73,11 @@ void TProjFm::SetProgressMax(int max) {
 }
 
 bool TProjFm::CloseAfterCommandLineRun() {
-  if (Close()) return true;
-  // The user kept the window (and a changed image): the run is over and the
-  // program carries on as a window, so no greeting starts programming again.
+  // The run is over either way, so no greeting starts programming again: not
+  // when the user kept the window (and a changed image), and not when the
+  // greeting after a cancel's reset arrives before the program has ended.
   FQuitWhenDone = false;
-  return false;
+  return Close();
 }
 
 void TProjFm::HandleDataError() {
@@ -93,7 +93,7 @@ bool TProjFm::CancellationPoint() {
   if (!FCancelled) return false;
   ResetSerial(true);
   ResetProgrammer();
-  if (FQuitWhenDone) Close();
+  if (FQuitWhenDone) CloseAfterCommandLineRun();
   return true;
 }
 
