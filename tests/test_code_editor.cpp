@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AppHarness.h"
+#include "SimBoardRig.h"
 #include "app/TEditCodeFm.h"
 
 namespace {
@@ -211,4 +212,34 @@ TEST(EditHexCode, OkAppliesTheEnterRuleToUnconfirmedCells) {
   EXPECT_EQ(a.fm.FRomData[2], "18");
   EXPECT_EQ(a.fm.FEepromData[0], "255");
   EXPECT_TRUE(a.fm.FDataChanged);
+}
+
+// While the editor is open, a board of another type greets (its reset button
+// pressed, another board plugged in): the program takes that board's model and
+// empties the image. OK then writes nothing into the image that is gone.
+TEST(EditHexCode, OkAfterTheImageWasEmptiedMeanwhileWritesNothing) {
+  SimBoardRig rig;
+  TProjFm& fm = rig.Start();
+  rig.Select(TestChip{"16F84A", 0x400, 0x40, 6, 0x3FFF, 0x0560});
+  fm.FRomData.assign(0x400, "16383");
+  fm.FEepromData.assign(0x40, "255");
+  fm.Ctl.AutoUpdateFiles1.Checked = false;
+  rig.H.View.OnShowModal = [&](TForm& form) {
+    auto& e = dynamic_cast<TEditCodeFm&>(form);
+    e.ROMGrid.Cells(1, 0x400) = "1234";
+    e.EEPROMGrid.Cells(1, 0x40) = "12";
+    rig.Board([](TSimBoard& b) {
+      b.BoardType = 3;
+      b.SetDtr(!b.RunLevel);
+      b.SetDtr(b.RunLevel);
+    });
+    rig.Settle();
+    return mrOk;
+  };
+  fm.EditHEXCode1Click();
+  EXPECT_EQ(fm.FBoardType, 3);
+  EXPECT_TRUE(fm.FRomData.empty());
+  EXPECT_TRUE(fm.FEepromData.empty());
+  EXPECT_FALSE(fm.FDataChanged);
+  EXPECT_TRUE(fm.FCodeLines.empty());
 }

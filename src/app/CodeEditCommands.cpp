@@ -9,10 +9,13 @@ namespace {
 
 // Every cell back into the image under the Enter rule, so a cell left
 // unconfirmed cannot store what Enter would refuse; a refused cell keeps the
-// image's value. True when a value changed.
+// image's value. Only cells the image still holds are written: while the
+// editor was open, a board of another type may have greeted and emptied it.
+// True when a value changed.
 template <typename Rule>
 bool TakeCells(const TCodeGrid& grid, TStringList& image, size_t count, Rule rule) {
   bool changed = false;
+  count = std::min(count, image.size());
   for (size_t k = 0; k < count; ++k) {
     const int value = rule(grid.Cells(1, static_cast<int>(k) + 1));
     if (value < 0 || value == CellValue(image[k])) continue;
