@@ -678,3 +678,23 @@ TEST(PortSwitch, OffAndOnAgainBringsTheBoardBack) {
   EXPECT_FALSE(fm.Timer1.Enabled());
   EXPECT_TRUE(rig.H.View.Messages.empty());
 }
+
+// The data-error message says a reset is coming: while it is up the engine is
+// already idle, so a message left up long brings no probe, and the board is
+// reset once the user has closed it.
+TEST(DataError, TheEngineIsIdleWhileTheMessageIsUpAndTheResetFollowsIt) {
+  SimBoardRig rig(1);
+  TProjFm& fm = StartWith16F84A(rig, [](TSimBoard& b) { b.Faults.Replies[std::string(1, pcVoltagesOn)] = "X"; });
+  std::vector<int> resetsAtMessage;
+  rig.H.View.OnMessage = [&](const FakeView::Message&) {
+    resetsAtMessage = rig.H.Platform.Delays;
+    rig.H.Platform.Advance(5000);
+  };
+  fm.ReadButtClick();
+  rig.Settle();
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."});
+  EXPECT_EQ(resetsAtMessage, std::vector<int>{1000});  // start-up's only
+  EXPECT_FALSE(rig.Sent(std::string(pcProbe)));
+  EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000}));
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+}

@@ -295,6 +295,31 @@ TEST_F(SimSerial, OpenRaisesDtrAndRtsAndSettersReopenOnlyOnChange) {
   EXPECT_EQ(Current->Settings().Parity, paEven);
 }
 
+// The board sees its lines drop when the port closes, from the component
+// itself, before the device is let go: whatever the device does on its own.
+TEST(Serial, ClosingLowersDtrAndRtsBeforeTheDeviceCloses) {
+  class NotesLinesAtClose : public RecordingDevice {
+   public:
+    using RecordingDevice::RecordingDevice;
+    void Close() override {
+      Record->Lines.push_back(std::string("close with DTR") + (LineState(mlDtr) ? "+" : "-") + " RTS" +
+                              (LineState(mlRts) ? "+" : "-"));
+      RecordingDevice::Close();
+    }
+  };
+  ManualPlatform platform;
+  platform.Env["QUENZIL_COM2"] = "sim:4";
+  auto record = std::make_shared<DeviceRecord>();
+  TSerial serial(platform);
+  serial.SimulatedBoard = [&](int) { return std::make_unique<NotesLinesAtClose>(record); };
+  serial.SetPort(2);
+  serial.SetActive(true);
+  ASSERT_TRUE(serial.Active());
+  serial.SetActive(false);
+  EXPECT_EQ(record->Lines, (std::vector<std::string>{"DTR+", "RTS+", "DTR-", "RTS-", "close with DTR- RTS-"}));
+  EXPECT_EQ(serial.ErrorCode(), 0);
+}
+
 TEST_F(SimSerial, ClosedPortStaysClosedWhenASettingChanges) {
   Serial->SetActive(false);
   Serial->SetBaudrate(19200);

@@ -271,3 +271,45 @@ TEST(Verify, ProgrammingContinuesFromThePassWhenItsFlagsAreSet) {
   EXPECT_EQ(rig.Sim->Look([](const TSimBoard& b) { return b.Chip.Config[6]; }), 0x1107);
   EXPECT_FALSE(rig.H.View.Shown("Data verified"));
 }
+
+// The user may leave a result message up as long as they like: the watchdog
+// is off meanwhile, so no probe and no reset come while it is shown.
+TEST(Verify, AResultMessageLeftUpLongNeitherProbesNorResetsTheBoard) {
+  struct Case {
+    const char* chip;
+    std::function<void(VerifyRig&)> change;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"16F84A", [](VerifyRig&) {}, "Data verified"},
+      {"16F84A", [](VerifyRig& r) { r.Fm->FRomData[0x10] = "0"; }, "ROM error at 0x0010\r\rGood 0x0000\rBad 0x0255"},
+      {"16F84A", [](VerifyRig& r) { r.Fm->FEepromData[2] = "0"; }, "EEPROM error at 0x0002\r\rGood 0x00\rBad 0xFD"},
+      {"16F84A", [](VerifyRig& r) { r.Fm->FuseEditFM.IDedit.Text = "12AC"; }, "ID error\r\rGood 12AC\rBad 12AB"},
+      {"16F84A", [](VerifyRig& r) { r.Fm->FFuse[1] = 0x3FFF; }, "Fuse error 0x2007\r\rGood 0x3FFF\rBad 0x3F31"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    VerifyRig rig(c.chip);
+    c.change(rig);
+    rig.H.View.OnMessage = [&](const FakeView::Message&) { rig.H.Platform.Advance(5000); };
+    rig.Verify();
+    rig.Settle();
+    EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{c.message});
+    EXPECT_FALSE(rig.Sent(std::string(pcProbe)));
+    EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});
+    EXPECT_EQ(rig.Fm->FStep, 0);
+    EXPECT_EQ(rig.Fm->Ctl.StatusLabel.Caption, "Ready");
+  }
+}
+
+// A read-back that the line delivers in pieces cut anywhere: what follows the
+// last whole block of a piece is the start of the next block.
+TEST(Verify, ReadBackInUnevenPiecesVerifies) {
+  for (size_t piece : {7u, 24u, 33u}) {
+    SCOPED_TRACE(piece);
+    VerifyRig rig("16F84A");
+    rig.Board([piece](TSimBoard& b) { b.ReadPieceSize = piece; });
+    rig.Verify();
+    EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Data verified"});
+  }
+}
