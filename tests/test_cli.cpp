@@ -149,6 +149,8 @@ TEST_F(Cli, EachKindOfFailureHasItsStatusAndMessage) {
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   const std::string silent = ttyname(slave);
   Dir.Write("bad.hex", "not a HEX file\n");
+  Dir.Write("empty.hex", "");
+  Dir.Write("end.hex", ":00000001FF\n");
   struct Case {
     std::vector<std::string> Args;
     int Status;
@@ -160,6 +162,9 @@ TEST_F(Cli, EachKindOfFailureHasItsStatusAndMessage) {
       {{"--port", silent, "board"}, 4, "Reset failed"},
       {{"--chip", "16F84A", "fuses", Dir.Path + "bad.hex"}, 3, "Error in HEX file"},
       {{"--chip", "16F84A", "fuses", Dir.Path + "missing.hex"}, 3, "missing.hex: no such file"},
+      // What a failed build may leave: nothing to program, never a blank chip.
+      {{"--chip", "16F84A", "program", Dir.Path + "empty.hex"}, 3, "empty.hex: holds no data record"},
+      {{"--chip", "16F84A", "program", Dir.Path + "end.hex"}, 3, "end.hex: holds no data record"},
       {{"--chip", "16X999", "read", Dir.Path + "out.hex"}, 2, "chip 16X999 is not in the chip list"},
       {{"--board-type", "9", "board"}, 2, "board-type"},
       {{"read"}, 2, "FILE is required"},

@@ -486,6 +486,10 @@ TEST(CommandLine, FileOrChipThatCannotBeHadIsRefusedNotReplacedByTheLastRun) {
       {"missing file", "MISSING.HEX", "16F84A", "Cannot program: the HEX file [ %s ] was not found"},
       {"unknown chip", "FW.HEX", "16F999", "Cannot program: the chip list has no processor [ 16F999 ]"},
       {"file that does not load", "BAD.HEX", "16F84A", nullptr},
+      // What a failed build may leave: they load, but hold nothing to program.
+      {"empty file", "EMPTY.HEX", "16F84A", "Cannot program: the HEX file [ %s ] holds no data"},
+      {"an end record alone", "END.HEX", "16F84A", "Cannot program: the HEX file [ %s ] holds no data"},
+      {"text", "TEXT.HEX", "16F84A", "Cannot program: the HEX file [ %s ] holds no data"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -495,6 +499,9 @@ TEST(CommandLine, FileOrChipThatCannotBeHadIsRefusedNotReplacedByTheLastRun) {
     const std::string old = rig.H.Dir.Write("OLD.HEX", kProgramHex);
     rig.H.Dir.Write("FW.HEX", kProgramHex);
     rig.H.Dir.Write("BAD.HEX", ":020000000528D2\r\n:00000001FF\r\n");  // checksum
+    rig.H.Dir.Write("EMPTY.HEX", "");
+    rig.H.Dir.Write("END.HEX", ":00000001FF\r\n");
+    rig.H.Dir.Write("TEXT.HEX", "build error\r\nsee the log\r\n");
     rig.H.Dir.WriteLines("pro.dat",
                          {"1", "101", "0", "12C508", "T", "1", "T", "F", "1", "F", "F", "none", old, "?", "?", "?"});
     const std::string file = rig.H.Dir.Path + c.file;
@@ -510,6 +517,20 @@ TEST(CommandLine, FileOrChipThatCannotBeHadIsRefusedNotReplacedByTheLastRun) {
       EXPECT_EQ(rig.H.View.Texts(), TStringList{expected});
     }
     EXPECT_TRUE(rig.Commands().empty());
+  }
+}
+
+// The window, unattended or not, still loads such a file as a blank image.
+TEST(CommandLine, AFileWithoutDataStillLoadsAsABlankImageInTheWindow) {
+  for (const char* text : {"", ":00000001FF\r\n", "build error\r\n"}) {
+    SCOPED_TRACE(text);
+    ProgramRig rig("16F84A");
+    TProjFm& fm = *rig.Fm;
+    const std::string file = rig.H.Dir.Write("FW.HEX", text);
+    fm.ResetCodeMemory(true, true);
+    EXPECT_TRUE(fm.DoLoadProcedure(false, file));
+    EXPECT_EQ(fm.FRomData, TStringList(0x400, "16383"));
+    EXPECT_TRUE(rig.H.View.Messages.empty());
   }
 }
 

@@ -6,6 +6,7 @@
 #include "app/ProDat.h"
 #include "app/TProjFm.h"
 #include "app/TextFile.h"
+#include "image/HexReader.h"
 
 bool TProjFm::ExecuteStartupProcedures() {
   // 1. Working values.
@@ -98,7 +99,13 @@ bool TProjFm::ExecuteStartupProcedures() {
 
     // 9. The file set to load.
     SetFileNamesListFromFile(!commandLineFile.empty() ? commandLineFile : FRecentFiles[0]);
-    const bool loaded = LoadMultipleHexFiles();
+    bool loaded = LoadMultipleHexFiles();
+    // A build that failed may leave a HEX file with nothing in it: unattended,
+    // that must not program blank chips and call them good.
+    if (FCommandLineProgramming && loaded && !HexFileHoldsData(commandLineFile)) {
+      View.MessageDlg("Cannot program: the HEX file [ " + commandLineFile + " ] holds no data", mtError, mbOK);
+      loaded = false;
+    }
     if (FCommandLineProgramming && RefuseCommandLineRun(true, true, loaded)) return false;
   }
 

@@ -13,6 +13,7 @@
 #include "app/TextFile.h"
 #include "cli/ExitStatus.h"
 #include "cli/SimChipFile.h"
+#include "image/HexReader.h"
 #include "protocol/BoardModels.h"
 #include "serial/TraceLog.h"
 #include "sim/SimulatedBoard.h"
@@ -165,6 +166,8 @@ int CliSession::LoadFile() {
   const bool loaded = Fm->DoLoadProcedure(false, FilePath);
   if (View.Unanswered) return Say(esUnanswered, "a question was left unanswered");
   if (!loaded) return Say(esFileError, O.File + ": cannot be loaded");
+  // A build that failed may leave an empty HEX file: never program it as blank.
+  if (O.Command == "program" && !HexFileHoldsData(FilePath)) return Say(esFileError, O.File + ": holds no data record");
   return esSuccess;
 }
 

@@ -48,6 +48,12 @@ bool ReadHexLines(const std::string& path, TStringList& lines, std::string& erro
 
 }  // namespace
 
+bool HexFileHoldsData(const std::string& path) {
+  TStringList lines;
+  std::string error;
+  return ReadHexLines(path, lines, error) && HexLinesHoldData(lines);
+}
+
 int TProjFm::ScanHexFile() { return ScanHexLines(FWorkList, FHexError); }
 
 bool TProjFm::LoadTheHexFile(const std::string& FileName) {

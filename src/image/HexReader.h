@@ -39,6 +39,14 @@ int ScanHexLines(const TStringList& lines, std::string& reason);
 // it is ever looked at.
 bool EndsHexScan(const std::string& line);
 
+// Whether the lines up to the one that ends the scan hold a record the
+// passes take as data, anything but an extended address record. An empty
+// file, an end record alone or a line of text of the end record's length
+// hold none: such a file loads as a blank image.
+bool HexLinesHoldData(const TStringList& lines);
+// The same for a file; false when it cannot be read.
+bool HexFileHoldsData(const std::string& path);
+
 // Blank staging for the chip: ROM words at RomBlank, EEPROM bytes at 255.
 THexStage BlankStage(const THexChip& chip);
 

@@ -17,6 +17,15 @@ int Fail(std::string& reason, const char* why, int line) {
 
 bool EndsHexScan(const std::string& line) { return line.size() <= kShortest || line.size() > kLongest; }
 
+bool HexLinesHoldData(const TStringList& lines) {
+  for (const std::string& line : lines) {
+    if (EndsHexScan(line)) return false;
+    const bool extendedAddress = line.size() == 15 && line[7] == '0' && line[8] == '4';
+    if (!extendedAddress) return true;
+  }
+  return false;
+}
+
 int ScanHexLines(const TStringList& lines, std::string& reason) {
   int expected = 0;
   for (size_t n = 0; n < lines.size(); ++n) {
