@@ -698,3 +698,29 @@ TEST(DataError, TheEngineIsIdleWhileTheMessageIsUpAndTheResetFollowsIt) {
   EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000}));
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
 }
+
+// No board in command-line mode ends the run. When the close is refused the
+// program stays as a window, and a board that greets later (powered on, the
+// user's reset) does not start programming by itself.
+TEST(Watchdog, AFailedResetInCommandLineModeEndsTheRunEvenWhenTheCloseIsRefused) {
+  SimBoardRig rig(1);
+  TProjFm& fm = StartWith16F84A(rig);
+  fm.FRomData.assign(0x400, "0");
+  fm.FQuitWhenDone = true;
+  fm.FDataChanged = true;
+  rig.Board([](TSimBoard& b) { b.Faults.Silent = true; });
+  rig.H.View.Answers = {mrOk, mrCancel};
+  fm.Reset1Click();
+  rig.Ticks(14);
+  ASSERT_EQ(rig.H.View.Messages.size(), 2u);
+  EXPECT_EQ(rig.H.View.Messages[1].Text, "Data file has changed. Do you wish to save it?");
+  EXPECT_FALSE(fm.FClosed);
+  EXPECT_FALSE(fm.FQuitWhenDone);
+
+  rig.Board([](TSimBoard& b) { b.Faults.Silent = false; });
+  fm.Reset1Click();
+  rig.Settle();
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+  EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000, 1000}));  // no wait to program
+  EXPECT_EQ(fm.FStep, 0);
+}

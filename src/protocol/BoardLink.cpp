@@ -102,7 +102,7 @@ void TProjFm::Watchdog() {
     Ctl.StatusLabel.Caption = "Ready";
     FResetPending = false;
     // No board: a command-line run has nothing left to wait for.
-    if (FQuitWhenDone) Close();
+    if (FQuitWhenDone) CloseAfterCommandLineRun();
   } else if (FRetryPending) {
     ResetSerial(false);
     Ctl.StatusLabel.Caption = "Error...";
