@@ -3,16 +3,20 @@
 // the README.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QTimer>
 #include <cstdlib>
+#include <functional>
 
 #include "MainWindowHarness.h"
+#include "sim/SimulatedBoard.h"
 
 TEST(ProgrammingWindow, ShowsProgressAndTheResult) {
   setenv("QUENZIL_COM1", "sim", 1);
@@ -89,4 +93,46 @@ TEST(ProgrammingWindow, ShowsProgressAndTheResult) {
   QDir().mkpath(QUENZIL_SOURCE_DIR "/docs/screenshots");
   EXPECT_TRUE(progress.save(QUENZIL_SOURCE_DIR "/docs/screenshots/programming-progress.png"));
   EXPECT_TRUE(result.save(QUENZIL_SOURCE_DIR "/docs/screenshots/programming-complete.png"));
+}
+
+// While automatic programming waits for chips, its menu item is the one way
+// to switch it off: the Options menu opens for it, and for it alone.
+TEST(ProgrammingWindow, AutoProgramIsSwitchedOffFromItsMenuItem) {
+  setenv("QUENZIL_COM1", "sim", 1);
+  MainWindowHarness h;
+  TProjFm& fm = *h.Fm;
+  TMainControls& c = fm.Ctl;
+  SelectShippedChip(h, "16F84A");
+  fm.FFuse[1] = 0x3FF1;
+  fm.FStartupPending = false;
+  ASSERT_TRUE(fm.ActivateSerialPort(1));
+  unsetenv("QUENZIL_COM1");
+  const auto waitFor = [](const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+  };
+  ASSERT_TRUE(waitFor([&] { return !fm.Timer1.Enabled() && fm.FStep == 0; }));  // greeted
+  fm.FSimulatedBoard->With([](TSimBoard& b) { b.RemoveChip(); });
+  h.Window->ActionFor(c.AutoProgram)->trigger();
+  ASSERT_TRUE(waitFor([&] { return fm.FStep == 601; }));
+  h.Window->Sync();
+
+  QAction* options = h.Window->ActionFor(c.Options1);
+  QAction* autoProgram = h.Window->ActionFor(c.AutoProgram);
+  EXPECT_TRUE(options->isEnabled());
+  EXPECT_TRUE(autoProgram->isEnabled());
+  EXPECT_TRUE(autoProgram->isChecked());
+  EXPECT_FALSE(h.Window->ActionFor(c.EditHEXCode1)->isEnabled());
+  EXPECT_FALSE(h.Window->ActionFor(c.ICSPMode1)->isEnabled());
+  EXPECT_FALSE(h.Window->ActionFor(c.File1)->isEnabled());
+
+  autoProgram->trigger();
+  EXPECT_FALSE(autoProgram->isChecked());
+  EXPECT_TRUE(h.Window->ActionFor(c.EditHEXCode1)->isEnabled());
+  EXPECT_TRUE(h.Window->ActionFor(c.File1)->isEnabled());
+  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_TRUE(h.Window->LabelFor(c.AutoLabel)->text().isEmpty());
+  fm.Serial1.SetActive(false);
 }
