@@ -149,6 +149,25 @@ TEST(HexScan, ChecksumOfRecordWithZeroSum) {
   EXPECT_EQ(ScanHexLines({":020000040000FA", ":0200000400F00A", ":00000001FF"}, reason), -1);
 }
 
+// What a failed build may leave holds no data: nothing before the end but
+// extended address records, or text the scan takes for an end record.
+TEST(HexScan, DataRecordsAreToldFromFilesWithoutAny) {
+  struct Case {
+    const char* What;
+    TStringList Lines;
+    bool Data;
+  };
+  const Case cases[] = {
+      {"empty file", {}, false},
+      {"end record alone", {":00000001FF"}, false},
+      {"text of the end record's length", {"build error", ":0800000005280000FF3F0A344F"}, false},
+      {"extended address records only", {":020000040000FA", ":020000040030CA", ":00000001FF"}, false},
+      {"one data record", {":020000040000FA", ":0200000005280000D1", ":00000001FF"}, true},
+      {"data without an end record", {":0800000005280000FF3F0A344F"}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HexLinesHoldData(c.Lines), c.Data) << c.What;
+}
+
 TEST(HexPasses, EmptyFileStagesABlankImage) {
   THexChip chip = Chip14();
   THexStage stage = Extract({}, chip);
