@@ -162,7 +162,7 @@ TEST(HexScan, DataRecordsAreToldFromFilesWithoutAny) {
       {"end record alone", {":00000001FF"}, false},
       {"text of the end record's length", {"build error", ":0800000005280000FF3F0A344F"}, false},
       {"extended address records only", {":020000040000FA", ":020000040030CA", ":00000001FF"}, false},
-      {"one data record", {":020000040000FA", ":0200000005280000D1", ":00000001FF"}, true},
+      {"one data record", {":020000040000FA", ":020000000528D1", ":00000001FF"}, true},
       {"data without an end record", {":0800000005280000FF3F0A344F"}, true},
   };
   for (const Case& c : cases) EXPECT_EQ(HexLinesHoldData(c.Lines), c.Data) << c.What;
