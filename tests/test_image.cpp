@@ -466,6 +466,29 @@ TEST(SaveQuery, LoadAfterAChangeCanBeCancelled) {
   EXPECT_TRUE(app.View.FileDialogs.empty());
 }
 
+// A chip change would empty a changed image: the question offers Cancel,
+// which puts the chip in use back with its data.
+TEST(SaveQuery, ChipChangeCanBeCancelledBackToTheChipInUse) {
+  SimBoardRig rig;
+  rig.UseShippedChipFile();
+  TProjFm& fm = rig.Start();
+  ASSERT_TRUE(rig.SelectChip("16F84A"));
+  const int inUse = fm.Ctl.ChipSelect.ItemIndex;
+  fm.ResetCodeMemory(true, true);
+  fm.FRomData[0] = "5";
+  fm.FDataChanged = true;
+  rig.H.View.Messages.clear();
+  rig.H.View.Answers = {mrCancel};
+  ASSERT_TRUE(rig.SelectChip("16F628A"));
+  ASSERT_EQ(rig.H.View.Messages.size(), 1u);
+  EXPECT_EQ(rig.H.View.Messages[0].Text, "Data file has changed. Do you wish to save it?");
+  EXPECT_EQ(rig.H.View.Messages[0].Buttons, mbYesNoCancel);
+  EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, inUse);
+  EXPECT_EQ(fm.FRomSize, 1024);
+  EXPECT_EQ(fm.FRomData[0], "5");
+  EXPECT_TRUE(fm.FDataChanged);
+}
+
 // Every command that throws the image away asks first; Yes and then a
 // cancelled save dialog keeps the data and abandons the command, a completed
 // save lets it go on.
