@@ -323,6 +323,25 @@ TEST(SaveCommand, SavesInTheCoresFormatAndTakesTheNewName) {
   EXPECT_EQ(app.fm.FRomProgramSize, 32);
 }
 
+// The dialog offers the file the image came from; a name given without an
+// extension is written with ".hex", where the dialog's filter shows it.
+TEST(SaveCommand, OffersTheCurrentFileAndAddsHexToABareName) {
+  ImageApp app;
+  app.Select14();
+  const std::string loaded = app.Dir.Path + "blink.hex";
+  app.Dir.Write("blink.hex", ":020000000500F9\r\n:00000001FF\r\n");
+  app.fm.ResetCodeMemory(true, true);
+  ASSERT_TRUE(app.fm.DoLoadProcedure(false, loaded));
+  app.fm.FHexFiles = {loaded};
+  app.SaveAs(app.Dir.Path + "edited");
+  app.fm.SaveButtClick();
+  ASSERT_EQ(app.View.FileDialogs.size(), 1u);
+  EXPECT_EQ(app.View.FileDialogs[0].FileName, loaded);
+  EXPECT_TRUE(app.Dir.Exists("edited.hex"));
+  EXPECT_FALSE(app.Dir.Exists("edited"));
+  EXPECT_EQ(app.fm.FHexFiles, TStringList{app.Dir.Path + "edited.hex"});
+}
+
 // Every EEPROM cell, the upper half included, comes back whether the file
 // holds a byte or a word per cell.
 TEST(SaveCommand, EepromLoadsBackTheSameInBothSettings) {
