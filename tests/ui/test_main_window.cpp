@@ -274,24 +274,26 @@ struct ActiveWindow : MainWindowHarness {
 
 }  // namespace
 
-// A wheel turned over the selector in passing picks no chip; once the user
-// has put the keyboard there, it does.
-TEST(MainWindow, WheelChangesTheChipOnlyWhenTheSelectorHasTheKeyboard) {
+// A wheel turned over the selector picks no chip, whether or not the
+// keyboard is there (it stays there after a pick): a chip change empties the
+// image.
+TEST(MainWindow, WheelNeverChangesTheChip) {
   ActiveWindow h;
   TProjFm& fm = *h.Fm;
   QComboBox* select = h.Window->ChipSelect();
   const int chosen = fm.Ctl.ChipSelect.ItemIndex;
+  fm.FRomData.assign(fm.FRomSize, "5");
   h.Window->CodeImage()->setFocus(Qt::MouseFocusReason);
   SendWheel(select, -120);
-  EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, chosen);
-  EXPECT_EQ(select->currentIndex(), chosen);
   EXPECT_FALSE(select->hasFocus());
-
   select->setFocus(Qt::TabFocusReason);
   SendWheel(select, -120);
-  EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, chosen + 1);
-  EXPECT_EQ(fm.Ctl.ChipSelect.Text(), Text(select->currentText()));
-  EXPECT_EQ(fm.FSelectedChip, chosen + 1);
+  SendWheel(select, -240);
+  SendWheel(select, 120);
+  EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, chosen);
+  EXPECT_EQ(select->currentIndex(), chosen);
+  EXPECT_EQ(fm.FSelectedChip, chosen);
+  EXPECT_EQ(fm.FRomData[0], "5");
 }
 
 // F1 and Ctrl+Q beside the menus' own keys; the fly window opens beside the
