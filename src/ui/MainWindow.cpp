@@ -206,8 +206,9 @@ void MainWindow::BuildControls(QWidget* client) {
   auto* com = static_cast<ClickLabel*>(AddLabel(client, c.ComLabel, 8, 246, 48, 18));
   com->OnDoubleClick = [this] { Run([this] { FFm.Port1Click(); }); };
   com->setFont(mono);
-  AddLabel(client, c.ICSPLabel, 58, 246, 34, 18)->setFont(mono);
-  AddLabel(client, c.AutoLabel, 94, 246, 40, 18)->setFont(mono);
+  AddLabel(client, c.ICSPLabel, 58, 246, 30, 18)->setFont(mono);
+  // Room for the count of chips done: "Auto 99".
+  AddLabel(client, c.AutoLabel, 90, 246, 46, 18)->setFont(mono);
   AddLabel(client, c.StatusLabel, 136, 246, 190, 18)->setFont(mono);
   FProgress = new QProgressBar(client);
   FProgress->setGeometry(328, 248, 135, 14);
