@@ -150,16 +150,26 @@ TEST(WindowOperations, CloseButtonDuringARunAsksAndStopsItCleanly) {
   }
 }
 
-// Esc works as the Cancel button while a run goes on.
+// Esc works as the Cancel button while a run goes on, in the main window and
+// in the fly window (where it does not close the window then).
 TEST(WindowOperations, EscCancelsARunningOperation) {
-  BoardWindow h;
-  TAnswerer answer(Accept);
-  h.DuringRomProgramming([&h] { QTest::keyClick(h.Window.get(), Qt::Key_Escape); });
-  h.Window->Run([&h] { h.Fm->ProgButtClick(); });
-  ASSERT_TRUE(ProcessUntil([&] { return h.Fm->FStep == 0 && !h.Fm->Timer1.Enabled(); }));
-  EXPECT_FALSE(Contains(answer.Texts, "Programming complete."));
-  EXPECT_TRUE(h.BoardIdle());
-  const size_t last = h.Fm->FRomData.size() - 1;
-  EXPECT_NE(h.Fm->FSimulatedBoard->Look([last](const TSimBoard& b) { return int(b.Chip.Rom[last]); }),
-            std::stoi(h.Fm->FRomData.back()));
+  for (const bool fromFly : {false, true}) {
+    SCOPED_TRACE(fromFly ? "fly window" : "main window");
+    BoardWindow h;
+    TAnswerer answer(Accept);
+    QWidget* window = h.Window.get();
+    if (fromFly) {
+      h.Window->Run([&h] { h.Fm->FlyWindow1Click(); });
+      window = h.Window->Fly();
+    }
+    h.DuringRomProgramming([window] { QTest::keyClick(window, Qt::Key_Escape); });
+    h.Window->Run([&h] { h.Fm->ProgButtClick(); });
+    ASSERT_TRUE(ProcessUntil([&] { return h.Fm->FStep == 0 && !h.Fm->Timer1.Enabled(); }));
+    EXPECT_FALSE(Contains(answer.Texts, "Programming complete."));
+    EXPECT_TRUE(h.BoardIdle());
+    const size_t last = h.Fm->FRomData.size() - 1;
+    EXPECT_NE(h.Fm->FSimulatedBoard->Look([last](const TSimBoard& b) { return int(b.Chip.Rom[last]); }),
+              std::stoi(h.Fm->FRomData.back()));
+    EXPECT_TRUE(window->isVisible());
+  }
 }
