@@ -112,6 +112,7 @@ TEST(AutoProgram, ProgramsEachChipInsertedUntilStopped) {
     rig.Insert();
     EXPECT_EQ(fm.FStep, 503);
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Waiting for chip removal...");
+    EXPECT_EQ(fm.Ctl.AutoLabel.Caption, "Auto " + std::to_string(cycle));  // chips done
     EXPECT_FALSE(fm.Timer1.Enabled());
     rig.Ticks(50);  // however long the chip stays in
     rig.Remove();
@@ -147,9 +148,11 @@ TEST(AutoProgram, AFailedChipIsReportedAndTheNextIsProgrammed) {
             std::vector<std::string>{"ROM programming error at address 0x0010\r\rGood  0x2810\rBad 0x3FFF"});
   EXPECT_EQ(fm.FStep, 503);
   EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
+  EXPECT_EQ(fm.Ctl.AutoLabel.Caption, "Auto");  // a failed chip is not counted
   rig.Remove();
   rig.NewChipOnTray();
   rig.Insert();
+  EXPECT_EQ(fm.Ctl.AutoLabel.Caption, "Auto 1");
   rig.Remove();
   EXPECT_EQ(rig.H.View.Messages.size(), 1u);
   const std::vector<TSimChip> removed = rig.Removed();

@@ -9,6 +9,7 @@
 #include "AppHarness.h"
 #include "app/FileUtils.h"
 #include "app/TextFile.h"
+#include "chipdb/ChipRecord.h"
 #include "data/chipdb/ChipFixtures.h"
 
 namespace {
@@ -104,8 +105,36 @@ TEST(ChipEditor, YesRewritesOnlyIncludeLinesAndReloads) {
   EXPECT_EQ(lines[2], "SocketImage=18PIN");
   EXPECT_EQ(lines[21], "INCLUDE=Y");
   EXPECT_EQ(ed.fm->Ctl.ChipSelect.Items, (TStringList{"16F628A", "12F675"}));
-  EXPECT_EQ(ed.fm->Ctl.ChipSelect.ItemIndex, -1);
-  EXPECT_EQ(ed.fm->Ctl.SocketPicture, "sockets");
+}
+
+// A flag changed on another chip keeps the chip in use selected, under its
+// new place in the list, with its image; the chip taken off the list is no
+// longer selected.
+TEST(ChipEditor, SavingKeepsTheSelectedChipWhileTheListOffersIt) {
+  struct Case {
+    const char* what;
+    int toggledRow;
+    int selectedAfter;
+  };
+  const Case cases[] = {{"another chip excluded", 1, 1}, {"the selected chip excluded", 3, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Editor ed(ThreeChips());
+    TProjFm& fm = *ed.fm;
+    fm.Ctl.ChipSelect.ItemIndex = 2;
+    fm.ChipSelectChange();
+    fm.ResetCodeMemory(true, false);
+    fm.FRomData[0] = "291";
+    ed.Run([&c](TEditFm& e) { Editor::Toggle(e, c.toggledRow); });
+    EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, c.selectedAfter);
+    if (c.selectedAfter == -1) continue;
+    EXPECT_EQ(fm.Ctl.ChipSelect.Text(), "12F675");
+    ASSERT_FALSE(fm.FRomData.empty());
+    EXPECT_EQ(fm.FRomData[0], "291");
+    EXPECT_NE(fm.Ctl.SocketPicture, "sockets");
+    // Its place in the selector leads to its own record.
+    EXPECT_EQ(fm.FChipInfo[static_cast<size_t>(FindRecordLine(fm.FChipInfo, 1))], "CHIPNAME=12F675");
+  }
 }
 
 TEST(ChipEditor, ToggledBackStillRewritesTheFile) {

@@ -323,6 +323,25 @@ TEST(SaveCommand, SavesInTheCoresFormatAndTakesTheNewName) {
   EXPECT_EQ(app.fm.FRomProgramSize, 32);
 }
 
+// The dialog offers the file the image came from; a name given without an
+// extension is written with ".hex", where the dialog's filter shows it.
+TEST(SaveCommand, OffersTheCurrentFileAndAddsHexToABareName) {
+  ImageApp app;
+  app.Select14();
+  const std::string loaded = app.Dir.Path + "blink.hex";
+  app.Dir.Write("blink.hex", ":020000000500F9\r\n:00000001FF\r\n");
+  app.fm.ResetCodeMemory(true, true);
+  ASSERT_TRUE(app.fm.DoLoadProcedure(false, loaded));
+  app.fm.FHexFiles = {loaded};
+  app.SaveAs(app.Dir.Path + "edited");
+  app.fm.SaveButtClick();
+  ASSERT_EQ(app.View.FileDialogs.size(), 1u);
+  EXPECT_EQ(app.View.FileDialogs[0].FileName, loaded);
+  EXPECT_TRUE(app.Dir.Exists("edited.hex"));
+  EXPECT_FALSE(app.Dir.Exists("edited"));
+  EXPECT_EQ(app.fm.FHexFiles, TStringList{app.Dir.Path + "edited.hex"});
+}
+
 // Every EEPROM cell, the upper half included, comes back whether the file
 // holds a byte or a word per cell.
 TEST(SaveCommand, EepromLoadsBackTheSameInBothSettings) {
@@ -464,6 +483,29 @@ TEST(SaveQuery, LoadAfterAChangeCanBeCancelled) {
   app.fm.LoadButtClick();
   EXPECT_EQ(app.fm.FRomData[0], "5");
   EXPECT_TRUE(app.View.FileDialogs.empty());
+}
+
+// A chip change would empty a changed image: the question offers Cancel,
+// which puts the chip in use back with its data.
+TEST(SaveQuery, ChipChangeCanBeCancelledBackToTheChipInUse) {
+  SimBoardRig rig;
+  rig.UseShippedChipFile();
+  TProjFm& fm = rig.Start();
+  ASSERT_TRUE(rig.SelectChip("16F84A"));
+  const int inUse = fm.Ctl.ChipSelect.ItemIndex;
+  fm.ResetCodeMemory(true, true);
+  fm.FRomData[0] = "5";
+  fm.FDataChanged = true;
+  rig.H.View.Messages.clear();
+  rig.H.View.Answers = {mrCancel};
+  ASSERT_TRUE(rig.SelectChip("16F628A"));
+  ASSERT_EQ(rig.H.View.Messages.size(), 1u);
+  EXPECT_EQ(rig.H.View.Messages[0].Text, "Data file has changed. Do you wish to save it?");
+  EXPECT_EQ(rig.H.View.Messages[0].Buttons, mbYesNoCancel);
+  EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, inUse);
+  EXPECT_EQ(fm.FRomSize, 1024);
+  EXPECT_EQ(fm.FRomData[0], "5");
+  EXPECT_TRUE(fm.FDataChanged);
 }
 
 // Every command that throws the image away asks first; Yes and then a

@@ -65,12 +65,16 @@ TEST_F(PortFixture, FailedActivationShowsTheReasonAsDetail) {
   EXPECT_GE(H.View.Repaints, 1);
 }
 
-TEST_F(PortFixture, DialogEntryZeroKeepsTheOpenPort) {
+// 0 is no port: the dialog refuses it, and the open port, its label and the
+// board behind it stay as they were.
+TEST_F(PortFixture, DialogEntryZeroIsRefusedAndTheOpenPortKept) {
   ASSERT_TRUE(Fm->ActivateSerialPort(1));
   AnswerPortDialog("0");
   Fm->Port1Click();
-  EXPECT_EQ(H.View.Texts(), std::vector<std::string>{kPortProblem});
-  EXPECT_EQ(Fm->Ctl.ComLabel.Caption, "COM x");
+  ASSERT_EQ(H.View.Texts(), std::vector<std::string>{"Invalid port value"});
+  EXPECT_EQ(H.View.Messages[0].Detail, "Ports are numbered 1 to 9.");
+  EXPECT_EQ(Fm->Ctl.ComLabel.Caption, "COM 1");
+  EXPECT_TRUE(Fm->Ctl.ComLabel.ShowHint);
   EXPECT_TRUE(Fm->Serial1.Active());
   EXPECT_EQ(Fm->Serial1.Port(), 1);
   EXPECT_EQ(Records.size(), 1u);  // never touched

@@ -252,6 +252,7 @@ TEST(ProgramCommand, FuseQuestionYesOpensTheFuseEditorBeforeTheOscalCheck) {
   fm.FFuse[1] = fm.FFuseBlank[1];
   fm.FRomData.back() = "16383";  // not a RETLW: the OSCAL question follows
   fm.Ctl.AutoUpdateFiles1.Checked = false;
+  rig.H.View.OnShowModal = [](TForm&) { return mrOk; };
   rig.H.View.Answers = {mrYes, mrCancel};
   rig.Program();
   ASSERT_EQ(rig.H.View.Texts().size(), 2u);
@@ -259,6 +260,51 @@ TEST(ProgramCommand, FuseQuestionYesOpensTheFuseEditorBeforeTheOscalCheck) {
   EXPECT_EQ(rig.H.View.Texts()[1].substr(0, 30), "The OSCAL value should be in t");
   EXPECT_EQ(rig.H.View.ShownDialogs.size(), 1u);
   EXPECT_EQ(fm.FStep, 0);
+}
+
+// Cancel in the fuse editor the question opened stops the Program command:
+// the chip never gets the erased fuses, and a command-line run ends.
+TEST(ProgramCommand, CancelInTheFuseEditorStopsProgramming) {
+  for (const bool commandLine : {false, true}) {
+    SCOPED_TRACE(commandLine ? "command-line run" : "window");
+    ProgramRig rig("16F84A");
+    TProjFm& fm = *rig.Fm;
+    rig.FillImage();
+    fm.FFuse[1] = fm.FFuseBlank[1];
+    fm.FQuitWhenDone = commandLine;
+    fm.Ctl.AutoUpdateFiles1.Checked = false;
+    const TSimChip before = rig.Chip();
+    const size_t sent = rig.Commands().size();
+    rig.H.View.OnShowModal = [](TForm&) { return mrCancel; };
+    rig.H.View.Answers = {mrYes};
+    rig.Program();
+    EXPECT_EQ(rig.H.View.ShownDialogs.size(), 1u);
+    EXPECT_EQ(rig.H.View.Texts().size(), 1u);
+    EXPECT_EQ(rig.Commands().size(), sent);
+    EXPECT_EQ(rig.Chip().Rom, before.Rom);
+    EXPECT_EQ(rig.Chip().Config, before.Config);
+    EXPECT_EQ(fm.FStep, 0);
+    EXPECT_EQ(rig.H.View.Closed, commandLine);
+  }
+}
+
+// Under Auto Update Files the reload before programming asks first when the
+// image was edited; Cancel keeps the edit and programs nothing.
+TEST(ProgramCommand, AutoUpdateAsksBeforeReloadingOverEdits) {
+  ProgramRig rig("16F84A");
+  TProjFm& fm = *rig.Fm;
+  const std::string hex = rig.H.Dir.WriteLines("A.HEX", {":020000002A00D4", ":02400E00F13F80", ":00000001FF"});
+  ASSERT_TRUE(fm.DoLoadProcedure(false, hex));
+  fm.FHexFiles = {hex};
+  fm.Ctl.AutoUpdateFiles1.Checked = true;
+  fm.FRomData[0] = "99";
+  fm.FDataChanged = true;
+  const size_t sent = rig.Commands().size();
+  rig.H.View.Answers = {mrCancel};
+  rig.Program();
+  EXPECT_EQ(rig.H.View.Texts(), TStringList{"Data file has changed. Do you wish to save it?"});
+  EXPECT_EQ(fm.FRomData[0], "99");
+  EXPECT_EQ(rig.Commands().size(), sent);
 }
 
 TEST(ProgramCommand, NothingToProgram) {

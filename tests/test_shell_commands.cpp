@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "AppHarness.h"
 #include "image/HexWriter.h"
@@ -197,20 +198,72 @@ TEST(RecentFiles, DialogNamesAreKeptInFull) {
   EXPECT_TRUE(app.View.Messages.empty());
 }
 
-TEST(RefreshAndClear, RefreshReloadsFromDiskWithoutAsking) {
+TEST(RefreshAndClear, RefreshReloadsFromDisk) {
   ShellApp app;
   TProjFm& fm = *app.fm;
   std::string a = app.File("A.HEX", 1), b = app.File("B.HEX", 2);
   app.Load(a);
   app.Merge(b);
   app.Dir.WriteLines("A.HEX", OneWord(0x11));
-  fm.FRomData[1] = "9";
-  fm.FDataChanged = true;
   fm.Refresh1Click();
-  EXPECT_TRUE(app.View.Messages.empty());
+  EXPECT_TRUE(app.View.Messages.empty());  // nothing changed here: nothing to ask
   EXPECT_EQ(app.Word0(), 0x11);
-  EXPECT_EQ(fm.FRomData[1], "16383");
   EXPECT_EQ(fm.FHexFiles, (TStringList{a, b}));
+}
+
+// A reload of the file set asks before it throws away an edited image;
+// Cancel keeps the edit, No reloads.
+TEST(RefreshAndClear, AReloadAsksBeforeDiscardingEdits) {
+  struct Case {
+    const char* what;
+    std::function<void(TProjFm&)> reload;
+  };
+  const Case cases[] = {
+      {"Refresh", [](TProjFm& fm) { fm.Refresh1Click(); }},
+      {"EEPROM Override", [](TProjFm& fm) { fm.EepLineModeClick(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShellApp app;
+    TProjFm& fm = *app.fm;
+    app.Load(app.File("A.HEX", 1));
+    fm.FRomData[1] = "9";
+    fm.FDataChanged = true;
+    app.View.Answers = {mrCancel};
+    c.reload(fm);
+    EXPECT_EQ(app.View.Texts(), TStringList{"Data file has changed. Do you wish to save it?"});
+    EXPECT_EQ(fm.FRomData[1], "9");
+    EXPECT_TRUE(fm.FDataChanged);
+    app.View.Answers = {mrNo};
+    c.reload(fm);
+    EXPECT_EQ(fm.FRomData[1], "16383");
+    EXPECT_EQ(app.Word0(), 1);
+    EXPECT_FALSE(fm.FDataChanged);
+  }
+}
+
+// A file of the set gone (a rebuild under way): the image and the names stay,
+// and the message names the file.
+TEST(RefreshAndClear, RefreshWithAFileMissingKeepsImageAndNames) {
+  ShellApp app;
+  TProjFm& fm = *app.fm;
+  std::string a = app.File("A.HEX", 1), b = app.File("B.HEX", 2);
+  app.Load(a);
+  app.Merge(b);
+  const std::string caption = fm.Ctl.Caption;
+  fs::remove(b);
+  fm.Refresh1Click();
+  ASSERT_EQ(app.View.Messages.size(), 1u);
+  EXPECT_EQ(app.View.Messages[0].Text, "File not found\r\r" + b + "\r\rThe data shown is kept.");
+  EXPECT_EQ(app.View.Messages[0].Type, mtError);
+  EXPECT_EQ(app.Word0(), 1);
+  EXPECT_EQ(fm.FHexFiles, (TStringList{a, b}));
+  EXPECT_EQ(fm.Ctl.Caption, caption);
+  // Back on disk, the same command reloads it.
+  app.File("B.HEX", 2);
+  app.Dir.WriteLines("A.HEX", OneWord(0x11));
+  fm.Refresh1Click();
+  EXPECT_EQ(app.Word0(), 0x11);
 }
 
 TEST(RefreshAndClear, ClearAsksThenForgetsImageAndFiles) {

@@ -105,7 +105,21 @@ void TProjFm::RecentFileClick(int index) {
   LoadMultipleHexFiles();
 }
 
-void TProjFm::Refresh1Click() { LoadMultipleHexFiles(); }
+void TProjFm::Refresh1Click() { ReloadHexFiles(); }
+
+bool TProjFm::ReloadHexFiles() {
+  if (Ctl.ChipSelect.ItemIndex == -1) return false;
+  if (FHexFiles.empty()) return true;
+  // A file gone in the middle of a rebuild must not take the image, and the
+  // names to reload it by, with it.
+  for (const std::string& name : FHexFiles)
+    if (!FileExists(name)) {
+      View.MessageDlg("File not found\r\r" + name + "\r\rThe data shown is kept.", mtError, mbOK, NotAFileReason(name));
+      return false;
+    }
+  if (!FileSaveQuery(true)) return false;
+  return LoadMultipleHexFiles();
+}
 
 void TProjFm::Clear1Click() {
   if (!FileSaveQuery(true)) return;

@@ -105,6 +105,21 @@ bool TProjFm::Close() {
   return true;
 }
 
+bool TProjFm::CloseButtClick() {
+  if (FClosed) return true;
+  // Only a run with the board half way through something needs stopping; a
+  // reset waiting for the greeting may simply be left.
+  if (FStep != 0 || Ctl.AutoProgram.Checked) {
+    if (View.MessageDlg("An operation is running. Stop it and quit?", mtConfirmation, mbYesNo) != mrYes) return false;
+    // The run went on while the question was up, and may have ended the program.
+    if (FClosed) return true;
+    // As Cancel ends a run: the board is reset, so no chip is left powered
+    // half written.
+    ResetProgrammer();
+  }
+  return Close();
+}
+
 void TProjFm::SetCaption() {
   std::string caption = FCaptionBase;
   for (const std::string& name : FHexFiles) caption += " <" + ExtractFileName(name) + ">";

@@ -143,6 +143,9 @@ class TProjFm {
   // Close the main window as its close button does: ask, write pro.dat, end.
   // Returns whether the window closed.
   bool Close();
+  // The window's close button: an operation under way is stopped first, with
+  // a reset of the board, when the user agrees. Returns whether it closed.
+  bool CloseButtClick();
   // ---- end shell ----
 
   // ---- Memory view ----
@@ -161,6 +164,10 @@ class TProjFm {
   // ---- Recent files, window commands, code editor ----
   void RecentFileClick(int index);  // 0..3
   void Refresh1Click();
+  // Refresh's reload of the file set, also run by Auto Update Files and EEPROM
+  // Override: asks to save a changed image first, and keeps image and names
+  // when a file of the set is missing. False when nothing was reloaded.
+  bool ReloadHexFiles();
   void Clear1Click();
   void AutoUpdateFiles1Click();
   bool CheckFileNames(const std::string& entry);
@@ -271,7 +278,8 @@ class TProjFm {
   void UpdateFuses16();
   void UpdateFuses1214();
   void CreateFuseValueFromFuseEdits();
-  void FuseButtClick();
+  // False when the editor was not shown or was cancelled.
+  bool FuseButtClick();
   void UpdateIDedit();
   void FuseValue1Click();
   void ReadCalibrationWords1Click();
@@ -313,6 +321,7 @@ class TProjFm {
   bool FFusesPending = false;
   bool FConfigAfterVerify = false;
   bool FChipInfoRequest = false;
+  int FAutoChipsDone = 0;  // chips programmed since automatic programming began
 
   void Watchdog();  // Timer1 ticks once start-up is done
   void SetProgramVersion(int type, bool apply);

@@ -74,7 +74,7 @@ void TProjFm::ICSPMode1Click() {
 
 void TProjFm::EepLineModeClick() {
   Ctl.EepLineMode.Checked = !Ctl.EepLineMode.Checked;
-  LoadMultipleHexFiles();
+  ReloadHexFiles();
 }
 
 void TProjFm::Exit1Click() { Close(); }

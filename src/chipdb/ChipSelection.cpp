@@ -89,9 +89,10 @@ void TProjFm::SelectTheChip() {
 }
 
 bool TProjFm::PreSelectChip() {
-  if (!FileSaveQuery(false)) {
-    // The save the user asked for did not happen: the data stays, and so does
-    // the chip it belongs to.
+  // Cancel is offered: a turn of the selector made in error must not cost
+  // the changed image. Cancel, or a save that did not happen, keeps the data
+  // and the chip it belongs to.
+  if (!FileSaveQuery(true)) {
     Ctl.ChipSelect.ItemIndex = FSelectedChip;
     return false;
   }

@@ -16,18 +16,18 @@ void TProjFm::UpdateIDedit() {
   FuseEditFM.IDedit.Text = FillIdFront(FuseEditFM.IDedit.Text, FuseEditFM.IDedit.MaxLength);
 }
 
-void TProjFm::FuseButtClick() {
-  if (!IsChipSelected()) return;
+bool TProjFm::FuseButtClick() {
+  if (!IsChipSelected()) return false;
   if (FRomData.empty() && FEepromData.empty()) {
     View.MessageDlg("No fuse data", mtInformation, mbOK);
-    return;
+    return false;
   }
   if (Ctl.AutoUpdateFiles1.Checked) {
     TModalResult answer = View.MessageDlg(
         "Auto File Update is enabled.\r\rAny ID / FUSE data you change will not be programmed because all\r"
         "file data will be reloaded at time of programming.\r\rDo you want to un-check this feature?",
         mtInformation, mbYesNoCancel);
-    if (answer == mrCancel) return;
+    if (answer == mrCancel) return false;
     if (answer == mrYes) Ctl.AutoUpdateFiles1.Checked = false;
   }
   const TFuseWords savedFuse = FFuse;
@@ -42,7 +42,7 @@ void TProjFm::FuseButtClick() {
     // New settings or a new ID are changes to the image like any other: the
     // save question guards them.
     if (FFuse != savedFuse || FuseEditFM.IDedit.Text != savedId) FDataChanged = true;
-    return;
+    return true;
   }
   FFuse = savedFuse;
   FuseEditFM.IDedit.Text = savedId;
@@ -50,4 +50,5 @@ void TProjFm::FuseButtClick() {
     UpdateFuses16();
   else
     UpdateFuses1214();
+  return false;
 }

@@ -2,6 +2,17 @@
 #include "app/FileUtils.h"
 #include "app/TProjFm.h"
 
+namespace {
+
+// A name given without an extension gets ".hex", so the file shows under the
+// dialog's own filter next time.
+std::string WithHexExtension(const std::string& path) {
+  const std::string name = ExtractFileName(path);
+  return name.find('.') == std::string::npos ? path + ".hex" : path;
+}
+
+}  // namespace
+
 void TProjFm::SaveButtClick() {
   if (!IsChipSelected()) return;
   if (FRomData.empty() && FEepromData.empty()) {
@@ -14,8 +25,11 @@ void TProjFm::SaveButtClick() {
   SaveDialog1.Filter = "Hex Files|*.hex|Object Files|*.obj|All Files|*.*";
   SaveDialog1.OverwritePrompt = true;
   SaveDialog1.InitialDir = GetCurrentDir();
+  SaveDialog1.DefaultExt = "hex";
+  // The file the image came from is the name most often meant.
+  SaveDialog1.FileName = FHexFiles.empty() ? std::string() : FHexFiles.front();
   if (View.SaveFileDialog(SaveDialog1)) {
-    SaveDialog1.FileName = ExpandFileName(SaveDialog1.FileName);
+    SaveDialog1.FileName = ExpandFileName(WithHexExtension(SaveDialog1.FileName));
     SetProgrammingDataSize();
     // The core decides the format, not the file name.
     bool saved = FRomBlank == 0xFFFF ? SaveINHX32File() : SaveINHX8MFile();

@@ -42,6 +42,7 @@ void TProjFm::AutoProgramClick() {
     View.MessageDlg("Auto Program Mode may not work correctly when ICSP is enabled.", mtInformation, mbOK);
   Ctl.AutoProgram.Checked = true;
   Ctl.AutoLabel.Caption = "Auto";
+  FAutoChipsDone = 0;
   Ctl.ICSPMode1.Enabled = false;
   FlyForm.ProgButt.Visible = FlyForm.VerfButt.Visible = false;
   FlyForm.StatusLabel.Caption.clear();
@@ -82,6 +83,8 @@ void TProjFm::AutoProgramStep() {
     case 502:
       if (!RxExpect("PA")) break;
       Timer1.SetEnabled(false);
+      // A bench counts the good chips it has made.
+      if (FProgramComplete) Ctl.AutoLabel.Caption = "Auto " + std::to_string(++FAutoChipsDone);
       SetAutoStatus("Waiting for chip removal...");
       FStep = 503;
       break;

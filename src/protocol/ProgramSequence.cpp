@@ -36,7 +36,7 @@ void TProjFm::ProgButtClick() {
     View.MessageDlg("Nothing to program", mtInformation, mbOK);
     return stop();
   }
-  if (Ctl.AutoUpdateFiles1.Checked && !LoadMultipleHexFiles()) return stop();
+  if (Ctl.AutoUpdateFiles1.Checked && !ReloadHexFiles()) return stop();
   if (FCpWarn && View.MessageDlg("WARNING!\r\rThis device has code protection that cannot be erased.\rDo you wish to "
                                  "continue?",
                                  mtConfirmation, mbYesNo) != mrYes)
@@ -45,8 +45,9 @@ void TProjFm::ProgButtClick() {
     const TModalResult answer = View.MessageDlg(
         "The FUSES are set to the default erased values.\r\rDo you wish to edit the fuses before programming?",
         mtConfirmation, mbYesNoCancel);
-    if (answer == mrCancel) return stop();
-    if (answer == mrYes) FuseButtClick();
+    // Cancel in the editor the user asked for stops too: the chip would
+    // otherwise get the erased fuses the question warned about.
+    if (answer == mrCancel || (answer == mrYes && !FuseButtClick())) return stop();
   }
   if (!CheckOscalValue()) return stop();
   SetProgrammingDataSize();

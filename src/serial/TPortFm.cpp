@@ -13,8 +13,11 @@ void TPortFm::PortEditKeyPress(char& Key, TPlatform& platform) {
 }
 
 void TPortFm::BitBtn1Click(TView& view) {
-  if (PortEdit.Text.empty()) {
-    view.MessageDlg("Invalid port value", mtError, mbOK);
+  // 0 would fail the activation after the open port had been given up in
+  // the label: it is refused here, where the user can still put it right.
+  if (PortEdit.Text.empty() || PortEdit.Text == "0") {
+    view.MessageDlg("Invalid port value", mtError, mbOK,
+                    PortEdit.Text.empty() ? std::string() : "Ports are numbered 1 to 9.");
     ModalResult = mrNone;
     return;
   }

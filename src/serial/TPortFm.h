@@ -19,7 +19,7 @@ class TPortFm : public TForm {
   // Key filter of PortEdit: Backspace, Enter and digits pass (upper-cased);
   // anything else beeps and is dropped (Key becomes 0).
   void PortEditKeyPress(char& Key, TPlatform& platform);
-  // OK: refuses an empty entry with "Invalid port value" and stays open.
+  // OK: refuses an empty entry or 0 with "Invalid port value" and stays open.
   void BitBtn1Click(TView& view);
   // Cancel.
   void BitBtn2Click() { ModalResult = mrCancel; }

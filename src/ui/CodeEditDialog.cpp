@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <cctype>
 #include <functional>
 
 #include "app/HelpSections.h"
@@ -20,6 +21,12 @@ namespace {
 
 constexpr int kRowHeight = 18;
 constexpr int kGridWidth = 230, kGridHeight = 380;
+
+// Why Enter put a cell back: its value does not fit the cell.
+QString Refusal(const std::string& text, const char* what, const std::string& largest) {
+  return QString("%1 is refused: %2 holds at most %3.")
+      .arg(QString::fromLatin1(text.c_str()), what, QString::fromLatin1(largest.c_str()));
+}
 
 // The data rows of a grid (row 0, the headings, is the header).
 class CodeGridModel : public QAbstractTableModel {
@@ -48,9 +55,16 @@ class CodeGridModel : public QAbstractTableModel {
 // A grid whose keys pass the core form's filter before the cell takes them.
 class CodeGridView : public QTableView {
  public:
+  // refusal: what is wrong with a cell's text that Enter would refuse, empty
+  // when Enter takes it; told: shows that text, or clears it.
   CodeGridView(TCodeGrid& grid, std::function<void(char&)> keyPress, std::function<void(int, int)> selectCell,
+               std::function<QString(const std::string&)> refusal, std::function<void(const QString&)> told,
                QWidget* parent)
-      : QTableView(parent), FGrid(grid), FKeyPress(std::move(keyPress)) {
+      : QTableView(parent),
+        FGrid(grid),
+        FKeyPress(std::move(keyPress)),
+        FRefusal(std::move(refusal)),
+        FTell(std::move(told)) {
     FModel = new CodeGridModel(grid, this);
     setModel(FModel);
     verticalHeader()->hide();
@@ -68,7 +82,9 @@ class CodeGridView : public QTableView {
     mono.setPixelSize(12);
     setFont(mono);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [selectCell = std::move(selectCell)](const QModelIndex& current) {
+            [this, selectCell = std::move(selectCell)](const QModelIndex& current) {
+              FFresh = true;
+              FTell(QString());
               if (current.isValid()) selectCell(current.column(), current.row() + 1);
             });
   }
@@ -81,11 +97,25 @@ class CodeGridView : public QTableView {
       return;
     }
     const int row = FGrid.Row;
+    FTell(QString());
+    const bool ends = key == 13 || key == 27;
+    // A digit typed on a cell just selected replaces its value, as in any
+    // grid editor; later digits add to what is being typed.
+    if (FFresh && !ends && std::isxdigit(static_cast<unsigned char>(key)) && FGrid.HasSelection())
+      FGrid.Cells(1, row).clear();
+    const std::string typed = FGrid.HasSelection() ? FGrid.Cells(1, row) : std::string();
     FKeyPress(key);
     FGrid.Type(key);
+    if (key != 0) FFresh = ends;
+    if (key == 13 && FGrid.HasSelection()) FTell(FRefusal(typed));
     if (row > 0) FModel->RowChanged(row);
     // Enter and Escape end here: they confirm or undo a cell, not the dialog.
     event->accept();
+  }
+  // A double click starts editing the cell: the next digit replaces its value.
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    QTableView::mouseDoubleClickEvent(event);
+    FFresh = true;
   }
 
  private:
@@ -110,7 +140,10 @@ class CodeGridView : public QTableView {
 
   TCodeGrid& FGrid;
   std::function<void(char&)> FKeyPress;
+  std::function<QString(const std::string&)> FRefusal;
+  std::function<void(const QString&)> FTell;
   CodeGridModel* FModel;
+  bool FFresh = true;  // nothing typed into the selected cell yet
 };
 
 class CodeEditDialog : public QDialog {
@@ -122,14 +155,29 @@ class CodeEditDialog : public QDialog {
     romLabel->setGeometry(8, 4, kGridWidth, 18);
     auto* eepromLabel = new QLabel("EEPROM", this);
     eepromLabel->setGeometry(16 + kGridWidth, 4, kGridWidth, 18);
+    // A value Enter refuses is named, not silently put back.
+    auto* refused = new QLabel(this);
+    refused->setObjectName("RefusedLabel");
+    refused->setGeometry(8, kGridHeight + 26, width() - 3 * 82 - 16, 36);
+    refused->setWordWrap(true);
+    auto tell = [refused](const QString& text) { refused->setText(text); };
     auto* rom = new CodeGridView(
         form.ROMGrid, [&form](char& key) { form.ROMGridKeyPress(key); },
-        [&form](int col, int row) { form.ROMGridSelectCell(col, row); }, this);
+        [&form](int col, int row) { form.ROMGridSelectCell(col, row); },
+        [&form](const std::string& text) {
+          return form.RomCellValue(text) < 0 ? Refusal(text, "a program word", form.RomCellText(form.FRomMax))
+                                             : QString();
+        },
+        tell, this);
     rom->setObjectName("ROMGrid");
     rom->setGeometry(8, 24, kGridWidth, kGridHeight);
     auto* eeprom = new CodeGridView(
         form.EEPROMGrid, [&form](char& key) { form.EEPROMGridKeyPress(key); },
-        [&form](int col, int row) { form.EEPROMGridSelectCell(col, row); }, this);
+        [&form](int col, int row) { form.EEPROMGridSelectCell(col, row); },
+        [](const std::string& text) {
+          return TEditCodeFm::EepromCellValue(text) < 0 ? Refusal(text, "an EEPROM byte", "FF") : QString();
+        },
+        tell, this);
     eeprom->setObjectName("EEPROMGrid");
     eeprom->setGeometry(16 + kGridWidth, 24, kGridWidth, kGridHeight);
 

@@ -52,10 +52,14 @@ void FlyWindow::closeEvent(QCloseEvent* event) {
   if (FFm.FlyForm.Visible) FMain.Run([this] { FFm.FlyFormClose(); });
 }
 
-// Esc takes the user back to the main window, as the close button does.
+// Esc cancels a running operation, as in the main window; otherwise it takes
+// the user back to the main window, as the close button does.
 void FlyWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    close();
+    if (FFm.OperationRunning())
+      FMain.CancelOperation();
+    else
+      close();
     return;
   }
   QWidget::keyPressEvent(event);

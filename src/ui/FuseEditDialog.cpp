@@ -15,6 +15,7 @@
 #include "config/FuseModel.h"
 #include "config/TFuseEditFM.h"
 #include "ui/Dialogs.h"
+#include "ui/WheelGuard.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ class FuseEditDialog : public QDialog {
     auto* list = new QComboBox(this);
     list->setObjectName(QString("CB%1").arg(n));
     list->setGeometry(left ? LeftListX : RightListX, y, ListWidth, SlotHeight);
+    IgnoreWheel(list);
     connect(list, &QComboBox::currentIndexChanged, this, [this, n](int index) {
       if (!FLoading) FForm.Slots[n - 1].List.ItemIndex = index;
     });

@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QWheelEvent>
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "ui/FlyWindow.h"
 #include "ui/MemoryView.h"
 #include "ui/SocketPicture.h"
+#include "ui/WheelGuard.h"
 
 namespace {
 
@@ -53,6 +56,9 @@ QPoint FlyWindowPlace(const QRect& main, const QSize& fly, const QRect& screen) 
 }
 
 MainWindow::MainWindow(TProjFm& fm) : FFm(fm) {
+  // The program ends through this window's close alone: while it is hidden
+  // behind the fly window, the last message box closing must not end it.
+  QApplication::setQuitOnLastWindowClosed(false);
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   auto* client = new QWidget(this);
@@ -61,6 +67,9 @@ MainWindow::MainWindow(TProjFm& fm) : FFm(fm) {
   BuildMenus();
   BuildControls(client);
   FFly = new FlyWindow(fm, *this);
+  // Esc works as Cancel while an operation runs.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, [this] { CancelOperation(); });
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   Sync();
 }
@@ -197,8 +206,9 @@ void MainWindow::BuildControls(QWidget* client) {
   auto* com = static_cast<ClickLabel*>(AddLabel(client, c.ComLabel, 8, 246, 48, 18));
   com->OnDoubleClick = [this] { Run([this] { FFm.Port1Click(); }); };
   com->setFont(mono);
-  AddLabel(client, c.ICSPLabel, 58, 246, 34, 18)->setFont(mono);
-  AddLabel(client, c.AutoLabel, 94, 246, 40, 18)->setFont(mono);
+  AddLabel(client, c.ICSPLabel, 58, 246, 30, 18)->setFont(mono);
+  // Room for the count of chips done: "Auto 99".
+  AddLabel(client, c.AutoLabel, 90, 246, 46, 18)->setFont(mono);
   AddLabel(client, c.StatusLabel, 136, 246, 190, 18)->setFont(mono);
   FProgress = new QProgressBar(client);
   FProgress->setGeometry(328, 248, 135, 14);
@@ -211,10 +221,8 @@ void MainWindow::BuildControls(QWidget* client) {
   FChipSelect = new QComboBox(client);
   FChipSelect->setGeometry(480, 292, 140, 24);
   FChipSelect->setMaxVisibleItems(9);
-  // The wheel must not pick a chip in passing: only a click or Tab gives the
-  // selector the focus, and without it the wheel is dropped.
-  FChipSelect->setFocusPolicy(Qt::StrongFocus);
-  FChipSelect->installEventFilter(this);
+  // A chip change empties the image: the wheel never makes one in passing.
+  IgnoreWheel(FChipSelect);
   connect(FChipSelect, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
     Run([this, index] {
       FFm.Ctl.ChipSelect.ItemIndex = index;
@@ -239,6 +247,10 @@ void MainWindow::BuildControls(QWidget* client) {
   AddButton(FButtonPanel, c.FuseButt, 385, 44, 70, [&fm] { fm.FuseButtClick(); });
 }
 
+void MainWindow::CancelOperation() {
+  if (FFm.OperationRunning()) Run([this] { FFm.CanButtClick(); });
+}
+
 void MainWindow::Run(const std::function<void()>& handler) {
   handler();
   Sync();
@@ -247,7 +259,8 @@ void MainWindow::Run(const std::function<void()>& handler) {
 void MainWindow::Sync() {
   FSyncing = true;
   const TMainControls& c = FFm.Ctl;
-  setWindowTitle(Q(c.Caption));
+  // The desktop's mark of unsaved changes follows the file names.
+  setWindowTitle(Q(c.Caption) + (FFm.FDataChanged ? " *" : ""));
   for (auto& [action, item] : FActions) {
     action->setText(Q(item->Caption));
     action->setEnabled(item->Enabled);
@@ -312,7 +325,7 @@ void MainWindow::ShowFlyWindow(bool show) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (FFm.FClosed || FFm.Close()) {
+  if (FFm.FClosed || FFm.CloseButtClick()) {
     FFly->hide();
     event->accept();
   } else {
@@ -324,7 +337,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FCodeScroll && event->type() == QEvent::FocusIn) FFm.CodeScrollEnter();
   if (watched == FCodeScroll && event->type() == QEvent::FocusOut) FFm.CodeScrollExit();
-  if (event->type() == QEvent::Wheel && watched == FChipSelect) return !FChipSelect->hasFocus();
   if (event->type() == QEvent::Wheel) {
     // Over the view or its scroll bar: one line per notch. Fine wheels and
     // touchpads send parts of a notch, which add up.

@@ -38,6 +38,8 @@ class MainWindow : public QMainWindow {
   // Run a handler of the controller, then show the new state.
   void Run(const std::function<void()>& handler);
   void ShowFlyWindow(bool show);
+  // Cancel, when an operation runs (Esc in either window).
+  void CancelOperation();
 
   // For tests: the action of a menu item, the button of a button.
   QAction* ActionFor(const TMenuItem& item) const;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStringList>
@@ -32,6 +33,18 @@ QString QtFilter(const std::string& filter) {
   return out.join(";;");
 }
 
+namespace {
+
+// What a title bar takes beside the title: icon, buttons and margins.
+constexpr int kTitleButtonsRoom = 160;
+
+}  // namespace
+
+bool DestroysChipContents(const std::string& text) {
+  return text.find("erase the chip") != std::string::npos ||
+         text.find("Continue to erase and program this chip?") != std::string::npos;
+}
+
 TModalResult QtView::MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                                 const std::string& detail) {
   QMessageBox box(FWindow && FWindow->isVisible() ? FWindow : nullptr);
@@ -55,6 +68,14 @@ TModalResult QtView::MessageDlg(const std::string& text, TMsgDlgType type, TMsgD
     case mbYesNoCancel:
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       break;
+  }
+  // Enter must not say Yes to a question whose Yes destroys what a chip holds.
+  if (buttons == mbYesNo && DestroysChipContents(text)) box.setDefaultButton(QMessageBox::No);
+  // Wide enough that a window manager shows the title whole.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int titleRoom = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleButtonsRoom;
+    grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
   }
   if (FWindow) FWindow->Sync();
   switch (box.exec()) {

@@ -30,6 +30,8 @@ class QtView : public TView {
   TProjFm* FFm = nullptr;
 };
 
+// The questions whose Yes erases a chip: No is their default button.
+bool DestroysChipContents(const std::string& text);
 // "\r" in the program's texts is a line break.
 class QString;
 QString DisplayText(const std::string& text);

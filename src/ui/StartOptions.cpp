@@ -1,8 +1,12 @@
 #include "ui/StartOptions.h"
 
+#include <QString>
+#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,4 +97,46 @@ bool CheckDisplay(const std::vector<std::string>& args) {
         "Start it in a graphical session, or use quenzil-cli to work with the board from a terminal.\n",
         stderr);
   return available;
+}
+
+namespace {
+
+QtMessageHandler gQtHandler = nullptr;
+// Qt's warnings while it reaches the display: said after all if it does, and
+// replaced by one plain sentence if it does not.
+std::vector<std::pair<QtMsgType, QString>> gHeld;
+
+void Pass(QtMsgType type, const QString& text) {
+  if (gQtHandler)
+    gQtHandler(type, QMessageLogContext(), text);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+// Qt reports a display it cannot open as a fatal message and aborts; that
+// message is taken over.
+void OnStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type != QtFatalMsg) {
+    gHeld.emplace_back(type, qFormatLogMessage(type, context, text));
+    return;
+  }
+  const std::string display = Env("WAYLAND_DISPLAY").empty() ? Env("DISPLAY") : Env("WAYLAND_DISPLAY");
+  std::fprintf(stderr,
+               "quenzil: cannot open the display '%s'.\n"
+               "Check that the graphical session is running and that this user may reach it,\n"
+               "or use quenzil-cli to work with the board from a terminal.\n",
+               display.c_str());
+  std::fflush(stderr);
+  // Nothing of the program is running yet: no settings to save, no board touched.
+  std::_Exit(1);
+}
+
+}  // namespace
+
+void ExpectDisplay() { gQtHandler = qInstallMessageHandler(OnStartMessage); }
+
+void DisplayReached() {
+  qInstallMessageHandler(gQtHandler);
+  for (const auto& [type, text] : gHeld) Pass(type, text);
+  gHeld.clear();
 }

@@ -13,3 +13,9 @@ std::optional<int> HandleStartOptions(const std::vector<std::string>& args, cons
 // False, after saying so on stderr, when the window has no display to open
 // on; the program then ends instead of aborting inside Qt.
 bool CheckDisplay(const std::vector<std::string>& args);
+
+// Until the window system is reached: a display that is named but cannot be
+// opened ends the program with status 1 and a word on stderr, not with Qt's
+// abort. Call before the QApplication is made; DisplayReached() after.
+void ExpectDisplay();
+void DisplayReached();

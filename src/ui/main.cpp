@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = HandleStartOptions(options, kUsage)) return *status;
   if (!CheckDisplay(options)) return 1;
   CloseOnSignal::CatchSignals();
+  ExpectDisplay();
   QApplication app(argc, argv);
+  DisplayReached();
   QApplication::setApplicationName("Quenzil ");
   TStringList args;
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);

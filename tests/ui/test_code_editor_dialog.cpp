@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 
@@ -92,4 +93,63 @@ TEST(CodeEditorDialog, EscapeUndoesACellAndCancelChangesNothing) {
   h.Open();
   EXPECT_EQ(h.Fm->FEepromData[2], "255");
   EXPECT_FALSE(h.Fm->FDataChanged);
+}
+
+namespace {
+
+// A click on a cell, as the user makes it.
+void ClickCell(QTableView* grid, int row, bool twice = false) {
+  const QPoint at = grid->visualRect(grid->model()->index(row, 1)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  if (twice) QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+QString Refused(QDialog& d) { return d.findChild<QLabel*>("RefusedLabel")->text(); }
+
+}  // namespace
+
+// Typing on a selected cell replaces its value, after a click or a double
+// click, as in any grid editor; Enter refuses a value out of range and says
+// why.
+TEST(CodeEditorDialog, TypingReplacesTheSelectedCellAndARefusalIsSaid) {
+  EditorWindow h;
+  WhenShown(h.Window.get(), [](QDialog& d) {
+    auto* rom = d.findChild<QTableView*>("ROMGrid");
+    auto* eeprom = d.findChild<QTableView*>("EEPROMGrid");
+    rom->setFocus();
+    ClickCell(rom, 1);
+    QTest::keyClicks(rom, "3456");
+    EXPECT_EQ(Cell(rom, 1, 1), "3456");
+    QTest::keyClick(rom, Qt::Key_Return);
+    EXPECT_EQ(Cell(rom, 1, 0), "0001 [V]");
+
+    // Half typed, then a double click on the same cell starts it afresh.
+    ClickCell(rom, 2);
+    QTest::keyClicks(rom, "9");
+    ClickCell(rom, 2, true);
+    QTest::keyClicks(rom, "12");
+    QTest::keyClick(rom, Qt::Key_Return);
+    EXPECT_EQ(Cell(rom, 2, 1), "0012");
+    EXPECT_TRUE(Refused(d).isEmpty());
+
+    ClickCell(rom, 3);
+    QTest::keyClicks(rom, "FFFF");
+    QTest::keyClick(rom, Qt::Key_Return);
+    EXPECT_EQ(Cell(rom, 3, 1), "3FFF");
+    EXPECT_EQ(Refused(d), "FFFF is refused: a program word holds at most 3FFF.");
+    ClickCell(rom, 4);
+    EXPECT_TRUE(Refused(d).isEmpty());
+
+    eeprom->setFocus();
+    ClickCell(eeprom, 0);
+    QTest::keyClicks(eeprom, "7");
+    QTest::keyClick(eeprom, Qt::Key_Return);
+    EXPECT_EQ(Cell(eeprom, 0, 1), "07");
+    d.findChild<QPushButton*>("SpeedButton1")->click();
+  });
+  h.Open();
+  EXPECT_EQ(h.Fm->FRomData[1], std::to_string(0x3456));
+  EXPECT_EQ(h.Fm->FRomData[2], std::to_string(0x12));
+  EXPECT_EQ(h.Fm->FRomData[3], std::to_string(0x3FFF));
+  EXPECT_EQ(h.Fm->FEepromData[0], "7");
 }

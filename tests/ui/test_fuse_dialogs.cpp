@@ -97,6 +97,31 @@ TEST(FuseEditor, DefaultThenCancelKeepsTheWordsAndId) {
   EXPECT_EQ(fm.FuseEditFM.Slots[1].List.ItemIndex, 1);
 }
 
+// A wheel turned over a setting, with or without the focus there, changes
+// nothing: a setting changes only through its list.
+TEST(FuseEditor, WheelChangesNoSetting) {
+  MainWindowHarness h;
+  TProjFm& fm = *h.Fm;
+  SelectShippedChip(h, "16F84A");
+  fm.FFuse[1] = 0x3FF9;
+  fm.UpdateFuses1214();
+  WhenShown(h.Window.get(), [](QDialog& d) {
+    auto* cb1 = d.findChild<QComboBox*>("CB1");
+    auto* cb2 = d.findChild<QComboBox*>("CB2");
+    ASSERT_TRUE(cb1 && cb2);
+    SendWheel(cb1, -120);
+    cb2->setFocus(Qt::TabFocusReason);
+    SendWheel(cb2, 120);
+    SendWheel(cb2, -240);
+    EXPECT_EQ(cb1->currentIndex(), 2);
+    EXPECT_EQ(cb2->currentIndex(), 1);
+    Click(d, "OKButt");
+  });
+  fm.FuseButtClick();
+  EXPECT_EQ(fm.FFuse[1], 0x3FF9);
+  EXPECT_FALSE(fm.FDataChanged);
+}
+
 TEST(FuseEditor, EighteenFChipWithSevenWords) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -158,6 +159,10 @@ TEST(MainWindow, ReflectsTheControllersState) {
   EXPECT_FALSE(h.Window->ChipSelect()->isEnabled());
   EXPECT_FALSE(h.Window->ActionFor(c.Program1)->isEnabled());
   EXPECT_EQ(Text(h.Window->windowTitle()), "Quenzil    Re.1.30  <blink.hex>");
+  // The desktop's mark of unsaved changes, after the file names.
+  h.Fm->FDataChanged = true;
+  h.Window->Sync();
+  EXPECT_EQ(Text(h.Window->windowTitle()), "Quenzil    Re.1.30  <blink.hex> *");
 }
 
 TEST(MainWindow, MenuActionsReachTheController) {
@@ -207,6 +212,33 @@ TEST(MainWindow, MessagesShowNamesAsTextNotMarkup) {
     }
   });
   h.View.MessageDlg("File not found\r\r/tmp/<b>A</b>.HEX", mtError, mbOK, "<img src=\"/tmp/x.png\">: gone");
+}
+
+// Enter does not say Yes to a question whose Yes erases a chip; other
+// questions keep Yes first. Every box is wide enough for its title.
+TEST(MainWindow, EraseQuestionsDefaultToNoAndTitlesFit) {
+  MainWindowHarness h;
+  struct Case {
+    const char* text;
+    TMsgDlgType type;
+    TMsgDlgButtons buttons;
+    TModalResult enter;  // what Enter answers
+  };
+  const Case cases[] = {
+      {"This will totally erase the chip.\r\rDo you wish to continue?", mtConfirmation, mbYesNo, mrNo},
+      {"ROM = Not Erased\r\rContinue to erase and program this chip?", mtConfirmation, mbYesNo, mrNo},
+      {"Auto File Update is enabled.\r\rDo you want to un-check this feature?", mtInformation, mbYesNo, mrYes},
+      {"Nothing to program", mtInformation, mbOK, mrOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WhenShown(h.Window.get(), [](QDialog& box) {
+      EXPECT_GE(box.width(), box.fontMetrics().horizontalAdvance(box.windowTitle()) + 160)
+          << box.width() << " " << box.fontMetrics().horizontalAdvance(box.windowTitle());
+      QTest::keyClick(&box, Qt::Key_Return);
+    });
+    EXPECT_EQ(h.View.MessageDlg(c.text, c.type, c.buttons, ""), c.enter);
+  }
 }
 
 TEST(MainWindow, ClockShowsTheTimeWithSeconds) {
@@ -274,24 +306,26 @@ struct ActiveWindow : MainWindowHarness {
 
 }  // namespace
 
-// A wheel turned over the selector in passing picks no chip; once the user
-// has put the keyboard there, it does.
-TEST(MainWindow, WheelChangesTheChipOnlyWhenTheSelectorHasTheKeyboard) {
+// A wheel turned over the selector picks no chip, whether or not the
+// keyboard is there (it stays there after a pick): a chip change empties the
+// image.
+TEST(MainWindow, WheelNeverChangesTheChip) {
   ActiveWindow h;
   TProjFm& fm = *h.Fm;
   QComboBox* select = h.Window->ChipSelect();
   const int chosen = fm.Ctl.ChipSelect.ItemIndex;
+  fm.FRomData.assign(fm.FRomSize, "5");
   h.Window->CodeImage()->setFocus(Qt::MouseFocusReason);
   SendWheel(select, -120);
-  EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, chosen);
-  EXPECT_EQ(select->currentIndex(), chosen);
   EXPECT_FALSE(select->hasFocus());
-
   select->setFocus(Qt::TabFocusReason);
   SendWheel(select, -120);
-  EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, chosen + 1);
-  EXPECT_EQ(fm.Ctl.ChipSelect.Text(), Text(select->currentText()));
-  EXPECT_EQ(fm.FSelectedChip, chosen + 1);
+  SendWheel(select, -240);
+  SendWheel(select, 120);
+  EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, chosen);
+  EXPECT_EQ(select->currentIndex(), chosen);
+  EXPECT_EQ(fm.FSelectedChip, chosen);
+  EXPECT_EQ(fm.FRomData[0], "5");
 }
 
 // F1 and Ctrl+Q beside the menus' own keys; the fly window opens beside the
