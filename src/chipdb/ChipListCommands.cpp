@@ -2,11 +2,12 @@
 #include "app/FileUtils.h"
 #include "app/TProjFm.h"
 #include "app/TextFile.h"
+#include "chipdb/SyntaxCheck.h"
 
 void TProjFm::Edit1Click() {
   const std::string path = FExeDir + "chipinfo.cid";
   TStringList lines;
-  if (!FileExists(path) || !LoadLinesFromFile(path, lines)) {
+  if (!FileExists(path) || !LoadLinesFromFile(path, lines, nullptr, kMaxChipListBytes)) {
     View.MessageDlg("chipinfo.cid file is missing", mtError, mbOK);
     Close();
     return;
