@@ -165,7 +165,7 @@ TEST(FuseEditor, ChipListLabelsAreShownAsPlainText) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
   SelectShippedChip(h, "16F84A");
-  const std::string markup = "<b>WDTE</b><img src=\"/x.png\">";
+  const std::string markup = "<b>WDTE</b><i>on</i>";
   std::ifstream shipped(QUENZIL_SOURCE_DIR "/data/chipinfo.cid", std::ios::binary);
   std::string list((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
   for (size_t at = list.find("\"WDTE\""); at != std::string::npos; at = list.find("\"WDTE\"", at + 1))
@@ -174,20 +174,28 @@ TEST(FuseEditor, ChipListLabelsAreShownAsPlainText) {
   ASSERT_TRUE(fm.CheckAndLoadChipData());
   fm.Ctl.ChipSelect.ItemIndex = fm.FindChipCBText("16F84A");
   fm.ChipSelectChange();
-  WhenShown(h.Window.get(), [&markup](QDialog& d) {
-    auto* label = d.findChild<QLabel*>("CBLabel2");
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(Text(label->text()), markup);
-    // As wide as the characters themselves: the tags were not taken as markup.
-    EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(QString::fromStdString(markup)));
+  fm.FRomData.assign(fm.FRomSize, std::to_string(fm.FRomBlank));
+  QString shown;
+  int width = 0, needed = 0;
+  WhenShown(h.Window.get(), [&](QDialog& d) {
+    if (auto* label = d.findChild<QLabel*>("CBLabel2")) {
+      shown = label->text();
+      width = label->sizeHint().width();
+      needed = label->fontMetrics().horizontalAdvance(shown);
+    }
     Click(d, "CancelButt");
   });
   fm.FuseButtClick();
+  EXPECT_EQ(Text(shown), markup);
+  // As wide as the characters themselves: the tags were not taken as markup.
+  EXPECT_GE(width, needed);
   // The value viewer's names and values are shown the same way.
-  WhenShown(h.Window.get(), [](QDialog& d) {
+  std::vector<std::string> rendered;
+  WhenShown(h.Window.get(), [&](QDialog& d) {
     for (QLabel* label : d.findChildren<QLabel*>())
-      EXPECT_EQ(label->textFormat(), Qt::PlainText) << Text(label->objectName());
+      if (label->textFormat() != Qt::PlainText) rendered.push_back(Text(label->objectName()));
     Click(d, "OKButt");
   });
   fm.FuseValue1Click();
+  EXPECT_TRUE(rendered.empty()) << rendered.front();
 }
