@@ -451,11 +451,16 @@ TEST_F(Cli, FileSystemFailuresAreFileErrorsNotAborts) {
   // who reads any file) a write-only file of the kernel's.
   std::string unreadable = Dir.Write("private.cid", "CHIPname=16F84A\n");
   chmod(unreadable.c_str(), 0);
+  auto readable = [](const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+  };
   for (const char* kernelFile : {"/sys/bus/pci/rescan", "/sys/class/zram-control/hot_remove"})
-    if (access(unreadable.c_str(), R_OK) == 0) unreadable = kernelFile;
+    if (readable(unreadable)) unreadable = kernelFile;
   const std::set<std::string> before = CliTemporaryFolders();
   CliRun r = Run({"--chip-file", unreadable, "chips"});
-  if (access(unreadable.c_str(), R_OK) != 0) {
+  if (!readable(unreadable)) {
     EXPECT_EQ(r.Status, 3) << r.Err;
     EXPECT_NE(r.Err.find("quenzil-cli: error: " + unreadable + ": Permission denied"), std::string::npos) << r.Err;
     EXPECT_EQ(CliTemporaryFolders(), before);
