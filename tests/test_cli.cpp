@@ -505,3 +505,13 @@ TEST_F(Cli, ControlCharactersOfNamesAndLabelsNeverReachTheTerminal) {
     EXPECT_EQ(shown.find("\xc2\x9b"), std::string::npos) << shown;
   }
 }
+
+// The simulated chip file is read only up to a size far beyond the largest
+// chip's: a huge one is not held in memory, and the socket holds a new chip.
+TEST_F(Cli, OversizedSimulatedChipFileIsNotRead) {
+  auto env = SimWith({0x1234});
+  Dir.Write("chip.txt", SimChip({0x1234}, {}, 0x0560) + "note " + std::string(5 << 20, 'x') + "\n");
+  const CliRun r = Run({"--chip", "16F84A", "--yes", "read", Dir.Path + "out.hex"}, env);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(ReadHex(Dir.Read("out.hex")).Words.at(0), 0x3FFF);
+}
