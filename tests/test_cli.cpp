@@ -513,5 +513,6 @@ TEST_F(Cli, OversizedSimulatedChipFileIsNotRead) {
   Dir.Write("chip.txt", SimChip({0x1234}, {}, 0x0560) + "note " + std::string(5 << 20, 'x') + "\n");
   const CliRun r = Run({"--chip", "16F84A", "--yes", "read", Dir.Path + "out.hex"}, env);
   ASSERT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(ReadHex(Dir.Read("out.hex")).Words.at(0), 0x3FFF);
+  const std::map<int, int> words = ReadHex(Dir.Read("out.hex")).Words;  // blank words are left out
+  EXPECT_EQ(words.count(0) ? words.at(0) : 0x3FFF, 0x3FFF);
 }
