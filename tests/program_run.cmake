@@ -7,10 +7,20 @@ file(MAKE_DIRECTORY ${WORK})
 # The program keeps pro.dat beside itself: a link of its own keeps the build tree clean.
 file(CREATE_LINK ${QUENZIL} ${WORK}/quenzil COPY_ON_ERROR)
 file(COPY ${CHIPS} DESTINATION ${WORK})
-file(WRITE ${WORK}/FW.HEX ":0800000005280000FF3F0A344F\n:02400E00F23F7F\n:00000001FF\n")
+# -DNAME=<file> [-DDASHES=1]: the file by that name in the working folder,
+# given after "--" (a desktop entry's %f) when DASHES is set.
+if(NOT NAME)
+  set(NAME FW.HEX)
+endif()
+set(FILE_ARG ${WORK}/${NAME})
+if(DASHES)
+  set(FILE_ARG -- ${NAME})
+endif()
+file(WRITE ${WORK}/${NAME} ":0800000005280000FF3F0A344F\n:02400E00F23F7F\n:00000001FF\n")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen QUENZIL_COM1=sim QUENZIL_SIM_FAULT=${FAULT}
-          ${WORK}/quenzil ${WORK}/FW.HEX 16F84A /F /Q 1
+          ${WORK}/quenzil ${FILE_ARG} 16F84A /F /Q 1
+  WORKING_DIRECTORY ${WORK}
   RESULT_VARIABLE status
   TIMEOUT 60)
 if(EXPECT STREQUAL "0" AND NOT status STREQUAL "0")

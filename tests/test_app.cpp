@@ -65,9 +65,11 @@ TEST(ProDat, NumbersBooleansAndMissingLines) {
   const Case cases[] = {
       // Not numbers: port, count and position -1; board and insert style 1.
       {Lines({"x", "", "1.5", "N", "t", "two", "yes", "T", "?"}), -1, -1, -1, 1, 1, false, false},
-      // An insert style above 2 becomes 1; a negative one stays.
+      // An insert style outside 0 to 2 becomes 1: a negative one would act as
+      // "use the file's value" and overwrite the chip's calibration.
       {Lines({"9", "1", "0", "A", "T", "0", "T", "F", "3"}), 9, 1, 0, 0, 1, true, true},
-      {Lines({"1", "1", "0", "A", "T", "0", "T", "F", "-4"}), 1, 1, 0, 0, -4, true, true},
+      {Lines({"1", "1", "0", "A", "T", "0", "T", "F", "-4"}), 1, 1, 0, 0, 1, true, true},
+      {Lines({"1", "1", "0", "A", "T", "0", "T", "F", "-1"}), 1, 1, 0, 0, 1, true, true},
       // Missing lines keep their defaults; menu ticks keep their creation state.
       {Lines({"4"}), 4, -1, -1, 1, 1, std::nullopt, std::nullopt},
       {{}, 1, -1, -1, 1, 1, std::nullopt, std::nullopt},
@@ -212,6 +214,46 @@ TEST(Shutdown, AFailedWriteKeepsTheOldSettingsWhole) {
   int files = 0;
   for (auto& entry : std::filesystem::directory_iterator(h.Dir.Path)) files += entry.is_regular_file();
   EXPECT_EQ(files, 2);  // pro.dat and chipinfo.cid
+}
+
+namespace {
+const char kGoodHexForSettings[] = ":020000000528D1\r\n:00000001FF\r\n";
+}  // namespace
+
+// A path holding a line break would shift every setting after it: it is not
+// kept, and the file stays sixteen lines that this and older versions read.
+TEST(Shutdown, PathsWithLineBreaksDoNotShiftTheSettings) {
+  AppHarness h;
+  h.Dir.WriteLines("pro.dat", {"1", "-1", "-1", "", "T", "2", "T", "F", "0", "F", "F", "none"});
+  TProjFm& fm = h.Start();
+  fm.FMplabPath = h.Dir.Path + "ide\n3";
+  fm.FRecentFiles = {h.Dir.Write("a\r\n5\r\nb.hex", kGoodHexForSettings), h.Dir.Write("c.hex", kGoodHexForSettings),
+                     "?", "?"};
+  ASSERT_TRUE(fm.Close());
+  TStringList lines;
+  ASSERT_TRUE(LoadLinesFromFile(h.Dir.Path + "pro.dat", lines));
+  ASSERT_EQ(lines.size(), 16u);
+  const TProDat s = ParseProDat(lines, [](const std::string&) { return true; });
+  EXPECT_EQ(s.BoardType, 2);
+  EXPECT_EQ(s.CalInsertStyle, 0);
+  EXPECT_EQ(s.MplabPath, "none");
+  EXPECT_EQ(s.RecentFiles[0], "?");
+  EXPECT_EQ(s.RecentFiles[1], h.Dir.Path + "c.hex");
+}
+
+// pro.dat and the chip list are read only up to a size far beyond any real
+// one: a huge file is not held in memory, and counts as unusable.
+TEST(Startup, OversizedSettingsAndChipListAreNotRead) {
+  AppHarness h;
+  std::string proDat = "2\r\n-1\r\n-1\r\n\r\nT\r\n3\r\n";
+  proDat += std::string(1 << 20, ' ') + "\r\n";
+  h.Dir.Write("pro.dat", proDat);
+  std::ifstream shipped(std::string(QUENZIL_SOURCE_DIR) + "/data/chipinfo.cid", std::ios::binary);
+  std::string list((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+  h.Dir.Write("chipinfo.cid", list + std::string(17 << 20, ' ') + "\r\n");
+  TProjFm& fm = h.Start();
+  EXPECT_EQ(fm.FBoardType, 1);  // the default, not the file's 3
+  EXPECT_TRUE(h.View.Shown("Chip configuration file is missing or contains no data"));
 }
 
 namespace {
@@ -383,8 +425,8 @@ TEST(Help, EverySectionIsInTheManual) {
   const std::pair<int, const char*> contexts[] = {{1, "code-editor"}, {3, "erase"}, {4, "debug-vector"},
                                                   {6, "calibration"}, {2, ""},      {0, ""}};
   for (auto [context, section] : contexts) EXPECT_EQ(HelpSectionOfContext(context), section) << context;
-  for (const char* section : {HelpSection::Port, HelpSection::FuseEditor, HelpSection::FuseValues,
-                              HelpSection::ChipListEditor, HelpSection::CodeEditor, HelpSection::Erase,
-                              HelpSection::DebugVector, HelpSection::Calibration})
+  for (const char* section :
+       {HelpSection::Port, HelpSection::FuseEditor, HelpSection::FuseValues, HelpSection::ChipListEditor,
+        HelpSection::CodeEditor, HelpSection::Erase, HelpSection::DebugVector, HelpSection::Calibration})
     EXPECT_NE(manual.find(std::string("id=\"") + section + "\""), std::string::npos) << section;
 }

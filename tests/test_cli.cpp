@@ -408,3 +408,116 @@ TEST_F(Cli, HelpManualPageAndReadmeAgree) {
 }
 
 }  // namespace
+
+// With several boards each board's process gets the file name as a name,
+// even one that reads like an option.
+TEST_F(Cli, SeveralBoardsTakeAFileNameThatLooksLikeAnOptionAsAName) {
+  Dir.Write("victim", "keep");
+  const std::string name = "--trace=" + Dir.Path + "victim";
+  const CliRun r = Run({"--port", "1,2", "--chip", "16F84A", "--json", "verify", "--", name},
+                       {{"QUENZIL_COM1", "sim"}, {"QUENZIL_COM2", "sim"}});
+  EXPECT_EQ(Dir.Read("victim"), "keep");
+  EXPECT_EQ(r.Status, 3) << r.Err;
+  const nlohmann::json j = nlohmann::json::parse(r.Out);
+  ASSERT_EQ(j["boards"].size(), 2u) << r.Out;
+  for (const auto& board : j["boards"]) EXPECT_EQ(board["outcome"], "file-error") << board.dump();
+  EXPECT_NE(r.Err.find("[1] quenzil-cli: error: " + name + ": no such file"), std::string::npos) << r.Err;
+}
+
+// A file name that is not UTF-8 goes out in JSON (the byte as U+FFFD), and
+// the operation's outcome is what it was, alone and with several boards.
+TEST_F(Cli, JsonCarriesAFileNameThatIsNotUtf8) {
+  const std::string file = Dir.Path + "caf\xe9.hex";
+  std::filesystem::copy_file(std::string(QUENZIL_TEST_DATA) + "/hex/p16f88.hex", file);
+  auto env = SimWith({});
+  ASSERT_EQ(Run({"--chip", "16F88", "--yes", "program", file}, env).Status, 0);
+  CliRun r = Run({"--chip", "16F88", "--yes", "--json", "verify", file}, env);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const nlohmann::json j = nlohmann::json::parse(r.Out);
+  EXPECT_EQ(j["outcome"], "success");
+  EXPECT_NE(j["message"].get<std::string>().find("caf\xef\xbf\xbd.hex"), std::string::npos) << j.dump();
+  env["QUENZIL_COM2"] = "sim";
+  r = Run({"--chip", "16F88", "--yes", "--port", "1,2", "--json", "verify", file}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  for (const auto& board : nlohmann::json::parse(r.Out)["boards"]) EXPECT_EQ(board["outcome"], "success");
+}
+
+std::set<std::string> CliTemporaryFolders() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/tmp"))
+    if (entry.path().filename().string().rfind("quenzil-cli-", 0) == 0) names.insert(entry.path());
+  return names;
+}
+
+// Where the file system fails the program, it says what and ends with the
+// status of a file error; no temporary folder is left behind.
+TEST_F(Cli, FileSystemFailuresAreFileErrorsNotAborts) {
+  // A chip list that cannot be read: without the permission, or (as root,
+  // who reads any file) a write-only file of the kernel's.
+  std::string unreadable = Dir.Write("private.cid", "CHIPname=16F84A\n");
+  chmod(unreadable.c_str(), 0);
+  auto readable = [](const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+  };
+  for (const char* kernelFile : {"/sys/bus/pci/rescan", "/sys/class/zram-control/hot_remove"})
+    if (readable(unreadable)) unreadable = kernelFile;
+  const std::set<std::string> before = CliTemporaryFolders();
+  CliRun r = Run({"--chip-file", unreadable, "chips"});
+  if (!readable(unreadable)) {
+    EXPECT_EQ(r.Status, 3) << r.Err;
+    EXPECT_NE(r.Err.find("quenzil-cli: error: " + unreadable + ": Permission denied"), std::string::npos) << r.Err;
+    EXPECT_EQ(CliTemporaryFolders(), before);
+  }
+
+  // A working folder that has been deleted, with a file named relative to it.
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::create_directory(Dir.Path + "gone");
+  std::filesystem::current_path(Dir.Path + "gone");
+  std::filesystem::remove(Dir.Path + "gone");
+  r = Run({"--chip", "16F84A", "read", "out.hex"}, SimWith({}));
+  std::filesystem::current_path(home);
+  EXPECT_EQ(r.Status, 3) << r.Err;
+  EXPECT_NE(r.Err.find("quenzil-cli: error: out.hex: cannot tell its full name"), std::string::npos) << r.Err;
+}
+
+// Names and labels from the command line and the chip list reach the
+// terminal with their control characters shown as "?".
+TEST_F(Cli, ControlCharactersOfNamesAndLabelsNeverReachTheTerminal) {
+  std::ifstream shipped(std::string(QUENZIL_SOURCE_DIR) + "/data/chipinfo.cid", std::ios::binary);
+  std::string list((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+  for (size_t at = list.find("\"WDTE\""); at != std::string::npos; at = list.find("\"WDTE\"", at + 1))
+    list.replace(at, 6,
+                 "\"W\x1b[2J\xc2\x9b"
+                 "DTE\"");
+  Dir.Write("esc.cid", list);
+  Dir.Write("blink.hex", ":02400E00F13F80\n:00000001FF\n");
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Shown;
+  };
+  const std::vector<Case> cases = {
+      {{"--chip-file", Dir.Path + "esc.cid", "--chip", "16F84A", "fuses", Dir.Path + "blink.hex"}, "W?[2J?DTE: OFF"},
+      {{"chips", "16F\x1b]0;x\x07*"}, "matches 16F?]0;x?*"},
+      {{"--chip", "16F84A", "verify", Dir.Path + "a\x1b[2J\r\n.hex"}, "a?[2J??.hex: no such file"},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = Run(c.Args);
+    const std::string shown = r.Out + r.Err;
+    EXPECT_NE(shown.find(c.Shown), std::string::npos) << shown;
+    EXPECT_EQ(shown.find_first_of("\x1b\x07\r"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\xc2\x9b"), std::string::npos) << shown;
+  }
+}
+
+// The simulated chip file is read only up to a size far beyond the largest
+// chip's: a huge one is not held in memory, and the socket holds a new chip.
+TEST_F(Cli, OversizedSimulatedChipFileIsNotRead) {
+  auto env = SimWith({0x1234});
+  Dir.Write("chip.txt", SimChip({0x1234}, {}, 0x0560) + "note " + std::string(5 << 20, 'x') + "\n");
+  const CliRun r = Run({"--chip", "16F84A", "--yes", "read", Dir.Path + "out.hex"}, env);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::map<int, int> words = ReadHex(Dir.Read("out.hex")).Words;  // blank words are left out
+  EXPECT_EQ(words.count(0) ? words.at(0) : 0x3FFF, 0x3FFF);
+}

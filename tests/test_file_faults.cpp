@@ -394,3 +394,78 @@ TEST(SaveFaults, SettingsThatCannotBeWrittenKeepTheOldFile) {
     chmod(h.Dir.Path.c_str(), 0700);
   }
 }
+
+// A save follows a link only where the kernel would (fs.protected_symlinks):
+// another user's link in a shared sticky folder such as /tmp is refused, so
+// it cannot aim the save at a file of ours; every other link still leads to
+// its target, which is replaced while the link stays.
+TEST(SaveFaults, LinksInSharedFoldersAreFollowedOnlyAsTheKernelWould) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of another user can only be made as root";
+  constexpr uid_t kOther = 4242;
+  struct Case {
+    const char* Name;
+    mode_t FolderMode;
+    uid_t FolderOwner, LinkOwner;
+    bool TargetExists, Followed;
+  };
+  const Case cases[] = {
+      {"another user's link in a shared folder", 01777, 0, kOther, true, false},
+      {"another user's dangling link in a shared folder", 01777, 0, kOther, false, false},
+      {"another user's link in a folder that is not sticky", 0777, 0, kOther, true, true},
+      {"our own link in a shared folder", 01777, 0, 0, true, true},
+      {"the folder owner's link in a shared folder", 01777, kOther, kOther, false, true},
+  };
+  const std::string old = "old contents\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FileApp app;
+    const std::string shared = app.Dir.Path + "shared/";
+    fs::create_directory(shared);
+    const std::string target = app.Dir.Path + "mine.hex";
+    if (c.TargetExists) app.Dir.Write("mine.hex", old);
+    const std::string link = shared + "out.hex";
+    fs::create_symlink(target, link);
+    ASSERT_EQ(lchown(link.c_str(), c.LinkOwner, c.LinkOwner), 0);
+    ASSERT_EQ(chown(shared.c_str(), c.FolderOwner, c.FolderOwner), 0);
+    ASSERT_EQ(chmod(shared.c_str(), c.FolderMode), 0);
+    app.ChangeImage();
+    app.View.OnSaveFile = [&](TFileDialog& d) {
+      d.FileName = link;
+      return true;
+    };
+    app.fm.SaveButtClick();
+    EXPECT_TRUE(fs::is_symlink(link));
+    if (c.Followed) {
+      EXPECT_TRUE(app.View.Messages.empty()) << app.View.Texts()[0];
+      const std::string saved = app.Dir.Read("mine.hex");
+      EXPECT_NE(saved, old);
+      EXPECT_EQ(saved.rfind(":10", 0), 0u) << saved.substr(0, 20);
+    } else {
+      ASSERT_EQ(app.View.Texts(), TStringList{kSaveError});
+      EXPECT_EQ(app.View.Messages[0].Detail, link + ": a link in a shared folder made by another user; not followed");
+      EXPECT_EQ(fs::exists(target), c.TargetExists);
+      if (c.TargetExists) {
+        EXPECT_EQ(app.Dir.Read("mine.hex"), old);
+      }
+      EXPECT_TRUE(app.fm.FDataChanged);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+  }
+}
+
+// A name of the longest length a folder allows still saves: the temporary
+// file beside it has a short name of its own.
+TEST(SaveFaults, LongestNamesSave) {
+  for (const size_t length : {248u, 255u}) {
+    FileApp app;
+    const std::string name = std::string(length - 4, 'n') + ".hex";
+    app.ChangeImage();
+    app.View.OnSaveFile = [&](TFileDialog& d) {
+      d.FileName = app.Dir.Path + name;
+      return true;
+    };
+    app.fm.SaveButtClick();
+    EXPECT_TRUE(app.View.Messages.empty()) << length << ": " << app.View.Messages[0].Detail;
+    EXPECT_TRUE(app.Dir.Exists(name)) << length;
+  }
+}

@@ -209,9 +209,15 @@ TEST(HexPasses, RomRecordRules) {
   EXPECT_EQ(stage.Rom[1], 0xFFAB);
   EXPECT_EQ(stage.Rom[14], 1);
   EXPECT_EQ(stage.Rom[15], 2);
-  // A record beyond the ROM ends the pass: later ROM records are lost.
-  stage = Extract({Rec("02400E00F13F"), Rec("020000003412")}, chip);
-  EXPECT_EQ(stage.Rom[0], 0x3FFF);
+  // Records beyond the ROM (a configuration record in the middle of a merged
+  // file, a record running past the end, one at an odd address) are passed
+  // over; the ROM records after them still count.
+  stage = Extract(
+      {Rec("02400E00F13F"), Rec("020000003412"), Rec("04001E000500AAAA"), Rec("03002100010203"), Rec("0100040078")},
+      chip);
+  EXPECT_EQ(stage.Rom[0], 0x1234);
+  EXPECT_EQ(stage.Rom[15], 5);
+  EXPECT_EQ(stage.Rom[2], 0xFF78);
   EXPECT_EQ(stage.Fuse[1], 0x3FF1);
 }
 

@@ -1,13 +1,18 @@
 // The serial component on pseudo-terminals and on a software line device.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <termios.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "ManualPlatform.h"
 #include "SerialTestKit.h"
+#include "TempDir.h"
 #include "serial/MessageFramer.h"
 #include "serial/TSerial.h"
+#include "serial/TraceLog.h"
 #include "serial/TtyDevice.h"
 
 namespace {
@@ -439,3 +444,32 @@ TEST(MessageFramer, CutsMessagesAsDocumented) {
 }
 
 }  // namespace
+
+// The trace holds whole firmware images: only its owner reads it, and a
+// program started from the window (the IDE) does not inherit it.
+TEST(TraceLogFile, IsPrivateAndClosedOnExec) {
+  TempDir dir;
+  const mode_t old = umask(0);
+  std::string error;
+  auto fresh = TTraceLog::Open(dir.Path + "trace.txt", error);
+  umask(old);
+  ASSERT_TRUE(fresh) << error;
+  // One left readable by an earlier version becomes private too.
+  const std::string older = dir.Write("older.txt", "old");
+  chmod(older.c_str(), 0644);
+  auto reopened = TTraceLog::Open(older, error);
+  ASSERT_TRUE(reopened) << error;
+  for (const std::string& path : {dir.Path + "trace.txt", older}) {
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << path;
+    bool found = false;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      if (std::filesystem::read_symlink(entry.path(), ec) != path) continue;
+      found = true;
+      EXPECT_TRUE(fcntl(std::stoi(entry.path().filename()), F_GETFD) & FD_CLOEXEC) << path;
+    }
+    EXPECT_TRUE(found) << path;
+  }
+}

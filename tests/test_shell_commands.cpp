@@ -355,6 +355,22 @@ TEST(IdePath, StartLaunchesTheIdeAndSwitchesToTheFlyWindow) {
   EXPECT_TRUE(fm.Ctl.Path1.Checked);
 }
 
+// A relative path (pro.dat may hold one) is checked in the working folder;
+// the launcher gets that very file by its full name, never a bare name it
+// would look up on PATH.
+TEST(IdePath, StartLaunchesTheFileItCheckedByItsFullName) {
+  ShellApp app;
+  TProjFm& fm = *app.fm;
+  const std::string tool = app.Dir.Write("ide", "#!/bin/sh\n");
+  fs::permissions(tool, fs::perms(0755));
+  fs::current_path(app.Dir.Path);
+  fm.FMplabPath = "ide";
+  fm.Start1Click();
+  fs::current_path(fs::temp_directory_path());
+  ASSERT_EQ(app.Platform.Opened.size(), 1u);
+  EXPECT_EQ(fs::path(app.Platform.Opened[0]), fs::canonical(tool));
+}
+
 TEST(HelpAndAbout, HelpWaitsWhileTimer1Runs) {
   ShellApp app;
   app.fm->Timer1.SetEnabled(true);

@@ -1,6 +1,7 @@
 #include "app/ProDat.h"
 
 #include "app/FileUtils.h"
+#include "app/TextFile.h"
 
 namespace {
 
@@ -11,7 +12,20 @@ int NumberOr(const std::string& text, int fallback) {
 
 const char* Bool(bool value) { return value ? "T" : "F"; }
 
+// Sixteen short lines: anything much larger is not a settings file.
+constexpr size_t kMaxBytes = 64 * 1024;
+
+// A line of its own, or fallback when text would break the line structure
+// (older versions read the file line by line, so no escape would help them).
+std::string OneLine(const std::string& text, const char* fallback) {
+  return text.find_first_of("\r\n") != std::string::npos ? fallback : text;
+}
+
 }  // namespace
+
+bool LoadProDatLines(const std::string& path, TStringList& lines) {
+  return FileExists(path) && LoadLinesFromFile(path, lines, nullptr, kMaxBytes);
+}
 
 TProDat ParseProDat(const TStringList& lines, const std::function<bool(const std::string&)>& isRecentFile) {
   TProDat s;
@@ -27,7 +41,9 @@ TProDat ParseProDat(const TStringList& lines, const std::function<bool(const std
   if (has(7)) s.IgnoreBlankCheck = lines[7] == "T";
   if (has(8)) {
     s.CalInsertStyle = NumberOr(lines[8], 1);
-    if (s.CalInsertStyle > 2) s.CalInsertStyle = 1;
+    // A negative style would act as "use the file's value" and overwrite
+    // the chip's factory calibration.
+    if (s.CalInsertStyle < 0 || s.CalInsertStyle > 2) s.CalInsertStyle = 1;
   }
   if (has(9)) s.EepromOverride = lines[9] == "T";
   if (has(10)) s.IcspMode = lines[10] == "T";
@@ -47,7 +63,7 @@ TStringList FormatProDat(const TProDat& s) {
   lines.push_back(std::to_string(s.Port));
   lines.push_back(std::to_string(s.SavedCount));
   lines.push_back(std::to_string(s.SavedPosition));
-  lines.push_back(s.SavedName);
+  lines.push_back(OneLine(s.SavedName, ""));
   lines.push_back(Bool(s.AutoUpdateFiles.value_or(true)));
   lines.push_back(std::to_string(s.BoardType));
   lines.push_back(Bool(s.PositivePolarity.value_or(true)));
@@ -55,7 +71,7 @@ TStringList FormatProDat(const TProDat& s) {
   lines.push_back(std::to_string(s.CalInsertStyle));
   lines.push_back(Bool(s.EepromOverride));
   lines.push_back(Bool(s.IcspMode));
-  lines.push_back(s.MplabPath);
-  for (const std::string& entry : s.RecentFiles) lines.push_back(entry.empty() ? "?" : entry);
+  lines.push_back(OneLine(s.MplabPath, "none"));
+  for (const std::string& entry : s.RecentFiles) lines.push_back(entry.empty() ? "?" : OneLine(entry, "?"));
   return lines;
 }

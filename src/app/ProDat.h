@@ -24,9 +24,14 @@ struct TProDat {
   std::array<std::string, 4> RecentFiles{"?", "?", "?", "?"};  // lines 12..15
 };
 
+// Reads pro.dat's lines; false when it is missing, unreadable or far larger
+// than the settings ever are.
+bool LoadProDatLines(const std::string& path, TStringList& lines);
+
 // Reads the lines of pro.dat. isRecentFile tells whether a recent entry names
 // an existing file (the entry is kept only then).
 TProDat ParseProDat(const TStringList& lines, const std::function<bool(const std::string&)>& isRecentFile);
 
-// The sixteen lines, as written on close.
+// The sixteen lines, as written on close. A name holding a line break would
+// shift every line after it: such a path is not kept ("none", "?").
 TStringList FormatProDat(const TProDat& settings);

@@ -24,7 +24,7 @@ bool TProjFm::ExecuteStartupProcedures() {
 
   // 2. Settings.
   TStringList lines;
-  if (FileExists(FExeDir + "pro.dat") && LoadLinesFromFile(FExeDir + "pro.dat", lines)) {
+  if (LoadProDatLines(FExeDir + "pro.dat", lines)) {
     // One existing file per entry: a merged set is not restored.
     TProDat s = ParseProDat(lines, [](const std::string& entry) { return FileExists(entry); });
     port = s.Port;

@@ -1,6 +1,7 @@
 #include "app/TextFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,14 +33,15 @@ static bool Fail(std::string* error, const std::string& what) {
   return false;
 }
 
-bool ReadLines(const std::string& path, const std::function<bool(std::string&)>& take, size_t keep,
-               std::string* error) {
+bool ReadLines(const std::string& path, const std::function<bool(std::string&)>& take, size_t keep, std::string* error,
+               size_t maxBytes) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(error, path);
   // A directory opens, and then its reading fails.
   std::string line;
   bool inLine = false;   // characters since the last line end
   bool afterCr = false;  // an LF now still belongs to that CR
+  size_t total = 0;
   char buffer[65536];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -51,6 +53,12 @@ bool ReadLines(const std::string& path, const std::function<bool(std::string&)>&
       return Fail(error, path);
     }
     if (n == 0) break;
+    total += static_cast<size_t>(n);
+    if (total > maxBytes) {
+      close(fd);
+      errno = EFBIG;
+      return Fail(error, path);
+    }
     for (ssize_t i = 0; i < n; ++i) {
       const char c = buffer[i];
       if (c == '\n' && afterCr) {
@@ -77,7 +85,7 @@ bool ReadLines(const std::string& path, const std::function<bool(std::string&)>&
   return true;
 }
 
-bool LoadLinesFromFile(const std::string& path, TStringList& lines, std::string* error) {
+bool LoadLinesFromFile(const std::string& path, TStringList& lines, std::string* error, size_t maxBytes) {
   TStringList read;
   if (!ReadLines(
           path,
@@ -85,7 +93,7 @@ bool LoadLinesFromFile(const std::string& path, TStringList& lines, std::string*
             read.push_back(std::move(line));
             return true;
           },
-          std::string::npos, error))
+          std::string::npos, error, maxBytes))
     return false;
   lines = std::move(read);
   return true;
@@ -93,53 +101,76 @@ bool LoadLinesFromFile(const std::string& path, TStringList& lines, std::string*
 
 namespace {
 
-// The file a name stands for: links are followed to their target, so the
-// rename replaces the target and every link to it stays.
-std::string FollowLinks(std::string path) {
-  for (int hop = 0; hop < 40; ++hop) {
-    char target[4096];
-    ssize_t n = readlink(path.c_str(), target, sizeof target);
-    if (n <= 0 || n == static_cast<ssize_t>(sizeof target)) break;
-    std::string next(target, static_cast<size_t>(n));
-    if (next[0] != '/') {
-      size_t slash = path.find_last_of('/');
-      if (slash != std::string::npos) next = path.substr(0, slash + 1) + next;
-    }
-    path = next;
-  }
-  return path;
+// A link is followed only where the kernel's protection of shared folders
+// (fs.protected_symlinks) would follow it: the link is ours, or its folder is
+// not sticky and world-writable, or the folder's owner made the link.
+// Otherwise another user's link in /tmp could aim our save at any file of ours.
+bool MayFollow(const std::string& link, const struct stat& linkStat) {
+  if (linkStat.st_uid == geteuid()) return true;
+  struct stat dir {};
+  const std::string folder = ExtractFilePath(link);
+  if (stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) return false;
+  const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+  return !shared || linkStat.st_uid == dir.st_uid;
 }
 
-// An existing file keeps its permissions; a new one gets the usual ones.
-mode_t ModeFor(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+// The file a name stands for: links are followed to their target, so the
+// rename replaces the target and every link to it stays. False when a link
+// must not be followed.
+bool FollowLinks(std::string& path, std::string* error, const std::string& fileName) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (!MayFollow(path, st)) {
+      if (error) *error = fileName + ": a link in a shared folder made by another user; not followed";
+      return false;
+    }
+    char target[4096];
+    ssize_t n = readlink(path.c_str(), target, sizeof target);
+    if (n <= 0 || n == static_cast<ssize_t>(sizeof target)) return true;
+    std::string next(target, static_cast<size_t>(n));
+    if (next[0] != '/') next = ExtractFilePath(path) + next;
+    path = next;
+  }
+  return true;
+}
+
+// A temporary file in dir, created with mode (the umask applies as to any new
+// file). Its name is short, so a target name of the longest length the folder
+// allows still has room beside it.
+int CreateTemporary(const std::string& dir, mode_t mode, std::string& tmp) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[8];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    std::string name = ".quenzil-";
+    for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+    tmp = dir + name;
+    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 }  // namespace
 
 bool WriteFileAtomically(const std::string& fileName, const std::string& contents, std::string* error) {
-  const std::string path = FollowLinks(fileName);
+  std::string path = fileName;
+  if (!FollowLinks(path, error, fileName)) return false;
   // Only a regular file is replaced: a pipe or a device there would become a
   // plain file.
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  const bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
     if (error) *error = fileName + ": " + NotAFileReason(path);
     return false;
   }
-  std::string dir = ".";
-  size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string tmpl = (dir == "/" ? "" : dir) + "/." + name + ".XXXXXX";
-  std::string tmp = tmpl;
-  int fd = mkstemp(tmp.data());
+  const std::string dir = ExtractFilePath(path);
+  std::string tmp;
+  // An existing file keeps its permissions; a new one gets the usual ones.
+  int fd = CreateTemporary(dir, exists ? 0600 : 0666, tmp);
   if (fd < 0) return Fail(error, fileName);
-  // mkstemp creates the file 0600.
-  fchmod(fd, ModeFor(path));
+  if (exists) fchmod(fd, st.st_mode & 07777);
   const char* data = contents.data();
   size_t left = contents.size();
   while (left > 0) {

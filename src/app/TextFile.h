@@ -9,14 +9,16 @@
 #include "app/VclTypes.h"
 
 // Reads the lines of a file; false when it cannot be read (a read error part
-// way through included), and then, when error is given, says why.
-bool LoadLinesFromFile(const std::string& path, TStringList& lines, std::string* error = nullptr);
+// way through included) or holds more than maxBytes, and then, when error is
+// given, says why.
+bool LoadLinesFromFile(const std::string& path, TStringList& lines, std::string* error = nullptr,
+                       size_t maxBytes = std::string::npos);
 
 // Hands the lines of a file to take one by one; reading stops early when take
 // returns false. Characters of a line beyond keep are dropped, so a file of
 // one endless line costs no memory. False as LoadLinesFromFile.
 bool ReadLines(const std::string& path, const std::function<bool(std::string&)>& take, size_t keep = std::string::npos,
-               std::string* error = nullptr);
+               std::string* error = nullptr, size_t maxBytes = std::string::npos);
 
 // Splits text into lines at CR LF, LF or CR; a final line end adds no line.
 TStringList SplitLines(const std::string& text);
@@ -27,5 +29,7 @@ bool SaveLinesToFile(const std::string& path, const TStringList& lines, std::str
 
 // Replaces path with contents atomically (temporary file in the same folder,
 // flushed, then renamed over the old one). A link is followed to the file it
-// names, and an existing file keeps its permissions.
+// names where the kernel would follow it (not another user's link in a
+// shared sticky folder, which is refused), and an existing file keeps its
+// permissions.
 bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string* error = nullptr);

@@ -20,8 +20,11 @@ void TProjFm::FlyFormClose() {
 }
 
 void TProjFm::Start1Click() {
-  if (IsExecutableFile(FMplabPath)) {
-    if (Platform.ShellOpen(FMplabPath)) FlyWindow1Click();
+  // The file checked is the file started: a relative name is made full here,
+  // or the launcher would look it up on PATH and may start another program.
+  const std::string path = ExpandFileName(FMplabPath);
+  if (!path.empty() && path[0] == '/' && IsExecutableFile(path)) {
+    if (Platform.ShellOpen(path)) FlyWindow1Click();
   } else if (!FStartupPending) {
     View.MessageDlg("The path for this file is invalid", mtError, mbOK);
   }

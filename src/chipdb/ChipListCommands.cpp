@@ -3,6 +3,7 @@
 #include "app/TProjFm.h"
 #include "app/TextFile.h"
 #include "chipdb/ChipRecord.h"
+#include "chipdb/SyntaxCheck.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ int EntryOfRecord(const TStringList& chipInfo, const std::string& name) {
 void TProjFm::Edit1Click() {
   const std::string path = FExeDir + "chipinfo.cid";
   TStringList lines;
-  if (!FileExists(path) || !LoadLinesFromFile(path, lines)) {
+  if (!FileExists(path) || !LoadLinesFromFile(path, lines, nullptr, kMaxChipListBytes)) {
     View.MessageDlg("chipinfo.cid file is missing", mtError, mbOK);
     Close();
     return;

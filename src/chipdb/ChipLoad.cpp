@@ -9,7 +9,7 @@
 bool TProjFm::CheckAndLoadChipData() {
   FChipInfo.clear();
   const std::string path = FExeDir + "chipinfo.cid";
-  if (FileExists(path) && !LoadLinesFromFile(path, FChipInfo)) FChipInfo.clear();
+  if (FileExists(path) && !LoadLinesFromFile(path, FChipInfo, nullptr, kMaxChipListBytes)) FChipInfo.clear();
 
   bool ok = false;
   if (FChipInfo.empty()) {

@@ -7,6 +7,9 @@
 
 constexpr int kHeaderLines = 18;
 constexpr int kMaxListLines = 34;
+// The shipped list is about 120 KB; a file far past this is no chip list and
+// is not read into memory.
+constexpr size_t kMaxChipListBytes = 16 * 1024 * 1024;
 
 // Walks the chip file's lines; returns -1 when all pass, otherwise the index
 // of the first line that fails (the number of lines when the last record

@@ -21,8 +21,9 @@ std::string Hex4(int value) {
 }
 
 // Data on standard output, unless the result goes out as JSON.
+// Chip names and fuse labels come from the chip list, shown as plain text.
 void Out(const CliSession& s, const std::string& line) {
-  if (!s.O.Json) std::cout << line << "\n";
+  if (!s.O.Json) std::cout << ConsoleView::Printable(line) << "\n";
 }
 
 int ReadCommand(CliSession& s) {

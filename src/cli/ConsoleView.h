@@ -54,6 +54,8 @@ class ConsoleView : public TView {
   // "\r" as line breaks; other control characters (a file name or a quoted
   // line of a file may hold escape sequences) shown as "?".
   static std::string Lines(const std::string& text);
+  // One line: every control character shown as "?" (names, labels).
+  static std::string Printable(const std::string& text);
 
  private:
   TModalResult Ask(const std::string& text, TMsgDlgButtons buttons);

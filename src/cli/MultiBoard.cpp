@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/ExitStatus.h"
+#include "cli/JsonText.h"
 
 extern char** environ;
 
@@ -83,18 +84,21 @@ std::string Field(const nlohmann::json& j, const char* key) {
 
 }  // namespace
 
+// Every value is joined to its option and the command's file or pattern
+// follows "--": a name that begins with "-" stays a name in the board's
+// process.
 std::vector<std::string> SingleBoardArgs(const TCliOptions& o, const std::string& port) {
-  std::vector<std::string> a = {"--port", port, "--json"};
-  if (o.Chip) a.insert(a.end(), {"--chip", *o.Chip});
-  if (o.BoardType) a.insert(a.end(), {"--board-type", std::to_string(*o.BoardType)});
+  std::vector<std::string> a = {"--port=" + port, "--json"};
+  if (o.Chip) a.push_back("--chip=" + *o.Chip);
+  if (o.BoardType) a.push_back("--board-type=" + std::to_string(*o.BoardType));
   if (o.Icsp) a.push_back(*o.Icsp ? "--icsp" : "--no-icsp");
   if (o.IgnoreBlankCheck) a.push_back(*o.IgnoreBlankCheck ? "--ignore-blank-check" : "--blank-check");
   if (o.CalInsertStyle)
-    a.insert(a.end(), {"--cal-style", *o.CalInsertStyle == 0   ? "prompt"
-                                      : *o.CalInsertStyle == 1 ? "insert"
-                                                               : "use-file"});
+    a.push_back(std::string("--cal-style=") + (*o.CalInsertStyle == 0   ? "prompt"
+                                               : *o.CalInsertStyle == 1 ? "insert"
+                                                                        : "use-file"));
   if (o.EepromOverride) a.push_back(*o.EepromOverride ? "--eeprom-override" : "--no-eeprom-override");
-  if (!o.ChipFile.empty()) a.insert(a.end(), {"--chip-file", o.ChipFile});
+  if (!o.ChipFile.empty()) a.push_back("--chip-file=" + o.ChipFile);
   if (o.Answers == TAnswerPolicy::Yes) a.push_back("--yes");
   if (o.Answers == TAnswerPolicy::No) a.push_back("--no");
   if (o.Quiet) a.push_back("--quiet");
@@ -104,9 +108,9 @@ std::vector<std::string> SingleBoardArgs(const TCliOptions& o, const std::string
     std::string suffix = port;
     for (char& c : suffix)
       if (c == '/') c = '_';
-    a.insert(a.end(), {"--trace", o.TraceFile + "." + suffix});
+    a.push_back("--trace=" + o.TraceFile + "." + suffix);
   }
-  a.push_back(o.Command);
+  a.insert(a.end(), {o.Command, "--"});
   if (!o.File.empty()) a.push_back(o.File);
   if (!o.Pattern.empty()) a.push_back(o.Pattern);
   return a;
@@ -179,7 +183,7 @@ int RunSeveralBoards(const TCliOptions& o, const std::string& self) {
     worst = WorstStatus(worst, b.Status);
   }
   if (o.Json) {
-    std::cout << nlohmann::json{{"command", o.Command}, {"boards", results}, {"exit_status", worst}}.dump(2) << "\n";
+    std::cout << JsonText(nlohmann::json{{"command", o.Command}, {"boards", results}, {"exit_status", worst}}) << "\n";
     return worst;
   }
   std::printf("%-14s %-10s %-12s %s\n", "port", "board", "outcome", "time");

@@ -27,7 +27,13 @@ Progress::TMode ProgressMode(const TCliOptions& o) {
   return isatty(STDERR_FILENO) ? Progress::Bar : Progress::Lines;
 }
 
-std::string Absolute(const std::string& path) { return std::filesystem::absolute(path).string(); }
+// The full name, or empty (and why in error) when the working folder is gone.
+std::string Absolute(const std::string& path, std::string& error) {
+  std::error_code ec;
+  const std::string full = std::filesystem::absolute(path, ec).string();
+  if (ec) error = path + ": cannot tell its full name: " + ec.message();
+  return ec ? std::string() : full;
+}
 
 // A port given as a number 1 to 9, or -1.
 int PortNumber(const std::string& text) {
@@ -55,19 +61,24 @@ CliSession::CliSession(const TCliOptions& options, const std::string& programDir
       View(options.Answers, options.Quiet, isatty(STDIN_FILENO) != 0),
       Bar(ProgressMode(options), options.Verbose),
       FProgramDir(IncludeTrailingPathDelimiter(programDir)) {
-  if (!O.File.empty()) FilePath = Absolute(O.File);
-  if (auto chip = Platform.GetEnv("QUENZIL_SIM_CHIP"); chip && !chip->empty()) FSimChipFile = Absolute(*chip);
+  if (!O.File.empty()) FilePath = Absolute(O.File, FNameError);
+  if (auto chip = Platform.GetEnv("QUENZIL_SIM_CHIP"); chip && !chip->empty())
+    FSimChipFile = Absolute(*chip, FNameError);
 }
 
 CliSession::~CliSession() {
   Fm.reset();
-  if (!FChipFileDir.empty()) std::filesystem::remove_all(FChipFileDir);
+  std::error_code ec;  // a destructor must not throw: what cannot go stays
+  if (!FChipFileDir.empty()) std::filesystem::remove_all(FChipFileDir, ec);
+  if (ec)
+    std::cerr << "quenzil-cli: cannot remove " << ConsoleView::Printable(FChipFileDir) << ": " << ec.message() << "\n";
 }
 
 int CliSession::Say(int status, const std::string& message) {
   Bar.ClearLine();
+  // Messages carry file, chip and pattern names as given.
   if (status != esSuccess || !O.Quiet)
-    std::cerr << "quenzil-cli: " << (status == esSuccess ? "" : "error: ") << message << "\n";
+    std::cerr << "quenzil-cli: " << (status == esSuccess ? "" : "error: ") << ConsoleView::Printable(message) << "\n";
   Result["message"] = message;
   return status;
 }
@@ -124,8 +135,7 @@ void CliSession::ReadSettings() {
   TProjFm& fm = *Fm;
   TStringList lines;
   TProDat s;
-  if (FileExists(FProgramDir + "pro.dat") && LoadLinesFromFile(FProgramDir + "pro.dat", lines))
-    s = ParseProDat(lines, [](const std::string&) { return false; });
+  if (LoadProDatLines(FProgramDir + "pro.dat", lines)) s = ParseProDat(lines, [](const std::string&) { return false; });
   FPort = s.Port;
   FPortText = std::to_string(s.Port);
   if (!O.Ports.empty()) FPortText = O.Ports.front();
@@ -185,7 +195,8 @@ void CliSession::PrepareSimulatedBoard() {
 void CliSession::KeepSimulatedChip() {
   if (!Fm->FSimulatedBoard || FSimChipFile.empty()) return;
   const TSimChip chip = Fm->FSimulatedBoard->Look([](const TSimBoard& b) { return b.Chip; });
-  if (!SaveSimChip(FSimChipFile, chip)) std::cerr << "quenzil-cli: cannot write " << FSimChipFile << "\n";
+  if (!SaveSimChip(FSimChipFile, chip))
+    std::cerr << "quenzil-cli: cannot write " << ConsoleView::Printable(FSimChipFile) << "\n";
 }
 
 int CliSession::Connect() {
@@ -231,6 +242,8 @@ int CliSession::Run() {
     status = Say(esUsage, "unknown command " + O.Command);
   } else if (!command->Available) {
     status = Say(esUsage, O.Command + " is not available in this build yet: its operation is still to come");
+  } else if (!FNameError.empty()) {
+    status = Say(esFileError, FNameError);
   } else {
     status = [&]() -> int {
       std::string programDir = FProgramDir;
@@ -241,7 +254,9 @@ int CliSession::Run() {
         char dir[] = "/tmp/quenzil-cli-XXXXXX";
         if (!mkdtemp(dir)) return Say(esFileError, "cannot make a temporary folder");
         FChipFileDir = dir;
-        std::filesystem::copy_file(O.ChipFile, FChipFileDir + "/chipinfo.cid");
+        std::error_code ec;
+        std::filesystem::copy_file(O.ChipFile, FChipFileDir + "/chipinfo.cid", ec);
+        if (ec) return Say(esFileError, O.ChipFile + ": " + ec.message());
         programDir = FChipFileDir;
       }
       std::string error;

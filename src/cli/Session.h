@@ -78,6 +78,7 @@ class CliSession {
   std::string FProgramDir;
   std::string FSimChipFile;
   std::string FChipFileDir;  // a private program directory for --chip-file
+  std::string FNameError;    // a file name that could not be made full
   std::shared_ptr<TTraceLog> FTrace;
   int FPort = 1;
   std::string FPortText;

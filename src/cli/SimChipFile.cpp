@@ -7,6 +7,9 @@
 
 namespace {
 
+// The largest chip's words and bytes in hex take about 200 KB.
+constexpr size_t kMaxBytes = 4 * 1024 * 1024;
+
 template <typename Word, typename Container>
 std::string HexLine(const std::string& key, const Container& words) {
   std::ostringstream out;
@@ -32,7 +35,8 @@ void CopyInto(std::array<Word, N>& target, const std::vector<Word>& words) {
 
 bool LoadSimChip(const std::string& path, TSimChip& chip) {
   TStringList lines;
-  if (!LoadLinesFromFile(path, lines) || lines.empty() || lines[0] != "quenzil simulated chip") return false;
+  if (!LoadLinesFromFile(path, lines, nullptr, kMaxBytes) || lines.empty() || lines[0] != "quenzil simulated chip")
+    return false;
   for (const std::string& line : lines) {
     std::istringstream in(line);
     std::string key;

@@ -8,7 +8,9 @@
 #include "app/FileUtils.h"
 #include "app/ProgramDirectory.h"
 #include "cli/CliOptions.h"
+#include "cli/ConsoleView.h"
 #include "cli/ExitStatus.h"
+#include "cli/JsonText.h"
 #include "cli/MultiBoard.h"
 #include "cli/PollPlatform.h"
 #include "cli/Session.h"
@@ -21,9 +23,7 @@ std::string SelfPath() {
   return ec ? std::string() : path.string();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   TCliOptions options;
   if (auto status = ParseCliOptions(argc, argv, options)) return *status;
   const std::string self = SelfPath();
@@ -40,7 +40,23 @@ int main(int argc, char** argv) {
   {
     CliSession session(options, programDir.Dir);
     status = session.Run();
-    if (options.Json) std::cout << session.Result.dump(2) << "\n";
+    if (options.Json) std::cout << JsonText(session.Result) << "\n";
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Nothing ends in an abort: what was not foreseen is still a message and a
+  // status of its kind.
+  try {
+    return Run(argc, argv);
+  } catch (const std::filesystem::filesystem_error& e) {
+    std::cerr << "quenzil-cli: error: " << ConsoleView::Printable(e.what()) << "\n";
+    return esFileError;
+  } catch (const std::exception& e) {
+    std::cerr << "quenzil-cli: error: " << ConsoleView::Printable(e.what()) << "\n";
+    return esFailed;
+  }
 }

@@ -99,19 +99,19 @@ int NewExtractROMData(const TStringList& lines, const THexChip& chip, THexStage&
   return WalkRecords(lines, true, [&](const TRecord& r) {
     const int base = r.Segment & 0xFF0000;
     int word = base + r.Address / 2;
-    if (word > chip.RomSize) return TNext::EndPass;
+    // A record beyond the ROM (configuration, ID or EEPROM words) is passed
+    // over, not the end: merged and hand-ordered files have ROM records after
+    // it, and dropping those would program a chip without them.
+    if (word >= chip.RomSize) return TNext::Record;
     if (r.Address % 2 == 1) {
-      bool more = PlaceBytes(r, base, [&](int w, auto value) {
+      PlaceBytes(r, base, [&](int w, auto value) {
         if (w >= chip.RomSize) return false;
         stage.Rom[w] = value(stage.Rom[w]);
         return true;
       });
-      return more ? TNext::Record : TNext::EndPass;
+      return TNext::Record;
     }
-    for (size_t pos = 0; pos < r.Data.size(); pos += 4) {
-      if (word >= chip.RomSize) return TNext::EndPass;
-      stage.Rom[word++] = WordAt(r.Data, pos);
-    }
+    for (size_t pos = 0; pos < r.Data.size() && word < chip.RomSize; pos += 4) stage.Rom[word++] = WordAt(r.Data, pos);
     return TNext::Record;
   });
 }

@@ -1,6 +1,9 @@
 #include "serial/TraceLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -70,9 +73,15 @@ class TTracingDevice : public TLineDevice {
 }  // namespace
 
 std::shared_ptr<TTraceLog> TTraceLog::Open(const std::string& path, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
+  // The trace holds whole firmware images: readable by the user alone, and
+  // not inherited by a program the window starts.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  struct stat st {};
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) fchmod(fd, 0600);
+  std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "w");
   if (!file) {
     error = path + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
     return nullptr;
   }
   std::shared_ptr<TTraceLog> log(new TTraceLog(file));

@@ -39,6 +39,7 @@ class FuseEditDialog : public QDialog {
     for (int n = 1; n <= TFuseEditFM::SlotCount; ++n) BuildSlot(n);
 
     FIdLabel = new QLabel(this);
+    FIdLabel->setTextFormat(Qt::PlainText);
     FIdLabel->setObjectName("IDLabel");
     FIdLabel->setGeometry(LeftLabelX, 421, 20, SlotHeight);
     FIdEdit = new QLineEdit(this);
@@ -103,6 +104,7 @@ class FuseEditDialog : public QDialog {
     label->setObjectName(SlotLabelName(n));
     label->setGeometry(left ? LeftLabelX : RightLabelX, y, LabelWidth, SlotHeight);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setTextFormat(Qt::PlainText);  // labels come from the chip list, never markup
     auto* list = new QComboBox(this);
     list->setObjectName(QString("CB%1").arg(n));
     list->setGeometry(left ? LeftListX : RightListX, y, ListWidth, SlotHeight);

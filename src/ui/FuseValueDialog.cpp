@@ -17,10 +17,12 @@ TModalResult ShowFuseValueDialog(QWidget* parent, TProjFm& fm, TFuseValFm& form)
     const TFuseValRow& row = form.Rows[k - 1];
     int y = 6 + (k - 1) * 18;
     auto* name = new QLabel(QString::fromStdString(row.Label.Caption), &dialog);
+    name->setTextFormat(Qt::PlainText);  // names from the chip list, never markup
     name->setObjectName(QString("Label%1").arg(k));
     name->setGeometry(40, y, 70, 16);
     name->setVisible(row.Label.Visible);
     auto* value = new QLabel(QString::fromStdString(row.FuseLabel.Caption), &dialog);
+    value->setTextFormat(Qt::PlainText);
     value->setObjectName(QString("FuseLabel%1").arg(k));
     value->setGeometry(120, y, 60, 16);
     value->setVisible(row.FuseLabel.Visible);

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QScreen>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@ static const char kUsage[] =
     "  /F       start with the small Program/Verify window\n"
     "  /Q       program the chip once the board answers, then close\n"
     "  PORT     COM port number 1 to 9 (QUENZIL_COM<n> may name its device)\n"
+    "  --       what follows is HEXFILE and the rest, even when it begins with -\n"
     "  -h, --help, /?  show this text; --version  show the version\n"
     "\n"
     "With /Q the program ends by itself once the chip is programmed. Its exit\n"
@@ -34,16 +36,22 @@ static const char kUsage[] =
     "question answered No, a cancel) gives 1.\n";
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> options(argv + 1, argv + argc);
+  // What follows "--" is ours as it stands (a desktop entry's file name may
+  // begin with "-"): neither we nor Qt read options there.
+  int optionCount = 1;
+  while (optionCount < argc && std::strcmp(argv[optionCount], "--") != 0) ++optionCount;
+  const std::vector<std::string> options(argv + 1, argv + optionCount);
+  const std::vector<std::string> afterDashes(argv + std::min(optionCount + 1, argc), argv + argc);
   if (std::optional<int> status = HandleStartOptions(options, kUsage)) return *status;
   if (!CheckDisplay(options)) return 1;
   CloseOnSignal::CatchSignals();
   ExpectDisplay();
-  QApplication app(argc, argv);
+  QApplication app(optionCount, argv);  // takes Qt's options out of argv
   DisplayReached();
   QApplication::setApplicationName("Quenzil ");
   TStringList args;
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  for (int i = 1; i < optionCount; ++i) args.push_back(argv[i]);
+  args.insert(args.end(), afterDashes.begin(), afterDashes.end());
 
   // An installed program keeps its files in the user's folder; without a
   // place to write them it says so now rather than losing settings later.

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "DialogDriver.h"
@@ -181,4 +182,45 @@ TEST(FuseEditor, TwelveBitBaselineChipHasNoIdField) {
   });
   h.Fm->FuseButtClick();
   EXPECT_EQ(h.Fm->FFuse[1], 0x0FFF);
+}
+
+// Labels come from the chip list, which anyone can edit: markup in them is
+// shown as the characters it is made of, never rendered.
+TEST(FuseEditor, ChipListLabelsAreShownAsPlainText) {
+  MainWindowHarness h;
+  TProjFm& fm = *h.Fm;
+  SelectShippedChip(h, "16F84A");
+  const std::string markup = "<b>WDTE</b><i>on</i>";
+  std::ifstream shipped(QUENZIL_SOURCE_DIR "/data/chipinfo.cid", std::ios::binary);
+  std::string list((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+  for (size_t at = list.find("\"WDTE\""); at != std::string::npos; at = list.find("\"WDTE\"", at + 1))
+    list.replace(at, 6, "\"" + markup + "\"");
+  std::ofstream(h.Dir.Path + "chipinfo.cid", std::ios::binary) << list;
+  ASSERT_TRUE(fm.CheckAndLoadChipData());
+  fm.Ctl.ChipSelect.ItemIndex = fm.FindChipCBText("16F84A");
+  fm.ChipSelectChange();
+  fm.FRomData.assign(fm.FRomSize, std::to_string(fm.FRomBlank));
+  QString shown;
+  int width = 0, needed = 0;
+  WhenShown(h.Window.get(), [&](QDialog& d) {
+    if (auto* label = d.findChild<QLabel*>("CBLabel2")) {
+      shown = label->text();
+      width = label->sizeHint().width();
+      needed = label->fontMetrics().horizontalAdvance(shown);
+    }
+    Click(d, "CancelButt");
+  });
+  fm.FuseButtClick();
+  EXPECT_EQ(Text(shown), markup);
+  // As wide as the characters themselves: the tags were not taken as markup.
+  EXPECT_GE(width, needed);
+  // The value viewer's names and values are shown the same way.
+  std::vector<std::string> rendered;
+  WhenShown(h.Window.get(), [&](QDialog& d) {
+    for (QLabel* label : d.findChildren<QLabel*>())
+      if (label->textFormat() != Qt::PlainText) rendered.push_back(Text(label->objectName()));
+    Click(d, "OKButt");
+  });
+  fm.FuseValue1Click();
+  EXPECT_TRUE(rendered.empty()) << rendered.front();
 }
