@@ -307,11 +307,19 @@ TEST(Program, VerifyFromTheFileAgreesWithTheCalibrationWordProgrammingPlaced) {
   struct Case {
     int style;
     const char* last;  // the file's last word
+    int verifyStyle;
+    const char* result;
   };
-  // The chip's own value goes in (style 1), or the file's (style 2).
-  const Case cases[] = {{1, "4095"}, {1, "3104"}, {2, "3104"}};
+  const Case cases[] = {
+      // The chip's own value went in (style 1), or the file's (style 2).
+      {1, "4095", 1, "Data verified"},
+      {1, "3104", 1, "Data verified"},
+      {2, "3104", 2, "Data verified"},
+      // A chip that kept its own value is not what the file says under style 2.
+      {1, "3104", 2, "ROM error at 0x01FF\r\rGood 0x0C20\rBad 0x0C48"},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.style) + " " + c.last);
+    SCOPED_TRACE(std::to_string(c.style) + " " + c.last + " " + c.result);
     ProgramRig rig("12F508");
     TProjFm& fm = *rig.Fm;
     fm.FCalInsertStyle = c.style;
@@ -322,14 +330,13 @@ TEST(Program, VerifyFromTheFileAgreesWithTheCalibrationWordProgrammingPlaced) {
     ASSERT_EQ(rig.H.View.Texts().back(), "Programming complete.");
     // A new session loads the file as the user's tools made it.
     fm.FRomData = file;
+    fm.FCalInsertStyle = c.verifyStyle;
     rig.H.View.Messages.clear();
     fm.VerfButtClick();
     rig.Settle();
-    EXPECT_EQ(rig.H.View.Texts(), TStringList{"Data verified"});
+    EXPECT_EQ(rig.H.View.Texts(), TStringList{c.result});
   }
 }
-
-// ---- The Program command's checks ----
 
 TEST(ProgramCommand, QuestionsComeInOrderAndStopBeforeAnythingIsSent) {
   struct Case {
