@@ -48,6 +48,14 @@ size_t ArgumentCount(char command) {
   }
 }
 
+// What an erase leaves in a chip's configuration words.
+std::array<uint16_t, 7> ErasedConfigOf(const TSimChip& chip, int romBlank) {
+  if (chip.ErasedConfig) return *chip.ErasedConfig;
+  std::array<uint16_t, 7> words;
+  words.fill(static_cast<uint16_t>(romBlank));
+  return words;
+}
+
 }  // namespace
 
 TSimBoard::TSimBoard(int boardType) : BoardType(boardType), RunLevel(boardType == 1 || boardType == 2) {}
@@ -153,10 +161,7 @@ TSimChip TSimBoard::FreshChip() const {
   fresh.Rom.assign(last.Rom.size(), static_cast<uint16_t>(FRomBlank));
   fresh.Eeprom.assign(last.Eeprom.size(), 0xFF);
   fresh.ErasedConfig = last.ErasedConfig;
-  if (fresh.ErasedConfig)
-    fresh.Config = *fresh.ErasedConfig;
-  else
-    fresh.Config.fill(static_cast<uint16_t>(FRomBlank));
+  fresh.Config = ErasedConfigOf(last, FRomBlank);
   if (HasCalibrationWord() && !fresh.Rom.empty()) fresh.Rom.back() = last.Rom.back();
   return fresh;
 }
@@ -403,13 +408,11 @@ bool TSimBoard::TakeEepromData() {
 // ---- The chip ----
 
 void TSimBoard::ApplyProgrammingVariables() {
-  const size_t romSize = FVars[0] * 256 + FVars[1];
-  const size_t eepromSize = FVars[2] * 256 + FVars[3];
   FRomBlank = BlankForCoreType(FVars[4]);
   if (Chip.FixedSize) return;
   if (Chip.Rom.empty() && Chip.Eeprom.empty()) Chip.Config.fill(static_cast<uint16_t>(FRomBlank));
-  Chip.Rom.resize(romSize, static_cast<uint16_t>(FRomBlank));
-  Chip.Eeprom.resize(eepromSize, 0xFF);
+  Chip.Rom.resize(HostRomSize(), static_cast<uint16_t>(FRomBlank));
+  Chip.Eeprom.resize(HostEepromSize(), 0xFF);
 }
 
 uint16_t TSimBoard::Programmed(uint16_t old, uint16_t value, uint16_t mask) const {
@@ -471,10 +474,7 @@ void TSimBoard::Erase() {
   std::fill(Chip.Rom.begin(), Chip.Rom.end(), static_cast<uint16_t>(FRomBlank));
   std::fill(Chip.Eeprom.begin(), Chip.Eeprom.end(), 0xFF);
   Chip.Id.fill(0x0F);
-  if (Chip.ErasedConfig)
-    Chip.Config = *Chip.ErasedConfig;
-  else
-    Chip.Config.fill(static_cast<uint16_t>(FRomBlank));
+  Chip.Config = ErasedConfigOf(Chip, FRomBlank);
   Chip.Calibration = 0xFFFF;
   Chip.DebugVector.fill(0xFF);
 }
