@@ -15,6 +15,10 @@
 
 namespace {
 
+// The largest chips take seconds per operation under the sanitizers on a
+// busy machine; the line goes quiet only when the operation has ended.
+constexpr int kWholeOperationMs = 60000;
+
 enum class TImageKind { Partial, ConfigOnly, Full };
 
 struct TRoundTripCase {
@@ -158,7 +162,7 @@ class RoundTrip : public testing::TestWithParam<TRoundTripCase> {
   TStringList Run(const std::function<void()>& command) {
     Rig.H.View.Messages.clear();
     command();
-    Rig.Settle();
+    Rig.Settle(kWholeOperationMs);
     return Rig.H.View.Texts();
   }
 
@@ -222,7 +226,7 @@ TEST_P(RoundTrip, ChipEqualsImageAfterEveryStep) {
     ASSERT_TRUE(other.DoLoadProcedure(false, Rig.H.Dir.Path + "image.hex"));
     fresh.H.View.Messages.clear();
     other.VerfButtClick();
-    fresh.Settle();
+    fresh.Settle(kWholeOperationMs);
     EXPECT_EQ(fresh.H.View.Texts(), TStringList{"Data verified"}) << "from the file";
   }
 
