@@ -223,6 +223,28 @@ TEST(OscalCommand, QuestionsBeforeTheDialog) {
   EXPECT_TRUE(rig.H.View.ShownDialogs.empty());
 }
 
+TEST(OscalCommand, AsksForTheInstructionFormBeforeTheDialog) {
+  struct Case {
+    TModalResult answer;
+    int oscal;
+    bool shown;
+  };
+  for (const Case c : {Case{mrYes, 0x3460, true}, Case{mrNo, 0x3F60, true}, Case{mrCancel, 0x3F60, false}}) {
+    CalRig rig("12F675");
+    TProjFm& fm = *rig.Fm;
+    rig.SetOscal(0x3F60);
+    fm.Ctl.AutoUpdateFiles1.Checked = false;
+    rig.H.View.Answers = {c.answer};
+    fm.OscalButtClick();
+    EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{kRetlwQuestion});
+    EXPECT_EQ(rig.Oscal(), c.oscal);
+    EXPECT_EQ(rig.H.View.ShownDialogs.size(), c.shown ? 1u : 0u);
+    if (c.shown) {
+      EXPECT_EQ(fm.OscCalFm.RetlwLab.Caption, c.answer == mrYes ? "34" : "3F");
+    }
+  }
+}
+
 TEST(CalibrationCheck, InsertStylesOnADifference) {
   const std::string both =
       "Calibration data from chip does not match new programming data\r\rChip = 0x48     File = 0xFF\r\r"

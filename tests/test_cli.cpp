@@ -4,6 +4,7 @@
 #include <pty.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -326,6 +327,26 @@ TEST_F(Cli, VerifyPassesOnTheSameChipAndNamesTheFirstDifference) {
   const nlohmann::json j = nlohmann::json::parse(r.Out);
   EXPECT_EQ(j["outcome"], "failed");
   EXPECT_EQ(j["message"].get<std::string>().rfind("ROM error at 0x001F", 0), 0u) << j.dump();
+}
+
+TEST_F(Cli, ANewChipFileHoldsTheSelectedKindAndAnOldOneKeepsItsChip) {
+  const std::map<std::string, std::string> env = {{"QUENZIL_COM1", "sim"}, {"QUENZIL_SIM_CHIP", Dir.Path + "chip.txt"}};
+  const auto romWords = [this] {
+    std::istringstream in(Dir.Read("chip.txt"));
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("rom", 0) == 0) return std::count(line.begin(), line.end(), ' ');
+    return std::ptrdiff_t{-1};
+  };
+  CliRun r = Run({"--chip", "16F877A", "read", Dir.Path + "a.hex"}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(romWords(), 8192);
+  // Another kind selected: the board does not recognise the chip, which stays.
+  r = Run({"--chip", "16F84A", "read", Dir.Path + "b.hex"}, env);
+  EXPECT_NE(r.Status, 0) << r.Err;
+  EXPECT_EQ(romWords(), 8192);
+  r = Run({"--chip", "16F877A", "verify", Dir.Path + "a.hex"}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
 }
 
 TEST_F(Cli, BlankTellsAnErasedChipFromAWrittenOneAndEraseEmptiesIt) {

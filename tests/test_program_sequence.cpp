@@ -46,6 +46,24 @@ struct ProgramRig : SimBoardRig {
   TSimChip Chip() {
     return Sim->Look([](const TSimBoard& b) { return b.Chip; });
   }
+  // A one-time-programmable chip, used before: what it holds stays (a cell
+  // that holds a zero keeps it). No question about it is asked.
+  void UsedOneTimeChip(const std::function<void(TSimBoard&)>& use) {
+    Fm->FCpWarn = false;
+    Fm->Ctl.IgnoreBlankCheck1.Checked = true;
+    Fm->PutSelectedChipInSimulatedSocket();
+    Board([&](TSimBoard& b) {
+      b.Chip.Flash = false;
+      use(b);
+    });
+  }
+  // Programming ended without success: the controller is idle and the board
+  // back at its prompt with the voltages off.
+  void ExpectStoppedUnprogrammed() {
+    EXPECT_FALSE(Fm->FProgramComplete);
+    EXPECT_EQ(Fm->FStep, 0);
+    EXPECT_TRUE(Sim->Look([](const TSimBoard& b) { return !b.InProgrammingMode() && !b.VoltagesOn(); }));
+  }
   size_t Count(const std::string& command) {
     const std::vector<std::string> all = Commands();
     return static_cast<size_t>(std::count(all.begin(), all.end(), command));
@@ -210,7 +228,115 @@ TEST(Program, ChipWithoutRomEndsAfterTheEepromCheck) {
   EXPECT_EQ(Decimal(rig.Chip().Eeprom), fm.FEepromData);
 }
 
-// ---- The Program command's checks ----
+TEST(Program, SixteenBitChipWithoutEepromGetsItsConfigurationWithTheVoltagesOn) {
+  // A full image, and one whose code ends at 0xC0 (sent as 0xC0 words).
+  for (const int used : {0, 0xC0}) {
+    SCOPED_TRACE(used);
+    ProgramRig rig("18F2515");
+    TProjFm& fm = *rig.Fm;
+    rig.FillImage();
+    if (used != 0)
+      for (size_t a = used; a < fm.FRomData.size(); ++a) fm.FRomData[a] = std::to_string(fm.FRomBlank);
+    rig.Program();
+    EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete"});
+    const TSimChip chip = rig.Chip();
+    EXPECT_EQ(Decimal(chip.Rom), fm.FRomData);
+    for (int n = 1; n <= 7; ++n) EXPECT_EQ(chip.Config[n - 1], fm.FFuse[n]) << n;
+    // Nothing switches the voltages off between the verify pass and the fuses.
+    const std::vector<std::string> commands = rig.Commands();
+    const auto read = std::find(commands.begin(), commands.end(), Cmd(pcReadRom));
+    const auto fuses = std::find(read, commands.end(), Cmd(pcProgramFuses));
+    ASSERT_NE(fuses, commands.end());
+    EXPECT_EQ(std::find(read, fuses, Cmd(pcVoltagesOff)), fuses);
+  }
+}
+
+TEST(Program, CoreTypeTenWithoutCodeStillGetsItsIdAndConfiguration) {
+  ProgramRig rig("16F73");
+  TProjFm& fm = *rig.Fm;
+  rig.FillImage();
+  fm.FRomData.assign(fm.FRomSize, std::to_string(fm.FRomBlank));
+  rig.Program();
+  EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete."});
+  const TSimChip chip = rig.Chip();
+  EXPECT_EQ(chip.Config[0], fm.FFuse[1]);
+  EXPECT_EQ(chip.Id[0], 0x1);
+  EXPECT_EQ(chip.Id[3], 0xB);
+  EXPECT_FALSE(rig.Sent(Cmd(pcProgramRom)));
+}
+
+TEST(Program, ShortImageNeverErasesTheFactoryCalibrationWord) {
+  // A read cut off after 0x100 words, kept on purpose; the chip was used.
+  for (const char* name : {"12F675", "12F508"}) {
+    SCOPED_TRACE(name);
+    ProgramRig rig(name);
+    TProjFm& fm = *rig.Fm;
+    rig.FillImage();
+    fm.FRomData.resize(0x100);
+    fm.PutSelectedChipInSimulatedSocket();
+    rig.Board([](TSimBoard& b) { b.Chip.Rom[0] = 0; });
+    const uint16_t factory = rig.Chip().Rom.back();
+    rig.Program();
+    EXPECT_EQ(rig.H.View.Texts().back(), "Programming complete.");
+    ASSERT_TRUE(rig.Sent(Cmd(pcErase)));
+    const TSimChip chip = rig.Chip();
+    EXPECT_EQ(chip.Rom.back(), factory);
+    EXPECT_EQ(Decimal(std::vector<uint16_t>(chip.Rom.begin(), chip.Rom.begin() + 0x100)), fm.FRomData);
+  }
+}
+
+TEST(Program, FlashChipWithoutRomIsErasedFirstWhenItsEepromIsWritten) {
+  // 0x200 bytes: the board reports two 256-byte pieces with "C" while it erases.
+  ProgramRig rig(TestChip{"EEONLY", 0, 0x200, 6, kBlank14});
+  TProjFm& fm = *rig.Fm;
+  fm.FFlashChip = true;
+  rig.FillImage();
+  fm.FRomData.clear();
+  fm.PutSelectedChipInSimulatedSocket();
+  rig.Board([](TSimBoard& b) { b.Chip.Eeprom[0x1FF] = 0; });
+  rig.H.View.Answers = {mrYes};
+  rig.Program();
+  const TStringList texts = rig.H.View.Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], "Programming complete.");
+  EXPECT_TRUE(rig.Sent(Cmd(pcErase)));
+  EXPECT_EQ(Decimal(rig.Chip().Eeprom), fm.FEepromData);
+}
+
+TEST(Program, VerifyFromTheFileAgreesWithTheCalibrationWordProgrammingPlaced) {
+  struct Case {
+    int style;
+    const char* last;  // the file's last word
+    int verifyStyle;
+    const char* result;
+  };
+  const Case cases[] = {
+      // The chip's own value went in (style 1), or the file's (style 2).
+      {1, "4095", 1, "Data verified"},
+      {1, "3104", 1, "Data verified"},
+      {2, "3104", 2, "Data verified"},
+      // A chip that kept its own value is not what the file says under style 2.
+      {1, "3104", 2, "ROM error at 0x01FF\r\rGood 0x0C20\rBad 0x0C48"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.style) + " " + c.last + " " + c.result);
+    ProgramRig rig("12F508");
+    TProjFm& fm = *rig.Fm;
+    fm.FCalInsertStyle = c.style;
+    rig.FillImage();
+    fm.FRomData.back() = c.last;
+    const TStringList file = fm.FRomData;
+    rig.Program();
+    ASSERT_EQ(rig.H.View.Texts().back(), "Programming complete.");
+    // A new session loads the file as the user's tools made it.
+    fm.FRomData = file;
+    fm.FCalInsertStyle = c.verifyStyle;
+    rig.H.View.Messages.clear();
+    fm.VerfButtClick();
+    rig.Settle();
+    EXPECT_EQ(rig.H.View.Texts(), TStringList{c.result});
+  }
+}
 
 TEST(ProgramCommand, QuestionsComeInOrderAndStopBeforeAnythingIsSent) {
   struct Case {
@@ -361,7 +487,115 @@ TEST(Program, ChipThatIsNotBlankIsErasedOrAskedAbout) {
   }
 }
 
-// ---- Failures ----
+TEST(ProgramCommand, ErasedFusesQuestionLooksAtTheWordsTheChipCounts) {
+  struct Case {
+    const char* chip;
+    int changedWord;  // the only word that differs from its erased value; 0: none
+    bool asked;
+  };
+  const Case cases[] = {
+      {"16F84A", 2, true},  {"16F84A", 1, false},  // one word: only word 1 counts
+      {"16F88", 2, false},  {"16F88", 3, true},    // two words: words 1 and 2
+      {"18F452", 7, false}, {"18F452", 0, true},   // seven words: all of them
+  };
+  const std::string question =
+      "The FUSES are set to the default erased values.\r\rDo you wish to edit the fuses before programming?";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chip) + " word " + std::to_string(c.changedWord));
+    ProgramRig rig(c.chip);
+    TProjFm& fm = *rig.Fm;
+    rig.FillImage();
+    fm.FCpWarn = false;
+    fm.FFuse = fm.FFuseBlank;
+    if (c.changedWord != 0) fm.FFuse[c.changedWord] ^= 0x0001;
+    rig.H.View.Answers = {mrCancel};
+    rig.Program();
+    const TStringList texts = rig.H.View.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0] == question, c.asked) << texts[0];
+    EXPECT_EQ(rig.Sent(Cmd(pcProgramRom)), !c.asked);
+  }
+}
+
+TEST(ProgramCommand, AutoUpdateProgramsTheFileAsItIsNow) {
+  const auto record = [](int word) {
+    const int sum = (0x100 - ((2 + (word & 0xFF) + (word >> 8)) & 0xFF)) & 0xFF;
+    char text[32];
+    std::snprintf(text, sizeof text, ":02000000%02X%02X%02X\r\n", word & 0xFF, word >> 8, sum);
+    return std::string(text) + ":02400E00F23F7F\r\n:00000001FF\r\n";
+  };
+  ProgramRig rig("16F84A");
+  TProjFm& fm = *rig.Fm;
+  const std::string file = rig.H.Dir.Write("FW.HEX", record(0x2805));
+  ASSERT_TRUE(fm.DoLoadProcedure(false, file));
+  fm.FHexFiles = {file};
+  fm.Ctl.AutoUpdateFiles1.Checked = true;
+  // The build wrote the file again after it was loaded.
+  rig.H.Dir.Write("FW.HEX", record(0x2806));
+  rig.Program();
+  EXPECT_EQ(rig.H.View.Texts().back(), "Programming complete.");
+  EXPECT_EQ(rig.Chip().Rom[0], 0x2806);
+  EXPECT_EQ(rig.Chip().Config[0], 0x3FF2);
+}
+
+TEST(Program, AllBlankRomImageProgramsOnlyEepromIdAndConfiguration) {
+  ProgramRig rig("16F84A");
+  TProjFm& fm = *rig.Fm;
+  rig.FillImage();
+  fm.FRomData.assign(fm.FRomSize, std::to_string(fm.FRomBlank));
+  rig.Program();
+  EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete."});
+  EXPECT_FALSE(rig.Sent(Cmd(pcProgramRom)));
+  const TSimChip chip = rig.Chip();
+  EXPECT_EQ(Decimal(chip.Rom), fm.FRomData);
+  EXPECT_EQ(Decimal(chip.Eeprom), fm.FEepromData);
+  EXPECT_EQ(chip.Config[0], fm.FFuse[1]);
+}
+
+TEST(Program, NoAtTheCalibrationQuestionStopsBeforeAnythingIsWritten) {
+  ProgramRig rig("12F675");
+  TProjFm& fm = *rig.Fm;
+  fm.FCalInsertStyle = 0;
+  rig.FillImage();  // its calibration word differs from the chip's
+  fm.PutSelectedChipInSimulatedSocket();
+  const TSimChip before = rig.Chip();
+  rig.H.View.Answers = {mrNo};
+  rig.Program();
+  const TStringList texts = rig.H.View.Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].substr(0, 33), "Calibration data from chip does n");
+  const TSimChip after = rig.Chip();
+  EXPECT_EQ(after.Rom, before.Rom);
+  EXPECT_EQ(after.Config, before.Config);
+  EXPECT_EQ(after.Eeprom, before.Eeprom);
+  EXPECT_FALSE(rig.Sent(Cmd(pcErase)));
+  rig.ExpectStoppedUnprogrammed();
+}
+
+TEST(Program, DifferenceBeforeTheConfigurationStopsWithoutProgrammingIt) {
+  struct Case {
+    const char* chip;
+    std::function<void(TSimBoard&)> use;
+    const char* message;
+  };
+  const Case cases[] = {
+      // The EEPROM read-back of 14-bit chips.
+      {"16F84A", [](TSimBoard& b) { b.Chip.Eeprom[0x21] = 0; }, "EEPROM error at 0x0021\r\rGood 0xE8\rBad 0x00"},
+      // 16-bit chips check the ID after the verify pass, before the configuration words.
+      {"18F452", [](TSimBoard& b) { b.Chip.Id[1] = 0; }, "ID error\r\rGood 12AB34EF\rBad 10AB34EF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ProgramRig rig(c.chip);
+    rig.FillImage();
+    rig.UsedOneTimeChip(c.use);
+    const TSimChip before = rig.Chip();
+    rig.Program();
+    EXPECT_EQ(rig.H.View.Texts(), TStringList{c.message});
+    EXPECT_EQ(rig.Chip().Config, before.Config);
+    rig.ExpectStoppedUnprogrammed();
+  }
+}
 
 TEST(Program, StuckWordGivesTheRomError) {
   struct Case {
@@ -410,6 +644,8 @@ TEST(Program, DifferencesAfterProgrammingAreReported) {
       {"16F84A", [](TSimBoard& b) { b.Chip.Eeprom[3] = 0; }, "EEPROM error at 0x0003\r\rGood 0x16\rBad 0x00"},
       {"16F84A", [](TSimBoard& b) { b.Chip.Config[0] = 0x0000; }, "Fuse error 0x2007\r\rGood 0x3FF6\rBad 0x0000"},
       {"16F84A", [](TSimBoard& b) { b.Chip.Id[1] = 0; }, "ID error\r\rGood 12AB\rBad 10AB"},
+      // Every core's ID is checked after programming, 12-bit ones too.
+      {"12F508", [](TSimBoard& b) { b.Chip.Id[2] = 0; }, "ID error\r\rGood 12AB\rBad 120B"},
       {"18F452", [](TSimBoard& b) { b.Chip.Config[1] = 0; }, "Fuse error 0x300002\r\rGood 0x0E0F\rBad 0x0000"},
   };
   for (const Case& c : cases) {
@@ -417,13 +653,7 @@ TEST(Program, DifferencesAfterProgrammingAreReported) {
     ProgramRig rig(c.chip);
     TProjFm& fm = *rig.Fm;
     rig.FillImage();
-    fm.FCpWarn = false;
-    fm.Ctl.IgnoreBlankCheck1.Checked = true;
-    fm.PutSelectedChipInSimulatedSocket();
-    rig.Board([&](TSimBoard& b) {
-      b.Chip.Flash = false;
-      c.spoil(b);
-    });
+    rig.UsedOneTimeChip(c.spoil);
     rig.Program();
     EXPECT_EQ(rig.H.View.Texts(), TStringList{c.message});
     EXPECT_FALSE(fm.FProgramComplete);

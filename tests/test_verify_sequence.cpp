@@ -157,6 +157,13 @@ TEST(Verify, EachConfigurationWordIsNamedByItsAddress) {
     EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{expected}) << c.chip << " " << c.word;
     EXPECT_EQ(fm.FStep, 0);
   }
+  // Bits above the core's word count too: a 14-bit word is compared in 16 bits.
+  {
+    VerifyRig rig("16F84A");
+    rig.Board([](TSimBoard& b) { b.Chip.Config[0] |= 0x8000; });
+    rig.Verify();
+    EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Fuse error 0x2007\r\rGood 0x3F31\rBad 0xBF31"});
+  }
   // A second word of a one-word 14-bit chip is not compared.
   VerifyRig rig("16F84A");
   rig.Board([](TSimBoard& b) { b.Chip.Config[1] ^= 0x0101; });

@@ -188,7 +188,10 @@ void CliSession::PrepareSimulatedBoard() {
   auto board = std::make_shared<TSimulatedBoard>(target.BoardType < 0 ? 1 : target.BoardType);
   if (Platform.GetEnv("QUENZIL_SIM_SPEED").value_or("") == "line") board->SetLineSpeed(true);
   TSimChip chip;
-  if (LoadSimChip(FSimChipFile, chip)) board->With([&](TSimBoard& b) { b.Chip = chip; });
+  if (LoadSimChip(FSimChipFile, chip))
+    board->With([&](TSimBoard& b) { b.Chip = chip; });
+  else
+    Fm->FSimFollowsSelection = true;  // a new file: a new chip of the selected kind
   Fm->FSimulatedBoard = board;
 }
 

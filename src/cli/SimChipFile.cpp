@@ -45,6 +45,7 @@ bool LoadSimChip(const std::string& path, TSimChip& chip) {
     if (key == "eeprom") chip.Eeprom = HexWords<uint8_t>(in);
     if (key == "id") CopyInto(chip.Id, HexWords<uint8_t>(in));
     if (key == "config") CopyInto(chip.Config, HexWords<uint16_t>(in));
+    if (key == "erasedconfig") CopyInto(chip.ErasedConfig.emplace(chip.Config), HexWords<uint16_t>(in));
     if (key == "debug") CopyInto(chip.DebugVector, HexWords<uint8_t>(in));
     const std::vector<uint16_t> one =
         (key == "calibration" || key == "chipid" || key == "flash") ? HexWords<uint16_t>(in) : std::vector<uint16_t>();
@@ -53,11 +54,14 @@ bool LoadSimChip(const std::string& path, TSimChip& chip) {
     if (key == "chipid") chip.ChipId = one[0];
     if (key == "flash") chip.Flash = one[0] != 0;
   }
+  // The chip in the socket: selecting another kind does not change it. A file
+  // without memory holds a chip still to be sized by the first run.
+  chip.FixedSize = !chip.Rom.empty() || !chip.Eeprom.empty();
   return true;
 }
 
 bool SaveSimChip(const std::string& path, const TSimChip& chip) {
-  const TStringList lines = {
+  TStringList lines = {
       "quenzil simulated chip",
       HexLine<uint16_t>("rom", chip.Rom),
       HexLine<uint8_t>("eeprom", chip.Eeprom),
@@ -66,6 +70,8 @@ bool SaveSimChip(const std::string& path, const TSimChip& chip) {
       HexLine<uint8_t>("debug", chip.DebugVector),
       HexLine<uint16_t>("calibration", std::array<uint16_t, 1>{chip.Calibration}),
       HexLine<uint16_t>("chipid", std::array<uint16_t, 1>{chip.ChipId}),
-      HexLine<uint16_t>("flash", std::array<uint16_t, 1>{chip.Flash ? uint16_t{1} : uint16_t{0}})};
+      HexLine<uint16_t>("flash", std::array<uint16_t, 1>{chip.Flash ? uint16_t{1} : uint16_t{0}}),
+  };
+  if (chip.ErasedConfig) lines.push_back(HexLine<uint16_t>("erasedconfig", *chip.ErasedConfig));
   return SaveLinesToFile(path, lines);
 }

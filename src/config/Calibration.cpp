@@ -2,6 +2,7 @@
 // the calibration dialog, the insert options, and the check that keeps a
 // chip's factory values when programming would replace them.
 #include "app/TProjFm.h"
+#include "config/CalibrationWord.h"
 #include "config/FuseModel.h"
 #include "image/HexDigits.h"
 #include "protocol/VerifyChecks.h"
@@ -14,6 +15,16 @@ namespace {
 int OscalInstruction(int romBlank) { return romBlank == kBlank12 ? 0x0C00 : 0x3400; }
 
 }  // namespace
+
+int ChipCalibrationWord(const TProjFm& fm) { return CalibrationBlockWord(fm.FConfigBlock); }
+
+int ProgrammedCalibrationWord(const TProjFm& fm) {
+  // An image without the last ROM word leaves the factory word alone.
+  if (!fm.HasOscalWord()) return ChipCalibrationWord(fm);
+  const int chip = ChipCalibrationWord(fm) & 0xFF;
+  if (fm.FCalInsertStyle == 1 && (fm.OscalWord() & 0xFF) != chip) return chip + OscalInstruction(fm.FRomBlank);
+  return fm.OscalWord();
+}
 
 bool TProjFm::HasOscalWord() const { return FRomSize > 0 && static_cast<int>(FRomData.size()) >= FRomSize; }
 

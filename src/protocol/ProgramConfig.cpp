@@ -76,6 +76,8 @@ void TProjFm::ConfigStep() {
       FRxBuffer.clear();
       Send(OnOrEcho(FRomBlank));
       FFusesPending = true;
+      // The verify pass starts at word 0, whichever path led here.
+      FTransferCount = 0;
       SetProgress(0);
       SetProgressMax(FRomSize);
       FStep = 100;

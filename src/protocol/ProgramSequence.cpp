@@ -2,6 +2,7 @@
 // blank check, the erase of a flash chip that is not blank, and ROM and
 // EEPROM programming with the EEPROM read-back.
 #include "app/TProjFm.h"
+#include "config/CalibrationWord.h"
 #include "image/HexDigits.h"
 #include "protocol/VerifyChecks.h"
 #include "protocol/WireProtocol.h"
@@ -20,6 +21,13 @@ bool FusesAreErased(const TProjFm& fm) {
 // expected back) as the erased value.
 int CellOr(const TStringList& cells, int index, int blank) {
   return index >= 0 && index < static_cast<int>(cells.size()) ? CellValue(cells[index]) : blank;
+}
+
+// A short image (a read cut off, kept on purpose) does not reach the
+// calibration word: the chip's own is written back there, never the blank.
+int RomWordToSend(const TProjFm& fm, int address) {
+  if (fm.FCalWord && address == fm.FRomSize - 1 && !fm.HasOscalWord()) return ChipCalibrationWord(fm);
+  return CellOr(fm.FRomData, address, fm.FRomBlank);
 }
 
 }  // namespace
@@ -82,7 +90,12 @@ void TProjFm::ProgramStep() {
       }
       break;
     case 206:
-      if (RxExpect("Y")) {
+      // A chip without ROM reports progress while its EEPROM is cleared.
+      if (FRxBuffer == "C") {
+        FRxBuffer.clear();
+        FTransferCount += 256;
+        SetProgress(FTransferCount);
+      } else if (RxExpect("Y")) {
         Send(CycleOrEcho(FRomBlank));
         FStep = FNextStep;
       }
@@ -134,7 +147,7 @@ void TProjFm::RomRequest() {
     case 'Y': {
       std::string block;
       for (int i = 0; i < kProgramRomBlockWords; ++i, ++FTransferCount)
-        block += HighFirst(CellOr(FRomData, FTransferCount, FRomBlank));
+        block += HighFirst(RomWordToSend(*this, FTransferCount));
       Send(block);
       FRxBuffer.clear();
       SetProgress(FTransferCount);

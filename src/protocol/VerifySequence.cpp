@@ -2,6 +2,7 @@
 // and configuration words from the block the handshake read. Programming
 // reuses the pass (FConfigAfterVerify, FFusesPending).
 #include "app/TProjFm.h"
+#include "config/CalibrationWord.h"
 #include "image/HexDigits.h"
 #include "protocol/VerifyChecks.h"
 #include "protocol/WireProtocol.h"
@@ -55,7 +56,11 @@ void TProjFm::VerifyStep() {
           // Words of the last block beyond the chip are not compared.
           if (FTransferCount >= FRomSize) continue;
           const int read = RomWord(static_cast<uint8_t>(FRxBuffer[i]), static_cast<uint8_t>(FRxBuffer[i + 1]));
-          const int expected = Expected(FRomData, FTransferCount, FRomBlank);
+          // The calibration word is compared as programming placed it, so a
+          // verify from the file agrees with what programming did.
+          const int expected = FCalWord && FTransferCount == FRomSize - 1
+                                   ? ProgrammedCalibrationWord(*this)
+                                   : Expected(FRomData, FTransferCount, FRomBlank);
           if (read != expected) {
             ReportDifference(*this, "ROM error at 0x" + Hex4(FTransferCount) + "\r" + "\r" + "Good 0x" +
                                         Hex4(expected) + "\r" + "Bad 0x" + Hex4(read));
@@ -66,8 +71,13 @@ void TProjFm::VerifyStep() {
       SetProgress(FTransferCount);
       if (FTransferCount < FRomSize) break;
       SetProgress(0);
-      if (FEepromSize == 0) {
-        Send(pcVoltagesOff);
+      if (FEepromSize == 0 && FConfigAfterVerify) {
+        // Without EEPROM the ROM pass is the whole verify before the configuration.
+        Send(pcCycleVoltages);
+        FStep = 406;
+      } else if (FEepromSize == 0) {
+        // The configuration words still to come need the voltages on.
+        Send(FFusesPending ? std::string{pcEcho, 'v'} : std::string(1, pcVoltagesOff));
         FStep = 110;
       } else {
         Send(CycleOrEcho(FRomBlank));

@@ -48,6 +48,14 @@ size_t ArgumentCount(char command) {
   }
 }
 
+// What an erase leaves in a chip's configuration words.
+std::array<uint16_t, 7> ErasedConfigOf(const TSimChip& chip, int romBlank) {
+  if (chip.ErasedConfig) return *chip.ErasedConfig;
+  std::array<uint16_t, 7> words;
+  words.fill(static_cast<uint16_t>(romBlank));
+  return words;
+}
+
 }  // namespace
 
 TSimBoard::TSimBoard(int boardType) : BoardType(boardType), RunLevel(boardType == 1 || boardType == 2) {}
@@ -152,7 +160,8 @@ TSimChip TSimBoard::FreshChip() const {
   fresh.Calibration = last.Calibration;
   fresh.Rom.assign(last.Rom.size(), static_cast<uint16_t>(FRomBlank));
   fresh.Eeprom.assign(last.Eeprom.size(), 0xFF);
-  fresh.Config.fill(static_cast<uint16_t>(FRomBlank));
+  fresh.ErasedConfig = last.ErasedConfig;
+  fresh.Config = ErasedConfigOf(last, FRomBlank);
   if (HasCalibrationWord() && !fresh.Rom.empty()) fresh.Rom.back() = last.Rom.back();
   return fresh;
 }
@@ -304,7 +313,7 @@ bool TSimBoard::TakeProgrammingCommand() {
     }
     case pcReadRom: {
       // Whole blocks of 8 words, at least one, until the ROM size is covered.
-      const size_t words = std::max<size_t>(8, (romSize + 7) / 8 * 8);
+      const size_t words = std::max<size_t>(8, (HostRomSize() + 7) / 8 * 8);
       std::string bytes;
       for (size_t a = 0; a < words; ++a) bytes += HighFirst(ReadRomWord(a));
       Commands.push_back(key);
@@ -312,9 +321,9 @@ bool TSimBoard::TakeProgrammingCommand() {
       break;
     }
     case pcReadEeprom: {
-      const size_t size = std::max<size_t>(kReadBlockSize, (Chip.Eeprom.size() + 15) / 16 * 16);
+      const size_t size = std::max<size_t>(kReadBlockSize, (HostEepromSize() + 15) / 16 * 16);
       std::string bytes(size, '\xFF');
-      std::copy(Chip.Eeprom.begin(), Chip.Eeprom.end(), bytes.begin());
+      std::copy_n(Chip.Eeprom.begin(), std::min(size, Chip.Eeprom.size()), bytes.begin());
       Commands.push_back(key);
       EmitRead(bytes);
       break;
@@ -399,12 +408,11 @@ bool TSimBoard::TakeEepromData() {
 // ---- The chip ----
 
 void TSimBoard::ApplyProgrammingVariables() {
-  const size_t romSize = FVars[0] * 256 + FVars[1];
-  const size_t eepromSize = FVars[2] * 256 + FVars[3];
   FRomBlank = BlankForCoreType(FVars[4]);
+  if (Chip.FixedSize) return;
   if (Chip.Rom.empty() && Chip.Eeprom.empty()) Chip.Config.fill(static_cast<uint16_t>(FRomBlank));
-  Chip.Rom.resize(romSize, static_cast<uint16_t>(FRomBlank));
-  Chip.Eeprom.resize(eepromSize, 0xFF);
+  Chip.Rom.resize(HostRomSize(), static_cast<uint16_t>(FRomBlank));
+  Chip.Eeprom.resize(HostEepromSize(), 0xFF);
 }
 
 uint16_t TSimBoard::Programmed(uint16_t old, uint16_t value, uint16_t mask) const {
@@ -466,7 +474,7 @@ void TSimBoard::Erase() {
   std::fill(Chip.Rom.begin(), Chip.Rom.end(), static_cast<uint16_t>(FRomBlank));
   std::fill(Chip.Eeprom.begin(), Chip.Eeprom.end(), 0xFF);
   Chip.Id.fill(0x0F);
-  Chip.Config.fill(static_cast<uint16_t>(FRomBlank));
+  Chip.Config = ErasedConfigOf(Chip, FRomBlank);
   Chip.Calibration = 0xFFFF;
   Chip.DebugVector.fill(0xFF);
 }

@@ -23,6 +23,9 @@ struct TSimChip {
   std::vector<uint8_t> Eeprom;
   std::array<uint8_t, 8> Id{0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F};
   std::array<uint16_t, 7> Config{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+  // What an erase leaves in the configuration words: bits the kind does not
+  // implement read 0. Unknown, an erase sets every bit of the core's word.
+  std::optional<std::array<uint16_t, 7>> ErasedConfig;
   // Kept here for chips without a calibration word in ROM; with one (program
   // flag 1) the last ROM word is the calibration word.
   uint16_t Calibration = 0xFFFF;
@@ -31,6 +34,9 @@ struct TSimChip {
   // Flash parts are erased by pcErase and take any word; one-time
   // programmable parts only ever clear bits and ignore pcErase.
   bool Flash = true;
+  // A chip of its own size (one kept in a file) stays that size whatever the
+  // host selects; otherwise the programming variables size it.
+  bool FixedSize = false;
 };
 
 // Ways to make the board misbehave.
@@ -128,6 +134,9 @@ class TSimBoard {
   void Reply(const std::string& command, const std::string& reply);
   void ApplyProgrammingVariables();
   bool HasCalibrationWord() const { return (FVars[5] & 0x01) != 0; }
+  // The sizes the host asked for, which a chip of its own size may not have.
+  size_t HostRomSize() const { return FVars[0] * 256 + FVars[1]; }
+  size_t HostEepromSize() const { return FVars[2] * 256 + FVars[3]; }
   uint16_t ReadRomWord(size_t address) const;
   // Programs one ROM word; false on a failed write.
   bool WriteRomWord(size_t address, uint16_t value);

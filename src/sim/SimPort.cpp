@@ -55,6 +55,7 @@ void TProjFm::PutSelectedChipInSimulatedSocket() {
   chip.Rom.assign(FRomSize, static_cast<uint16_t>(FRomBlank));
   chip.Eeprom.assign(FEepromSize, 0xFF);
   for (int i = 0; i < 7; ++i) chip.Config[i] = static_cast<uint16_t>(FFuseBlank[i + 1]);
+  chip.ErasedConfig = chip.Config;
   if (FCalWord && !chip.Rom.empty()) chip.Rom.back() = FRomBlank == kBlank12 ? 0x0C48 : 0x3448;
   FSimulatedBoard->With([&](TSimBoard& b) { b.Chip = chip; });
 }
