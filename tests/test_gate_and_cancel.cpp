@@ -176,6 +176,32 @@ TEST(Cancel, InCommandLineModeEndsAtIdleWhenTheCloseIsRefused) {
   EXPECT_EQ(rig.H.View.Messages.size(), 1u);
 }
 
+// A stop at one of Program's own questions ends the run the same way, even
+// when the close is refused: a later greeting programs nothing by itself.
+TEST(Cancel, InCommandLineModeAStopBeforeProgrammingEndsTheRunWhenTheCloseIsRefused) {
+  CommandLineCancelRig rig;
+  const std::string hex = rig.H.Dir.Write("FW.HEX", ":0800000005280000FF3F0A344F\r\n:00000001FF\r\n");
+  rig.Fm = &rig.H.Create({hex, "16F84A", "/F", "/Q", "1"});
+  rig.Fm->FSimulatedBoard = rig.Sim;
+  // Cancel at the erased-fuses question, with an edit made meanwhile, then
+  // Cancel at the save question that the close asks.
+  rig.H.View.OnMessage = [&](const FakeView::Message&) { rig.Fm->FDataChanged = true; };
+  rig.H.View.Answers = {mrCancel, mrCancel};
+  rig.H.Platform.Advance(100);
+  rig.Settle();
+  TProjFm& fm = *rig.Fm;
+  ASSERT_EQ(rig.H.View.Texts(),
+            (TStringList{"The FUSES are set to the default erased values.\r\rDo you wish to edit the fuses before "
+                         "programming?",
+                         "Data file has changed. Do you wish to save it?"}));
+  EXPECT_FALSE(fm.FClosed);
+  EXPECT_FALSE(fm.FQuitWhenDone);
+  fm.ResetProgrammer();  // the board greets again
+  rig.Ticks(30);
+  EXPECT_EQ(rig.Initialisations(), 0u);
+  EXPECT_EQ(rig.H.View.Messages.size(), 2u);
+}
+
 TEST(Gate, EveryCommandWithoutChipOrPortShowsTheTablesMessageAndSendsNothing) {
   {
     AppHarness h;  // neither chip nor port

@@ -359,8 +359,8 @@ class TProjFm {
   void ProtocolNumberStep();  // 750
   void ProbeAnswerStep();     // 760
   void HandleDataError();
-  // Ends a command-line run by closing the main window; false when the close
-  // was refused, which also ends command-line mode.
+  // Ends command-line mode and closes the main window; false when the close
+  // was refused and the program stays as a window.
   bool CloseAfterCommandLineRun();
   // At a cancellation point: true when a cancel ended the operation.
   bool CancellationPoint();

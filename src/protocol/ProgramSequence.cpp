@@ -37,7 +37,7 @@ void TProjFm::ProgButtClick() {
   // In command-line programming mode every way of stopping here ends the
   // program, so an IDE is never left waiting on a window nobody looks at.
   const auto stop = [this] {
-    if (FQuitWhenDone) Close();
+    if (FQuitWhenDone) CloseAfterCommandLineRun();
   };
   if (!CheckButtonsAllow(true)) return stop();
   if (FRomData.empty() && FEepromData.empty()) {
