@@ -689,6 +689,12 @@ void NoReplyTo(SimBoardRig& rig, char command) {
   rig.Board([command](TSimBoard& b) { b.Faults.Unsupported.insert(Cmd(command)); });
 }
 
+// The board takes what the host sends next for commands of its own.
+void GoSilent(SimBoardRig& rig) {
+  rig.Settle();
+  rig.Board([](TSimBoard& b) { b.Faults.Silent = true; });
+}
+
 void ChooseErase(SimBoardRig& rig) {
   rig.H.View.OnShowModal = [](TForm& form) {
     auto& dialog = dynamic_cast<TEraseFm&>(form);
@@ -724,6 +730,7 @@ TEST(Flood, EndsEveryStepThatCanNeverTakeWhatArrives) {
          rig.Fm->FRomData = {"1", "2", "3"};
          rig.Fm->FFuse[1] = 0x3FF1;
          rig.Fm->ProgButtClick();
+         GoSilent(rig);
        },
        kDataError},
       {"EEPROM requests beyond the announced count", "Y",
@@ -732,6 +739,7 @@ TEST(Flood, EndsEveryStepThatCanNeverTakeWhatArrives) {
          rig.Fm->FEepromData = {"1", "2"};
          rig.Fm->FFuse[1] = 0x3FF1;
          rig.Fm->ProgButtClick();
+         GoSilent(rig);
        },
        kDataError},
       {"blank-check progress beyond the ROM", "B",
@@ -775,17 +783,21 @@ TEST(Flood, EndsEveryStepThatCanNeverTakeWhatArrives) {
   }
 }
 
-// However much arrives at once, the receive buffer stays bounded.
-TEST(Flood, TheReceiveBufferHasABound) {
+// However much waits on the line, one notification takes no more than the
+// bound: the main thread gets back to its timers and the user, and the rest
+// comes with the next notification.
+TEST(Flood, ANotificationTakesNoMoreThanTheBound) {
   SimBoardRig rig(1);
-  TProjFm& fm = StartWith16F84A(
-      rig, [](TSimBoard& b) { b.Faults.Replies[Cmd(pcReadConfig)] = std::string(4 * kRxBufferLimit, '\0'); });
-  size_t most = 0;
-  rig.AfterEachNotification([&] { most = std::max(most, fm.FRxBuffer.size()); });
+  TProjFm& fm = StartWith16F84A(rig, [](TSimBoard& b) { b.Faults.Replies[Cmd(pcReadConfig)] = ""; });
   fm.ReadButtClick();
   rig.Settle();
-  EXPECT_LE(most, kRxBufferLimit);
+  ASSERT_EQ(fm.FStep, 14);
+  const size_t flood = 8 * kRxBufferLimit;
+  rig.Sim->Arrive(std::string(flood, '\0'));
+  fm.Serial1RxData();  // before the port's own notification
   EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{kDataError});
+  EXPECT_GE(static_cast<size_t>(fm.Serial1.RxWaiting()), flood - 2 * kRxBufferLimit);
+  rig.Settle();
 }
 
 // A USB adapter hands replies over in pieces, or several together: a reply
