@@ -39,6 +39,13 @@ int ScanHexLines(const TStringList& lines, std::string& reason);
 // it is ever looked at.
 bool EndsHexScan(const std::string& line);
 
+// Reads a HEX file's lines up to the one that ends the scan, each cut after
+// kHexLineKept characters (a longer line is bad anyway): a huge or binary
+// file is refused at its first bad line without being held in memory. False
+// when the file cannot be read, with the reason.
+inline constexpr size_t kHexLineKept = 65;
+bool ReadHexLines(const std::string& path, TStringList& lines, std::string& error);
+
 // Blank staging for the chip: ROM words at RomBlank, EEPROM bytes at 255.
 THexStage BlankStage(const THexChip& chip);
 
