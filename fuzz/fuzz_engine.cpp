@@ -210,18 +210,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // floods, a few dozen notifications; spins rather than sleeps, since every
   // reply crosses from the port's thread.
   const auto settle = [&] {
-    const int until = notifications + 40;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    const int from = notifications;
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
       platform.ProcessMessages();
       if (!*flooding && !platform.Queue.HasPending() && fm->Serial1.RxWaiting() == 0 && board->Quiet()) return;
-      if (*flooding && notifications >= until) return;
-      if (std::chrono::steady_clock::now() > deadline) return;
+      if (*flooding && notifications >= from + 40) return;
+      // While flooding, at least one notification per tick, however busy
+      // the machine, or the watchdog would see silence that is not there.
+      const auto waited = std::chrono::steady_clock::now() - start;
+      if (waited > std::chrono::milliseconds(500) && (!*flooding || Idle(*fm) || notifications > from)) return;
+      if (waited > std::chrono::seconds(3)) return;
       std::this_thread::yield();
     }
   };
   platform.Advance(100);
-  settle();
+  // A busy machine may take a while over the greetings and the model match.
+  for (int i = 0; i < 20 && !Idle(*fm); ++i) settle();
   // A board of another type than the program's is matched at start-up.
   FUZZ_CHECK(Idle(*fm));
   FUZZ_CHECK(fm->FBoardType == boardType);
@@ -237,16 +242,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Start(*fm, view, operation);
   const bool started = !Idle(*fm);
   settle();
-  if (flood) {
+  // A reset is no operation: a flood of greetings of changing types keeps
+  // matching models while it lasts (see below for how it ends).
+  if (flood && started && operation != opReset) {
     // Every operation ends with a data error before the watchdog could
     // have expired once.
     for (int ticks = 0; ticks < 14 && !ShowedDataError(view, 0); ++ticks) {
       platform.Advance(100);
       settle();
     }
-    if (started && operation != opReset) FUZZ_CHECK(ShowedDataError(view, 0));
-    *flooding = false;
+    FUZZ_CHECK(ShowedDataError(view, 0));
   }
+  *flooding = false;
   // The watchdog gives up after 14 ticks and a reset follows: a few hundred
   // ticks is room for many such rounds.
   // Automatic programming waits for the next chip without a time limit, as

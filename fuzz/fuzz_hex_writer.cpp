@@ -56,7 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int k = 0; k < image.RomProgramSize && k < static_cast<int>(rom.size()); ++k)
     FUZZ_CHECK(stage.Rom[k] == (CellValue(rom[k]) & 0xFFFF));
   // 12-bit files carry EEPROM only where the chip keeps its ID after the ROM.
-  const bool eepromWritten = sixteenBit || chip.RomBlank != 0xFFF || chip.IdAfterRom || chip.CoreType == 12;
+  // The chips that do (16F54, 16F57) have no EEPROM: with both, the ID record
+  // would lie over the first EEPROM bytes, so such a made-up chip is not
+  // compared.
+  const bool eepromWritten = !chip.IdAfterRom && (sixteenBit || chip.RomBlank != 0xFFF || chip.CoreType == 12);
   if (eepromWritten)
     for (int k = 0; k < image.EepromProgramSize && k < static_cast<int>(eeprom.size()); ++k)
       FUZZ_CHECK(stage.Eeprom[k] == (CellValue(eeprom[k]) & 0xFF));
