@@ -71,15 +71,16 @@ struct TWorkingFolder {
 bool Idle(TProjFm& fm) { return fm.FStep == 0 && !fm.Timer1.Enabled(); }
 
 // The scripted board, and once flooding, bytes of its own that never stop:
-// with the host's first command and whenever the host has found the line
-// empty, the next helping of a pattern.
+// from a given command of the host on, with it and whenever the host has
+// found the line empty, the next helping of a pattern.
 class TFloodLine : public TScriptedLine {
  public:
-  TFloodLine(std::shared_ptr<TScriptedBoard> board, std::string pattern, size_t helping,
-             std::shared_ptr<std::atomic<bool>> flooding)
+  TFloodLine(std::shared_ptr<TScriptedBoard> board, std::string pattern, size_t helping, int startAfter,
+             std::shared_ptr<std::atomic<int>> flooding)
       : TScriptedLine(std::move(board)),
         FPattern(std::move(pattern)),
         FHelping(helping),
+        FStartAfter(startAfter),
         FFlooding(std::move(flooding)) {}
   long Read(uint8_t* buffer, size_t size) override {
     const long n = TScriptedLine::Read(buffer, size);
@@ -92,20 +93,25 @@ class TFloodLine : public TScriptedLine {
   // The flood begins with whatever the host sends first.
   void HostWrote(const uint8_t* data, size_t size) override {
     TScriptedLine::HostWrote(data, size);
+    if (*FFlooding) ++FWrites;
     Refill();
   }
 
  private:
   void Refill() {
-    if (!*FFlooding || RxWaiting() != 0) return;
+    if (!*FFlooding || FWrites <= FStartAfter || RxWaiting() != 0) return;
     std::string bytes;
     for (size_t i = 0; i < FHelping; ++i, FAt = (FAt + 1) % FPattern.size()) bytes += FPattern[FAt];
     Deliver(bytes);
+    ++*FFlooding;
   }
 
   std::string FPattern;
   size_t FHelping;
-  std::shared_ptr<std::atomic<bool>> FFlooding;
+  int FStartAfter;  // the host's commands of the operation before the flood
+  int FWrites = 0;
+  // Off (0), or on with the count of helpings sent plus one.
+  std::shared_ptr<std::atomic<int>> FFlooding;
   size_t FAt = 0;
 };
 
@@ -184,10 +190,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool flood = (data[2] & 0x80) != 0 && size >= 5;
   const size_t helping = flood ? 1 + data[3] % 64 : 0;
   const size_t patternSize = flood ? 1 + data[4] % 32 : 0;
+  // From the operation's first command, or up to 21 commands into it.
+  const int startAfter = flood ? (data[4] >> 5) * 3 : 0;
   const size_t scriptAt = flood ? std::min(size, 5 + patternSize) : 3;
   const std::string pattern = flood ? std::string(reinterpret_cast<const char*>(data) + 5, scriptAt - 5) : "";
   auto board = std::make_shared<TScriptedBoard>(data + scriptAt, size - scriptAt, boardType);
-  const auto flooding = std::make_shared<std::atomic<bool>>(false);
+  const auto flooding = std::make_shared<std::atomic<int>>(0);
 
   TempDir dir;
   dir.Write("chipinfo.cid", FuzzChipList());
@@ -197,7 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform.Env["QUENZIL_COM1"] = "sim";
   auto fm = std::make_unique<TProjFm>(view, platform, dir.Path, TStringList{});
   fm->Serial1.SimulatedBoard = [&](int) {
-    return std::make_unique<TFloodLine>(board, pattern.empty() ? std::string(1, '\0') : pattern, helping, flooding);
+    return std::make_unique<TFloodLine>(board, pattern.empty() ? std::string(1, '\0') : pattern, helping, startAfter,
+                                        flooding);
   };
   size_t mostKept = 0;
   int notifications = 0;
@@ -211,15 +220,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // reply crosses from the port's thread.
   const auto settle = [&] {
     const int from = notifications;
+    const auto flowing = [&] { return *flooding > 1; };
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
       platform.ProcessMessages();
-      if (!*flooding && !platform.Queue.HasPending() && fm->Serial1.RxWaiting() == 0 && board->Quiet()) return;
-      if (*flooding && notifications >= from + 40) return;
+      if (!flowing() && !platform.Queue.HasPending() && fm->Serial1.RxWaiting() == 0 && board->Quiet()) return;
+      if (flowing() && notifications >= from + 40) return;
       // While flooding, at least one notification per tick, however busy
       // the machine, or the watchdog would see silence that is not there.
       const auto waited = std::chrono::steady_clock::now() - start;
-      if (waited > std::chrono::milliseconds(500) && (!*flooding || Idle(*fm) || notifications > from)) return;
+      if (waited > std::chrono::milliseconds(500) && (!flowing() || Idle(*fm) || notifications > from)) return;
       if (waited > std::chrono::seconds(3)) return;
       std::this_thread::yield();
     }
@@ -238,22 +248,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   view.Messages.clear();
 
   board->Armed = true;
-  *flooding = flood;
+  *flooding = flood ? 1 : 0;
   Start(*fm, view, operation);
   const bool started = !Idle(*fm);
   settle();
   // A reset is no operation: a flood of greetings of changing types keeps
   // matching models while it lasts (see below for how it ends).
   if (flood && started && operation != opReset) {
-    // Every operation ends with a data error before the watchdog could
-    // have expired once.
-    for (int ticks = 0; ticks < 14 && !ShowedDataError(view, 0); ++ticks) {
+    // Once the flood has begun, the operation ends within the watchdog's
+    // time: with a data error, or done before the flood could spoil it.
+    int ticks = 0;
+    for (int since = 0; since < 14 && ticks < 60 && !ShowedDataError(view, 0) && !Idle(*fm); ++ticks) {
+      if (*flooding > 1) ++since;
       platform.Advance(100);
       settle();
     }
-    FUZZ_CHECK(ShowedDataError(view, 0));
+    if (*flooding > 1) FUZZ_CHECK(ShowedDataError(view, 0) || Idle(*fm));
   }
-  *flooding = false;
+  *flooding = 0;
   // The watchdog gives up after 14 ticks and a reset follows: a few hundred
   // ticks is room for many such rounds.
   // Automatic programming waits for the next chip without a time limit, as
