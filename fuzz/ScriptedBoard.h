@@ -15,8 +15,8 @@
 
 class TScriptedBoard {
  public:
-  TScriptedBoard(const uint8_t* script, size_t size) : FScript(script, size) {}
-  TSimBoard Board{1};
+  TScriptedBoard(const uint8_t* script, size_t size, int boardType = 1) : Board(boardType), FScript(script, size) {}
+  TSimBoard Board;
   // Corrupts only once armed, so start-up meets a sound board.
   bool Armed = false;
 

@@ -1,43 +1,32 @@
-// The HEX reader on arbitrary files: the line scan, then, for files it
-// accepts, the four extraction passes for a chip of every core family. No
-// pass may read or write outside the staged image.
+// The HEX reader on arbitrary files, read from disk by the bounded reader
+// the program uses: the line scan, then, for files it accepts, the four
+// extraction passes for a chip of every core family, one without ROM and the
+// largest of the list. No pass may read or write outside the staged image.
 #include <cstdio>
 #include <cstdlib>
 
+#include "FuzzChips.h"
+#include "FuzzFile.h"
 #include "FuzzInput.h"
 #include "image/HexReader.h"
 
-namespace {
-
-THexChip Chip(int romSize, int eepromSize, int romBlank, int coreType, int fuseCount, bool idAfterRom) {
-  THexChip chip;
-  chip.RomSize = romSize;
-  chip.EepromSize = eepromSize;
-  chip.RomBlank = romBlank;
-  chip.CoreType = coreType;
-  chip.FuseCount = fuseCount;
-  chip.FlashChip = true;
-  chip.IdAfterRom = idAfterRom;
-  for (int k = 1; k <= fuseCount; ++k) chip.FuseBlank[k] = romBlank;
-  return chip;
-}
-
-const THexChip kChips[] = {
-    Chip(0x200, 0, 0xFFF, 12, 1, false),       // 12-bit, ID after the ROM
-    Chip(0x400, 0x40, 0x3FFF, 6, 1, false),    // 14-bit with EEPROM
-    Chip(0x1000, 0x100, 0x3FFF, 5, 2, true),   // 14-bit, two words, ID after the ROM
-    Chip(0x4000, 0x100, 0xFFFF, 0, 7, false),  // 16-bit
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const TStringList lines = FuzzLines(data, size);
+  static const std::string path = FuzzFilePath("hex");
+  if (!WriteFuzzFile(path, data, size)) return 0;
+  TStringList lines;
+  std::string error;
+  FUZZ_CHECK(ReadHexLines(path, lines, error));
+  // What a whole read would give, each line cut to what is kept, up to the
+  // line that ends the scan.
+  const TStringList whole = FuzzLines(data, size);
+  FUZZ_CHECK(lines.size() <= whole.size());
+  for (size_t i = 0; i < lines.size(); ++i) FUZZ_CHECK(lines[i] == whole[i].substr(0, kHexLineKept));
+  if (lines.size() < whole.size()) FUZZ_CHECK(EndsHexScan(lines.back()));
   std::string reason;
   const int bad = ScanHexLines(lines, reason);
   FUZZ_CHECK(bad >= -1 && bad < static_cast<int>(lines.size()) + 1);
   if (bad >= 0) return 0;
-  for (const THexChip& base : kChips) {
+  for (const THexChip& base : kFuzzChips) {
     for (bool overrideEeprom : {false, true}) {
       THexChip chip = base;
       chip.EepromOverride = overrideEeprom;

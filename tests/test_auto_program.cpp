@@ -424,3 +424,34 @@ TEST(SimulatedOperator, NobodyAtTheSocketUnlessAsked) {
   EXPECT_EQ(b.Chip.ChipId, 0x0561);  // the tray's chip went in
   EXPECT_TRUE(b.Tray.empty());
 }
+
+// A USB adapter may hand "PA" over in pieces, or "PA" together with the "Y"
+// of a chip already in the socket: the chip is programmed all the same.
+TEST(AutoProgram, WaitRepliesInPiecesOrJoinedStillProgramTheChip) {
+  for (const bool joined : {false, true}) {
+    SCOPED_TRACE(joined ? "joined" : "in pieces");
+    AutoRig rig;
+    TProjFm& fm = *rig.Fm;
+    rig.NewChipOnTray([joined](TSimBoard& b) {
+      if (joined) {
+        b.InsertChip();
+        b.Faults.Unsupported.insert(std::string(pcWaitInsert));
+      } else {
+        b.Faults.Trickle = {std::string(pcWaitInsert), std::string(pcWaitRemove)};
+      }
+    });
+    rig.SwitchOn();
+    if (joined) {
+      rig.Sim->Arrive("PAY");
+      rig.Settle();
+    } else {
+      rig.Insert();
+    }
+    EXPECT_TRUE(rig.H.View.Messages.empty());
+    EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
+    const TSimChip chip = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
+    EXPECT_EQ(chip.Rom, rig.ImageRom());
+    EXPECT_EQ(chip.Config[0], 0x3FF1);
+    EXPECT_EQ(fm.FStep, 503);  // the board waits for the chip to go
+  }
+}

@@ -542,3 +542,59 @@ TEST_F(Cli, OversizedSimulatedChipFileIsNotRead) {
   const std::map<int, int> words = ReadHex(Dir.Read("out.hex")).Words;  // blank words are left out
   EXPECT_EQ(words.count(0) ? words.at(0) : 0x3FFF, 0x3FFF);
 }
+
+// A board on a pseudo-terminal that greets, answers the start of the
+// handshake and then holds it at the configuration block (a reply beginning
+// with 0x00 waits for more): Ctrl+C ends that step at once, with no wait for
+// the watchdog's probe.
+TEST_F(Cli, CtrlCEndsAHandshakeStepAtOnce) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  CliProcess p(Program(),
+               {"--port", ttyname(slave), "--chip", "16F84A", "--verbose", "--trace", Dir.Path + "trace.txt", "read",
+                Dir.Path + "out.hex"},
+               {});
+  ASSERT_TRUE(p.WaitForErr([](const std::string& err) { return err.find("Resetting") != std::string::npos; }));
+  ASSERT_EQ(write(master, "B\x01", 2), 2);
+  // The board's side: a reply to each command up to the configuration read.
+  std::string heard;
+  bool held = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!held && std::chrono::steady_clock::now() < deadline) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 50) <= 0) continue;
+    char buffer[64];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      heard += buffer[i];
+      std::string reply;
+      if (heard.size() == 13 && heard.compare(0, 2, "P\x03") == 0) reply = "PI";
+      if (heard.size() == 14 && heard.back() == 0x14) reply = "\x01";
+      if (heard.size() == 15 && heard.back() == 0x04) reply = "V";
+      if (heard.size() == 16 && heard.back() == 0x0D) {
+        reply = std::string(27, '\0');
+        held = true;
+      }
+      if (!reply.empty()) {
+        ASSERT_EQ(write(master, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
+      }
+    }
+  }
+  ASSERT_TRUE(held) << heard.size();
+  usleep(200000);
+  p.Signal(SIGINT);
+  const CliRun r = p.Wait();
+  EXPECT_EQ(r.Status, 130) << r.Err;
+  EXPECT_NE(r.Err.find("cancelled"), std::string::npos) << r.Err;
+  // Ended by the cancel: the board was reset, never probed.
+  const std::string trace = Dir.Read("trace.txt");
+  const size_t config = trace.find("-> 0D ");
+  ASSERT_NE(config, std::string::npos) << trace;
+  const size_t pulse = trace.find("-- DTR 0", config);
+  ASSERT_NE(pulse, std::string::npos) << trace;
+  EXPECT_NE(trace.find("-- DTR 1", pulse), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("-> 3F ", config), std::string::npos) << trace;
+  close(master);
+  close(slave);
+}

@@ -265,6 +265,9 @@ TEST(DeviceVanishes, AResetReachesTheDeviceOncePutBack) {
 // then still ends automatic programming, with the messages that name it.
 TEST(DeviceVanishes, WhileAutomaticProgrammingWaitsForAChip) {
   PtyRig rig;
+  // An empty socket: the board answers "PA" and then waits. With a chip in
+  // it, its "Y" may come with the "PA" and programming would start at once.
+  rig.Device.Board.ChipPresent = false;
   TProjFm& fm = rig.StartOnPty();
   ASSERT_TRUE(rig.Until([&] { return rig.Connected(); }));
   ReadyToProgram(rig);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "SimBoardRig.h"
+#include "protocol/TEraseFm.h"
 #include "protocol/WireProtocol.h"
 
 namespace {
@@ -598,19 +599,6 @@ TEST(ReplyRules, AnUnexpectedFirstByteIsADataError) {
   }
 }
 
-TEST(ReplyRules, AReplyWithoutAByteCountIsJudgedOnItsFirstPart) {
-  // "PA" in two parts where automatic programming expects it whole.
-  SimBoardRig rig(1);
-  TProjFm& fm = rig.Start();
-  rig.Board([](TSimBoard& b) { b.Faults.Trickle.insert(std::string(pcWaitInsert)); });
-  fm.FRomData = {"1"};
-  fm.AutoProgramClick();
-  rig.Settle();
-  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."});
-  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
-  EXPECT_FALSE(fm.Ctl.AutoProgram.Checked);
-}
-
 TEST(Watchdog, EveryReceivedByteRestartsTheCount) {
   SimBoardRig rig(1);
   TProjFm& fm = rig.Start();
@@ -723,4 +711,175 @@ TEST(Watchdog, AFailedResetInCommandLineModeEndsTheRunEvenWhenTheCloseIsRefused)
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
   EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000, 1000}));  // no wait to program
   EXPECT_EQ(fm.FStep, 0);
+}
+
+namespace {
+
+// After start, a byte every 100 ms, each restarting the watchdog: the first
+// message shown since and how many bytes had arrived by then.
+std::pair<std::string, int> TrickleAfter(SimBoardRig& rig, const std::string& byte,
+                                         const std::function<void()>& start) {
+  start();
+  rig.Settle();
+  const size_t before = rig.H.View.Messages.size();
+  int bytes = 0;
+  while (rig.H.View.Messages.size() == before && bytes < 100) {
+    rig.Sim->Arrive(byte);
+    ++bytes;
+    rig.Ticks(1);
+  }
+  return {rig.H.View.Messages.size() == before ? "" : rig.H.View.Messages[before].Text, bytes};
+}
+
+void NoReplyTo(SimBoardRig& rig, char command) {
+  rig.Board([command](TSimBoard& b) { b.Faults.Unsupported.insert(Cmd(command)); });
+}
+
+// The board takes what the host sends next for commands of its own.
+void GoSilent(SimBoardRig& rig) {
+  rig.Settle();
+  rig.Board([](TSimBoard& b) { b.Faults.Silent = true; });
+}
+
+void ChooseErase(SimBoardRig& rig) {
+  rig.H.View.OnShowModal = [](TForm& form) {
+    auto& dialog = dynamic_cast<TEraseFm&>(form);
+    dialog.Echeck.Checked = false;
+    dialog.Echip.Checked = true;
+    return mrOk;
+  };
+}
+
+const std::string kDataError = "Received data error.\r\rAbout to apply reset...";
+
+}  // namespace
+
+// A board, noise or a line at the wrong speed that never stops sending ends
+// each step that can never take what arrives, well within the watchdog's time.
+TEST(Flood, EndsEveryStepThatCanNeverTakeWhatArrives) {
+  struct Case {
+    const char* Name;
+    std::string Byte;
+    std::function<void(SimBoardRig&)> Start;
+    std::string Message;
+  };
+  const std::vector<Case> cases = {
+      {"configuration block beginning with 0x00", std::string(1, '\0'),
+       [](SimBoardRig& rig) {
+         rig.Board([](TSimBoard& b) { b.Faults.Replies[Cmd(pcReadConfig)] = std::string(kConfigReplySize, '\0'); });
+         rig.Fm->ReadButtClick();
+       },
+       kDataError},
+      {"ROM requests beyond the announced count", "Y",
+       [](SimBoardRig& rig) {
+         NoReplyTo(rig, pcProgramRom);
+         rig.Fm->FRomData = {"1", "2", "3"};
+         rig.Fm->FFuse[1] = 0x3FF1;
+         rig.Fm->ProgButtClick();
+         GoSilent(rig);
+       },
+       kDataError},
+      {"EEPROM requests beyond the announced count", "Y",
+       [](SimBoardRig& rig) {
+         NoReplyTo(rig, pcProgramEeprom);
+         rig.Fm->FEepromData = {"1", "2"};
+         rig.Fm->FFuse[1] = 0x3FF1;
+         rig.Fm->ProgButtClick();
+         GoSilent(rig);
+       },
+       kDataError},
+      {"blank-check progress beyond the ROM", "B",
+       [](SimBoardRig& rig) {
+         // Its argument would be taken for a probe.
+         rig.Board([](TSimBoard& b) { b.Faults.Replies[Cmd(pcRomBlank)] = ""; });
+         rig.Fm->BlankButtClick();
+       },
+       kDataError},
+      {"erase progress beyond the EEPROM", "C",
+       [](SimBoardRig& rig) {
+         NoReplyTo(rig, pcErase);
+         rig.Fm->FRomSize = 0;
+         rig.Fm->FFlashChip = true;
+         ChooseErase(rig);
+         rig.Fm->BlankButtClick();
+       },
+       kDataError},
+      {"answer to the probe", "x",
+       [](SimBoardRig& rig) {
+         rig.Board([](TSimBoard& b) { b.Faults.Silent = true; });
+         rig.Fm->ReadButtClick();
+         rig.Settle();
+         rig.Ticks(14);
+       },
+       kDataError},
+      {"greeting after a reset", "x",
+       [](SimBoardRig& rig) {
+         rig.Board([](TSimBoard& b) { b.Faults.Silent = true; });
+         rig.Fm->Reset1Click();
+       },
+       "Reset failed. Please check..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SimBoardRig rig(1);
+    StartWith16F84A(rig);
+    const auto [message, bytes] = TrickleAfter(rig, c.Byte, [&] { c.Start(rig); });
+    EXPECT_EQ(message.substr(0, c.Message.size()), c.Message);
+    EXPECT_LE(bytes, 14);
+  }
+}
+
+// However much waits on the line, one notification takes no more than the
+// bound: the main thread gets back to its timers and the user, and the rest
+// comes with the next notification.
+TEST(Flood, ANotificationTakesNoMoreThanTheBound) {
+  SimBoardRig rig(1);
+  TProjFm& fm = StartWith16F84A(rig, [](TSimBoard& b) { b.Faults.Replies[Cmd(pcReadConfig)] = ""; });
+  fm.ReadButtClick();
+  rig.Settle();
+  ASSERT_EQ(fm.FStep, 14);
+  const size_t flood = 8 * kRxBufferLimit;
+  rig.Sim->Arrive(std::string(flood, '\0'));
+  fm.Serial1RxData();  // before the port's own notification
+  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{kDataError});
+  EXPECT_GE(static_cast<size_t>(fm.Serial1.RxWaiting()), flood - 2 * kRxBufferLimit);
+  rig.Settle();
+}
+
+// A USB adapter hands replies over in pieces, or several together: a reply
+// of known length is judged once it is whole, each in its turn.
+TEST(SplitReplies, ARomWriteFailureInPiecesIsReportedWhole) {
+  SimBoardRig rig(1);
+  TProjFm& fm = StartWith16F84A(rig);
+  fm.FRomData = {"1", "2", "3"};
+  fm.FFuse[1] = 0x3FF1;
+  NoReplyTo(rig, pcProgramRom);
+  fm.ProgButtClick();
+  rig.Settle();
+  ASSERT_EQ(fm.FStep, 401);
+  for (const std::string& piece : {std::string("N"), std::string("\x00\x02", 2), std::string("\x28\x05")}) {
+    rig.Sim->Arrive(piece);
+    rig.Settle();
+  }
+  EXPECT_EQ(rig.H.View.Texts(),
+            std::vector<std::string>{"ROM programming error at address 0x0001\r\rGood  0x0002\rBad 0x2805"});
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+}
+
+TEST(SplitReplies, EraseProgressTogetherWithTheVerdict) {
+  SimBoardRig rig(1);
+  TProjFm& fm = StartWith16F84A(rig);
+  NoReplyTo(rig, pcErase);
+  fm.FRomSize = 0;
+  fm.FEepromSize = 0x200;
+  fm.FFlashChip = true;
+  ChooseErase(rig);
+  fm.BlankButtClick();
+  rig.Settle();
+  rig.Sim->Arrive("CCY");
+  rig.Settle();
+  EXPECT_EQ(rig.H.View.Texts(),
+            (std::vector<std::string>{"This will totally erase the chip.\r\rDo you wish to continue?",
+                                      "Chip has been erased"}));
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
 }

@@ -305,6 +305,7 @@ class TProjFm {
   std::string FRxBuffer;
   std::string FConfigBlock;
   int FTimerTicks = 0;
+  int FTicksBeforeRx = 0;  // the watchdog's count before this notification
   int FTransferCount = 0;
   int FStep = 0;
   int FOperation = 0;
@@ -364,9 +365,18 @@ class TProjFm {
   bool CloseAfterCommandLineRun();
   // At a cancellation point: true when a cancel ended the operation.
   bool CancellationPoint();
-  // Reply rules: exactly n bytes present; the whole buffer equals reply
-  // (consumed) or else a data error.
-  bool RxHolds(size_t n) const { return FRxBuffer.size() == n; }
+  // Reply rules: exactly n bytes present (more can never be taken: a data
+  // error); the whole buffer equals reply (consumed) or else a data error.
+  bool RxHolds(size_t n) {
+    if (FRxBuffer.size() > n) FRxError = true;
+    return FRxBuffer.size() == n;
+  }
+  // A reply of known length that may come in pieces or joined to the next:
+  // true once prefix has arrived whole (and is consumed); a buffer that can
+  // no longer begin with it is a data error.
+  bool RxTakePrefix(const std::string& prefix);
+  // Ctrl+C of the command line: ends the operation at whatever step it is.
+  void CancelAnyStep();
   bool RxExpect(const std::string& reply);
   void Send(const std::string& bytes);
   void Send(char command) { Send(std::string(1, command)); }

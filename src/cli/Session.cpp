@@ -115,7 +115,12 @@ size_t CliSession::RunOperation(const std::function<void()>& click) {
   ObserveProgress();
   // The watchdog brings every operation back to idle: a silent board is
   // probed, then reset, then reported.
-  Platform.RunUntil([this] { return Idle(); });
+  Platform.RunUntil([this] { return Idle() || FInterrupted; });
+  // Ctrl+C ends any step, not only those that wait for data.
+  if (!Idle()) {
+    Fm->CancelAnyStep();
+    Platform.RunUntil([this] { return Idle(); });
+  }
   FOperationRunning = false;
   Bar.Finish();
   return first;

@@ -28,13 +28,12 @@ TStringList AsCells(const std::vector<int>& values) {
 }
 
 // A bad line is quoted in its message only as far as a dialog can show it.
-constexpr size_t kQuoted = 64;
+constexpr size_t kQuoted = kHexLineKept - 1;
 
 std::string Quoted(const std::string& line) { return line.size() > kQuoted ? line.substr(0, kQuoted) + "..." : line; }
 
-// The lines up to the one that ends the scan, each cut after kQuoted + 1
-// characters (a longer line is bad anyway): a huge or binary file is refused
-// at its first bad line without being held in memory.
+}  // namespace
+
 bool ReadHexLines(const std::string& path, TStringList& lines, std::string& error) {
   lines.clear();
   return ReadLines(
@@ -43,10 +42,8 @@ bool ReadHexLines(const std::string& path, TStringList& lines, std::string& erro
         lines.push_back(std::move(line));
         return !EndsHexScan(lines.back());
       },
-      kQuoted + 1, &error);
+      kHexLineKept, &error);
 }
-
-}  // namespace
 
 bool HexFileHoldsData(const std::string& path) {
   TStringList lines;

@@ -46,6 +46,12 @@ bool EndsHexScan(const std::string& line);
 bool HexLinesHoldData(const TStringList& lines);
 // The same for a file; false when it cannot be read.
 bool HexFileHoldsData(const std::string& path);
+// Reads a HEX file's lines up to the one that ends the scan, each cut after
+// kHexLineKept characters (a longer line is bad anyway): a huge or binary
+// file is refused at its first bad line without being held in memory. False
+// when the file cannot be read, with the reason.
+inline constexpr size_t kHexLineKept = 65;
+bool ReadHexLines(const std::string& path, TStringList& lines, std::string& error);
 
 // Blank staging for the chip: ROM words at RomBlank, EEPROM bytes at 255.
 THexStage BlankStage(const THexChip& chip);

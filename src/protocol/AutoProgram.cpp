@@ -67,12 +67,14 @@ void TProjFm::SetAutoStatus(const std::string& text) {
 void TProjFm::AutoProgramStep() {
   switch (FStep) {
     case 600:
-      if (!RxExpect("PA")) break;
+      // "PA" may come in pieces, and with the "Y" of a chip already there.
+      if (!RxTakePrefix("PA")) break;
       // A chip may take the user any time: no watchdog while the board waits.
       Timer1.SetEnabled(false);
       SetAutoStatus("Waiting for chip insertion...");
       FStep = 601;
-      break;
+      if (FRxBuffer.empty()) break;
+      [[fallthrough]];
     case 601:
       if (!RxExpect("Y")) break;
       Timer1.SetEnabled(false);
@@ -81,13 +83,14 @@ void TProjFm::AutoProgramStep() {
       ProgButtClick();
       break;
     case 502:
-      if (!RxExpect("PA")) break;
+      if (!RxTakePrefix("PA")) break;
       Timer1.SetEnabled(false);
       // A bench counts the good chips it has made.
       if (FProgramComplete) Ctl.AutoLabel.Caption = "Auto " + std::to_string(++FAutoChipsDone);
       SetAutoStatus("Waiting for chip removal...");
       FStep = 503;
-      break;
+      if (FRxBuffer.empty()) break;
+      [[fallthrough]];
     case 503:
       if (!RxExpect("Y")) break;
       Timer1.SetEnabled(false);

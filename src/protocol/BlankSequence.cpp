@@ -72,6 +72,11 @@ void TProjFm::BlankStep() {
       while (!FRxBuffer.empty() && FStep == 201) {
         const char reply = FRxBuffer[0];
         FRxBuffer.erase(0, 1);
+        // A "B" for every 256 words at most: more would never end the check.
+        if (reply == 'B' && FTransferCount >= FRomSize) {
+          FRxError = true;
+          return;
+        }
         if (reply == 'B' || reply == 'Y') {
           FTransferCount += 256;
           SetProgress(FTransferCount);

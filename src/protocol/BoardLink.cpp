@@ -57,7 +57,11 @@ void TProjFm::ResetSerial(bool showReady) {
 void TProjFm::GreetingStep() {
   if (FRxBuffer.size() < 2) {
     // A "B" alone is the first half of a greeting that a USB adapter split.
-    if (FRxBuffer != "B") FRxBuffer.clear();
+    if (FRxBuffer == "B") return;
+    FRxBuffer.clear();
+    // Noise is no greeting: a line that never stops must not hold off the
+    // failed-reset report.
+    FTimerTicks = FTicksBeforeRx;
     return;
   }
   if (FRxBuffer[0] != 'B') {
@@ -123,7 +127,9 @@ void TProjFm::Watchdog() {
 }
 
 void TProjFm::ProbeAnswerStep() {
-  if (FRxBuffer != "??") return;  // anything else: the next expiry resets the board
+  // Anything else: the next expiry resets the board. More can never be the
+  // answer, and a board that keeps sending would hold off that expiry.
+  if (!RxHolds(2) || FRxBuffer != "??") return;
   Ctl.StatusLabel.Caption = "Function Error...";
   ResetSerial(false);
   View.MessageDlg("Received function not supported by this firmware version.", mtError, mbOK);

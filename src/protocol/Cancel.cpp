@@ -7,3 +7,11 @@ void TProjFm::CanButtClick() {
   else
     FCancelled = true;
 }
+
+void TProjFm::CancelAnyStep() {
+  if (FStep == 0 && !Timer1.Enabled()) return;  // idle: nothing to end
+  // As at a cancellation point, but at once: a board that keeps a step
+  // waiting must not keep the user waiting too.
+  ResetSerial(true);
+  ResetProgrammer();
+}

@@ -1,6 +1,8 @@
 // The receive step machine: every operation advances only when the board's
 // bytes arrive. Shared steps live here: the handshake that opens every
 // operation, the common end, the data-error path and cancellation.
+#include <algorithm>
+
 #include "app/TProjFm.h"
 #include "protocol/BoardModels.h"
 #include "protocol/WireProtocol.h"
@@ -9,9 +11,13 @@
 // each, so this never runs inside itself; bytes that arrive while a step's
 // dialog is open come with the next notification.
 void TProjFm::Serial1RxData() {
+  FTicksBeforeRx = FTimerTicks;
   FTimerTicks = 0;
   uint8_t byte = 0;
-  while (Serial1.ReadByte(byte) == 1) FRxBuffer.push_back(static_cast<char>(byte));
+  // A line that never stops (a flooding board, noise, a wrong speed) must
+  // neither hold the main thread nor grow the buffer: what is over the bound
+  // comes with the next notification.
+  while (FRxBuffer.size() < kRxBufferLimit && Serial1.ReadByte(byte) == 1) FRxBuffer.push_back(static_cast<char>(byte));
   if (FRxBuffer.empty()) return;
   if (PerformStep() && FRxError) HandleDataError();
 }
@@ -53,6 +59,17 @@ bool TProjFm::RxExpect(const std::string& reply) {
   }
   FRxError = true;
   return false;
+}
+
+bool TProjFm::RxTakePrefix(const std::string& prefix) {
+  const size_t n = std::min(FRxBuffer.size(), prefix.size());
+  if (FRxBuffer.compare(0, n, prefix, 0, n) != 0) {
+    FRxError = true;
+    return false;
+  }
+  if (FRxBuffer.size() < prefix.size()) return false;
+  FRxBuffer.erase(0, prefix.size());
+  return true;
 }
 
 void TProjFm::Send(const std::string& bytes) {

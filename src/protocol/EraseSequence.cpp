@@ -55,11 +55,15 @@ void TProjFm::EraseStep() {
       break;
     }
     case 255:
-      if (FRxBuffer == "C") {
-        FRxBuffer.clear();
+      // Progress bytes may arrive together, and with the verdict; a "C" for
+      // every 256 locations at most, since more would never end the erase.
+      while (FRxBuffer[0] == 'C' && FTransferCount < FEepromSize) {
+        FRxBuffer.erase(0, 1);
         FTransferCount += 256;
         SetProgress(FTransferCount);
-      } else if (RxExpect("Y")) {
+        if (FRxBuffer.empty()) return;
+      }
+      if (RxExpect("Y")) {
         Send(std::string{pcEcho, 'Y'});
         SetProgress(0);
         FStep = 253;

@@ -143,8 +143,21 @@ void TProjFm::ProgramStep() {
 }
 
 void TProjFm::RomRequest() {
+  // Each reply has its length; a failure report may come in pieces through a
+  // USB adapter, and whatever goes past a reply can never be taken.
+  const size_t length = FRxBuffer[0] == 'N' ? 5 : 1;
+  if (FRxBuffer.size() < length) return;
+  if (FRxBuffer.size() > length) {
+    FRxError = true;
+    return;
+  }
   switch (FRxBuffer[0]) {
     case 'Y': {
+      // A board that asks for more than was announced would never finish.
+      if (FTransferCount >= FRomProgramSize) {
+        FRxError = true;
+        break;
+      }
       std::string block;
       for (int i = 0; i < kProgramRomBlockWords; ++i, ++FTransferCount)
         block += HighFirst(RomWordToSend(*this, FTransferCount));
@@ -154,10 +167,6 @@ void TProjFm::RomRequest() {
       break;
     }
     case 'N': {
-      if (FRxBuffer.size() != 5) {
-        FRxError = true;
-        break;
-      }
       SetProgress(0);
       Timer1.SetEnabled(false);
       Send(pcVoltagesOff);
@@ -186,6 +195,11 @@ void TProjFm::RomRequest() {
 
 void TProjFm::EepromRequest() {
   if (FRxBuffer == "Y") {
+    // A board that asks for more than was announced would never finish.
+    if (FTransferCount >= FEepromProgramSize) {
+      FRxError = true;
+      return;
+    }
     std::string pair(2, '\0');
     if (FTransferCount < FEepromProgramSize)
       for (int i = 0; i < 2; ++i) pair[i] = static_cast<char>(CellOr(FEepromData, FTransferCount + i, 0xFF));

@@ -50,6 +50,9 @@ inline constexpr std::string_view kProtocolNumber = "P018";
 inline constexpr size_t kConfigBlockSize = 26;  // without the leading "C"
 inline constexpr size_t kConfigReplySize = 27;  // "C" and the block
 inline constexpr size_t kReadBlockSize = 16;    // reads arrive in whole blocks
+// The most received bytes kept at once: twice the largest reply a board sends
+// in one go (the ROM read of a 32K-word chip).
+inline constexpr size_t kRxBufferLimit = 128 * 1024;
 inline constexpr size_t kConfigArgumentSize = 24;
 inline constexpr int kProgramRomBlockWords = 16;
 
