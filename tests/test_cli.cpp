@@ -460,7 +460,9 @@ TEST_F(Cli, JsonCarriesAFileNameThatIsNotUtf8) {
   env["QUENZIL_COM2"] = "sim";
   r = Run({"--chip", "16F88", "--yes", "--port", "1,2", "--json", "verify", file}, env);
   EXPECT_EQ(r.Status, 0) << r.Err;
-  for (const auto& board : nlohmann::json::parse(r.Out)["boards"]) EXPECT_EQ(board["outcome"], "success");
+  const nlohmann::json gang = nlohmann::json::parse(r.Out);
+  ASSERT_EQ(gang["boards"].size(), 2u) << r.Out;
+  for (const auto& board : gang["boards"]) EXPECT_EQ(board["outcome"], "success");
 }
 
 std::set<std::string> CliTemporaryFolders() {
