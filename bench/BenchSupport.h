@@ -24,7 +24,7 @@ inline std::string SelectLargestChip(TProjFm& fm) {
   for (int i = 0; i < static_cast<int>(fm.Ctl.ChipSelect.Items.size()); ++i) {
     fm.Ctl.ChipSelect.ItemIndex = i;
     fm.ChipSelectChange();
-    const long bytes = 2L * fm.FRomSize + fm.FEepromSize;
+    const long bytes = 2L * fm.Chip.FRomSize + fm.Chip.FEepromSize;
     if (bytes > bestBytes) {
       bestBytes = bytes;
       best = i;

@@ -54,10 +54,11 @@ struct EditorWindow {
       Chip = name;
     }
     std::mt19937 random(1);
-    fm.FRomData.clear();
-    for (int i = 0; i < fm.FRomSize; ++i) fm.FRomData.push_back(std::to_string(random() % (fm.FRomBlank + 1)));
-    fm.FEepromData.clear();
-    for (int i = 0; i < fm.FEepromSize; ++i) fm.FEepromData.push_back(std::to_string(random() % 256));
+    fm.Image.FRomData.clear();
+    for (int i = 0; i < fm.Chip.FRomSize; ++i)
+      fm.Image.FRomData.push_back(std::to_string(random() % (fm.Chip.FRomBlank + 1)));
+    fm.Image.FEepromData.clear();
+    for (int i = 0; i < fm.Chip.FEepromSize; ++i) fm.Image.FEepromData.push_back(std::to_string(random() % 256));
     fm.Ctl.AutoUpdateFiles1.Checked = false;
     fm.CreateCodeData();
     fm.DisplayCodeLines();
@@ -79,7 +80,7 @@ struct EditorWindow {
       }
       auto* rom = dialog->findChild<QTableView*>("ROMGrid");
       const int last = rom->model()->rowCount() - 1;
-      shown = last + 1 == Fm->FRomSize && rom->rowAt(rom->viewport()->height() - 1) == last;
+      shown = last + 1 == Fm->Chip.FRomSize && rom->rowAt(rom->viewport()->height() - 1) == last;
       dialog->reject();
     });
     const auto start = std::chrono::steady_clock::now();
@@ -115,7 +116,7 @@ void BM_OpenCodeEditor(benchmark::State& state) {
     view += large.BuildMemoryView();
   }
   const auto n = static_cast<double>(state.iterations());
-  state.SetLabel(large.Chip + " (" + std::to_string(large.Fm->FRomSize) + " words) against " + small.Chip);
+  state.SetLabel(large.Chip + " (" + std::to_string(large.Fm->Chip.FRomSize) + " words) against " + small.Chip);
   state.counters["open_ms"] = open / n * 1e3;
   state.counters["memory_view_ms"] = view / n * 1e3;
   state.counters["open_small_ms"] = openSmall / n * 1e3;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 #include "image/CodeLines.h"
 #include "image/HexDigits.h"
 #include "image/HexReader.h"

@@ -21,7 +21,7 @@ void ReadLargestChip(benchmark::State& state, size_t pieceSize) {
   rig.H.Dir.Write("chipinfo.cid", ShippedChipFile());
   TProjFm& fm = rig.Start();
   const std::string name = SelectLargestChip(fm);
-  const int chipId = fm.FChipId;
+  const int chipId = fm.Chip.FChipId;
   rig.Board([&](TSimBoard& b) {
     b.Chip.ChipId = static_cast<uint16_t>(chipId);
     b.ReadPieceSize = pieceSize;
@@ -30,14 +30,14 @@ void ReadLargestChip(benchmark::State& state, size_t pieceSize) {
   double cpu = 0;
   long long reads = 0;
   for (auto _ : state) {
-    fm.FDataChanged = false;  // no save question between reads
+    fm.Image.FDataChanged = false;  // no save question between reads
     const double start = ProcessCpuSeconds();
     fm.ReadButtClick();
     rig.Settle();
     cpu += ProcessCpuSeconds() - start;
     ++reads;
   }
-  if (fm.FRomData.size() < static_cast<size_t>(fm.FRomSize) || !rig.H.View.Messages.empty())
+  if (fm.Image.FRomData.size() < static_cast<size_t>(fm.Chip.FRomSize) || !rig.H.View.Messages.empty())
     state.SkipWithError("the read did not complete");
   const double bytesPerRead =
       static_cast<double>(rig.Sim->BytesToBoard() + rig.Sim->BytesToHost() - wireBefore) / static_cast<double>(reads);

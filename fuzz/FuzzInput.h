@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 
 // The input as a file's lines, split as the program splits files it reads.
 inline TStringList FuzzLines(const uint8_t* data, size_t size) {

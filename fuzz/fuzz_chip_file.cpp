@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < offered; ++i) {
       fm.Ctl.ChipSelect.ItemIndex = i;
       fm.ChipSelectChange();
-      FUZZ_CHECK(fm.FRomData.empty() || fm.FRomData.size() == static_cast<size_t>(fm.FRomSize));
+      FUZZ_CHECK(fm.Image.FRomData.empty() || fm.Image.FRomData.size() == static_cast<size_t>(fm.Chip.FRomSize));
     }
     controller->View.Messages.clear();
   }

@@ -21,7 +21,7 @@
 #include "ScriptedBoard.h"
 #include "TempDir.h"
 #include "app/TProjFm.h"
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 #include "protocol/TEraseFm.h"
 #include "protocol/WireProtocol.h"
 
@@ -147,7 +147,7 @@ void Start(TProjFm& fm, FakeView& view, int operation) {
       return fm.OscalButtClick();
     case opErase:
       // Every chip as a flash chip, so the choice to erase is offered.
-      fm.FFlashChip = true;
+      fm.Chip.FFlashChip = true;
       view.OnShowModal = [](TForm& form) {
         if (auto* erase = dynamic_cast<TEraseFm*>(&form)) {
           erase->Echeck.Checked = false;

@@ -7,7 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "app/TView.h"
+#include "base/TView.h"
 
 class FakeView : public TView {
  public:

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/MainThreadQueue.h"
-#include "app/TPlatform.h"
-#include "app/TTimer.h"
+#include "base/TPlatform.h"
+#include "base/TTimer.h"
 
 class ManualPlatform : public TPlatform {
  public:

@@ -29,15 +29,15 @@ struct TestChip {
 inline void SelectTestChip(TProjFm& fm, const TestChip& chip) {
   fm.Ctl.ChipSelect.Items = {chip.Name};
   fm.Ctl.ChipSelect.ItemIndex = 0;
-  fm.FRomSize = chip.RomSize;
-  fm.FEepromSize = chip.EepromSize;
-  fm.FCoreType = chip.CoreType;
-  fm.FRomBlank = chip.RomBlank;
-  fm.FChipId = chip.ChipId;
-  fm.FFuseCount = chip.FuseCount;
-  fm.FProgramFlags = chip.ProgramFlags;
-  fm.FIdAfterRom = chip.IdAfterRom;
-  fm.FFuseBlank = chip.FuseBlank;
+  fm.Chip.FRomSize = chip.RomSize;
+  fm.Chip.FEepromSize = chip.EepromSize;
+  fm.Chip.FCoreType = chip.CoreType;
+  fm.Chip.FRomBlank = chip.RomBlank;
+  fm.Chip.FChipId = chip.ChipId;
+  fm.Chip.FFuseCount = chip.FuseCount;
+  fm.Chip.FProgramFlags = chip.ProgramFlags;
+  fm.Chip.FIdAfterRom = chip.IdAfterRom;
+  fm.Chip.FFuseBlank = chip.FuseBlank;
 }
 
 struct SimBoardRig {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/VclTypes.h"
+#include "base/VclTypes.h"
 
 class TempDir {
  public:

@@ -13,7 +13,7 @@
 #include "app/CommandLine.h"
 #include "app/HelpSections.h"
 #include "app/ProDat.h"
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 
 TEST(Startup, FirstRunWritesSixteenDefaultLinesOnExit) {
   AppHarness h;
@@ -131,14 +131,14 @@ TEST(Startup, RecentEntriesCloseUp) {
   std::string b = h.Dir.Write("B.HEX", ":00000001FF\r\n");
   h.Dir.WriteLines("pro.dat", {"1", "-1", "-1", "", "T", "1", "T", "F", "1", "F", "F", "none", "?", a, "?", b});
   TProjFm& fm = h.Start();
-  EXPECT_EQ(fm.FRecentFiles, (std::array<std::string, 4>{a, b, "?", "?"}));
+  EXPECT_EQ(fm.Settings.FRecentFiles, (std::array<std::string, 4>{a, b, "?", "?"}));
   EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, " A.HEX");
   EXPECT_EQ(fm.Ctl.RecentFile1[1].Caption, " B.HEX");
   EXPECT_EQ(fm.Ctl.RecentFile1[2].Caption, "");
   EXPECT_FALSE(fm.Ctl.RecentFile1[2].Visible);
-  EXPECT_EQ(fm.FHexDir, h.Dir.Path);
+  EXPECT_EQ(fm.Settings.FHexDir, h.Dir.Path);
   // Entry 1 is the file set to reload.
-  EXPECT_EQ(fm.FHexFiles, TStringList{a});
+  EXPECT_EQ(fm.Image.FHexFiles, TStringList{a});
 }
 
 // Through the real file check: both files exist, yet a "+"-joined set is
@@ -150,8 +150,8 @@ TEST(Startup, MergedRecentEntryIsNotRestored) {
   h.Dir.WriteLines("pro.dat",
                    {"1", "-1", "-1", "", "T", "1", "T", "F", "1", "F", "F", "none", a + "+" + b, b, "?", "?"});
   TProjFm& fm = h.Start();
-  EXPECT_EQ(fm.FRecentFiles, (std::array<std::string, 4>{b, "?", "?", "?"}));
-  EXPECT_EQ(fm.FHexFiles, TStringList{b});
+  EXPECT_EQ(fm.Settings.FRecentFiles, (std::array<std::string, 4>{b, "?", "?", "?"}));
+  EXPECT_EQ(fm.Image.FHexFiles, TStringList{b});
 }
 
 TEST(Startup, SettingsSurviveARestart) {
@@ -166,7 +166,7 @@ TEST(Startup, SettingsSurviveARestart) {
     EXPECT_TRUE(fm.Ctl.Negative1.Checked);
     EXPECT_FALSE(fm.FResetPolarity);
     EXPECT_TRUE(fm.Ctl.IgnoreBlankCheck1.Checked);
-    EXPECT_EQ(fm.FCalInsertStyle, 2);
+    EXPECT_EQ(fm.Config.FCalInsertStyle, 2);
     EXPECT_TRUE(fm.Ctl.InsertFileIntoOriginal1.Checked);
     EXPECT_TRUE(fm.Ctl.EepLineMode.Checked);
     EXPECT_TRUE(fm.Ctl.ICSPMode1.Checked);
@@ -192,11 +192,11 @@ TEST(Caption, NamesEveryFileAndIsCutTo80Characters) {
   TProjFm& fm = h.Start();
   EXPECT_EQ(fm.Ctl.Caption, "Quenzil    Re.1.30 ");
   std::string name(26, 'n');
-  fm.FHexFiles = {"/d/" + name + "1.HEX", "/e/" + name + "2.HEX", "/f/" + name + "3.HEX", "/g/" + name + "4.HEX"};
+  fm.Image.FHexFiles = {"/d/" + name + "1.HEX", "/e/" + name + "2.HEX", "/f/" + name + "3.HEX", "/g/" + name + "4.HEX"};
   fm.SetCaption();
   EXPECT_EQ(fm.Ctl.Caption.size(), 80u);
   EXPECT_EQ(fm.Ctl.Caption.substr(0, 22), "Quenzil    Re.1.30  <n");
-  fm.FHexFiles = {"/d/short.hex"};
+  fm.Image.FHexFiles = {"/d/short.hex"};
   fm.SetCaption();
   EXPECT_EQ(fm.Ctl.Caption, "Quenzil    Re.1.30  <short.hex>");
 }
@@ -226,9 +226,9 @@ TEST(Shutdown, PathsWithLineBreaksDoNotShiftTheSettings) {
   AppHarness h;
   h.Dir.WriteLines("pro.dat", {"1", "-1", "-1", "", "T", "2", "T", "F", "0", "F", "F", "none"});
   TProjFm& fm = h.Start();
-  fm.FMplabPath = h.Dir.Path + "ide\n3";
-  fm.FRecentFiles = {h.Dir.Write("a\r\n5\r\nb.hex", kGoodHexForSettings), h.Dir.Write("c.hex", kGoodHexForSettings),
-                     "?", "?"};
+  fm.Settings.FMplabPath = h.Dir.Path + "ide\n3";
+  fm.Settings.FRecentFiles = {h.Dir.Write("a\r\n5\r\nb.hex", kGoodHexForSettings),
+                              h.Dir.Write("c.hex", kGoodHexForSettings), "?", "?"};
   ASSERT_TRUE(fm.Close());
   TStringList lines;
   ASSERT_TRUE(LoadLinesFromFile(h.Dir.Path + "pro.dat", lines));
@@ -287,16 +287,16 @@ TEST(Startup, CommandLineChipIsSelectedOnlyWhileTheChipListIsTheOneSaved) {
     if (c.writeSettings) h.Dir.WriteLines("pro.dat", Settings(c.count, "-1", ""));
     TProjFm& fm = h.Start({hex, "pic16f84a"});
     EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, c.expectedIndex);
-    EXPECT_EQ(fm.FHexFiles, TStringList{hex});
+    EXPECT_EQ(fm.Image.FHexFiles, TStringList{hex});
     // The file is loaded only into a selected chip, and does not become a recent entry.
     if (c.expectedIndex == 0) {
-      ASSERT_EQ(fm.FRomData.size(), 0x400u);
-      EXPECT_EQ(fm.FRomData[0], "10245");
+      ASSERT_EQ(fm.Image.FRomData.size(), 0x400u);
+      EXPECT_EQ(fm.Image.FRomData[0], "10245");
       EXPECT_NE(fm.Ctl.Caption.find("<X.HEX>"), std::string::npos);
     } else {
-      EXPECT_TRUE(fm.FRomData.empty());
+      EXPECT_TRUE(fm.Image.FRomData.empty());
     }
-    EXPECT_EQ(fm.FRecentFiles[0], "?");
+    EXPECT_EQ(fm.Settings.FRecentFiles[0], "?");
   }
 }
 
@@ -310,10 +310,10 @@ TEST(Startup, RelativeCommandLineFileSurvivesAChangeOfFolder) {
   std::filesystem::current_path(h.Dir.Path + "work");
   TProjFm& fm = h.Start({"X.HEX", "16F84A"});
   std::filesystem::current_path(std::filesystem::temp_directory_path());
-  EXPECT_EQ(fm.FHexFiles, TStringList{h.Dir.Path + "work/X.HEX"});
+  EXPECT_EQ(fm.Image.FHexFiles, TStringList{h.Dir.Path + "work/X.HEX"});
   fm.Refresh1Click();
-  ASSERT_FALSE(fm.FRomData.empty());
-  EXPECT_EQ(fm.FRomData[0], "10245");
+  ASSERT_FALSE(fm.Image.FRomData.empty());
+  EXPECT_EQ(fm.Image.FRomData[0], "10245");
 }
 
 TEST(Startup, SavedChipAndFirstRecentEntryComeBack) {
@@ -324,9 +324,9 @@ TEST(Startup, SavedChipAndFirstRecentEntryComeBack) {
   // (with /Q the run is refused instead: see the programming tests).
   TProjFm& fm = h.Start({h.Dir.Path + "MISSING.HEX", "16F628A", "/F", "-", "3"});
   EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, 0);
-  EXPECT_EQ(fm.FHexFiles, TStringList{a});
-  ASSERT_FALSE(fm.FRomData.empty());
-  EXPECT_EQ(fm.FRomData[0], "10245");
+  EXPECT_EQ(fm.Image.FHexFiles, TStringList{a});
+  ASSERT_FALSE(fm.Image.FRomData.empty());
+  EXPECT_EQ(fm.Image.FRomData[0], "10245");
   EXPECT_FALSE(fm.FQuitWhenDone);
   EXPECT_EQ(fm.Serial1.Port(), 1);
 }
@@ -356,7 +356,7 @@ TEST(Shutdown, CancelAtTheSaveQuestionKeepsTheProgramAndItsSettings) {
   AppHarness h;
   h.Dir.WriteLines("pro.dat", {"2"});
   TProjFm& fm = h.Start();
-  fm.FDataChanged = true;
+  fm.Image.FDataChanged = true;
   h.View.Messages.clear();
   h.View.Answers = {mrCancel};
   EXPECT_FALSE(fm.Close());

@@ -21,9 +21,9 @@ struct AutoRig : SimBoardRig {
       b.RemoveChip();  // the socket starts empty
       b.Removed.clear();
     });
-    Fm->FRomData.assign(0x400, "16383");
-    for (int a = 0; a < 0x40; ++a) Fm->FRomData[a] = std::to_string(0x2800 + a);
-    Fm->FFuse[1] = 0x3FF1;  // not the erased value: no question about the fuses
+    Fm->Image.FRomData.assign(0x400, "16383");
+    for (int a = 0; a < 0x40; ++a) Fm->Image.FRomData[a] = std::to_string(0x2800 + a);
+    Fm->Config.FFuse[1] = 0x3FF1;  // not the erased value: no question about the fuses
     Fm->Ctl.AutoUpdateFiles1.Checked = false;
   }
   // A new chip on the tray, the next to go into the socket.
@@ -42,7 +42,7 @@ struct AutoRig : SimBoardRig {
   // The ROM the image asks for.
   std::vector<uint16_t> ImageRom() {
     std::vector<uint16_t> rom;
-    for (const std::string& word : Fm->FRomData) rom.push_back(static_cast<uint16_t>(std::stoi(word)));
+    for (const std::string& word : Fm->Image.FRomData) rom.push_back(static_cast<uint16_t>(std::stoi(word)));
     return rom;
   }
   void SwitchOn() {
@@ -165,7 +165,7 @@ TEST(AutoProgram, AFailedChipIsReportedAndTheNextIsProgrammed) {
 // One used chip must not make every blank chip after it look used.
 TEST(AutoProgram, EachChipsBlankCheckStartsFromNothing) {
   AutoRig rig;
-  rig.Fm->FFlashChip = true;
+  rig.Fm->Chip.FFlashChip = true;
   rig.SwitchOn();
   rig.NewChipOnTray([](TSimBoard& b) {
     b.Tray.back().Rom.assign(0x400, 0x0000);
@@ -284,10 +284,11 @@ TEST(AutoProgram, NoCompletionMessageForAnyCore) {
     TProjFm& fm = rig.Start();
     fm.FSimFollowsSelection = true;
     ASSERT_TRUE(rig.SelectChip(name));
-    fm.FRomData.clear();
-    for (int a = 0; a < fm.FRomSize; ++a) fm.FRomData.push_back(std::to_string((a * 37 + 5) & fm.FRomBlank));
-    fm.FEepromData.assign(static_cast<size_t>(fm.FEepromSize), "90");
-    for (int n = 1; n <= 7; ++n) fm.FFuse[n] = fm.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
+    fm.Image.FRomData.clear();
+    for (int a = 0; a < fm.Chip.FRomSize; ++a)
+      fm.Image.FRomData.push_back(std::to_string((a * 37 + 5) & fm.Chip.FRomBlank));
+    fm.Image.FEepromData.assign(static_cast<size_t>(fm.Chip.FEepromSize), "90");
+    for (int n = 1; n <= 7; ++n) fm.Config.FFuse[n] = fm.Chip.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
     fm.Ctl.AutoUpdateFiles1.Checked = false;
     rig.Board([](TSimBoard& b) { b.RemoveChip(); });
     fm.AutoProgramClick();
@@ -301,14 +302,14 @@ TEST(AutoProgram, NoCompletionMessageForAnyCore) {
     EXPECT_EQ(fm.FStep, 503);
     EXPECT_EQ(rig.H.View.Texts(), TStringList{});
     const TSimChip chip = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
-    EXPECT_EQ(chip.Config[0], fm.FFuse[1]);
+    EXPECT_EQ(chip.Config[0], fm.Config.FFuse[1]);
   }
 }
 
 TEST(AutoProgram, AProgramCommandThatStopsLeavesTheModeWaitingForTheUser) {
   AutoRig rig;
   TProjFm& fm = *rig.Fm;
-  fm.FCpWarn = true;
+  fm.Chip.FCpWarn = true;
   rig.H.View.Answers = {mrNo};
   rig.SwitchOn();
   rig.NewChipOnTray();
@@ -354,7 +355,7 @@ TEST(AutoProgram, SwitchingOffReturnsToIdleWithoutAReset) {
 TEST(AutoProgram, AnEmptyImageOrIcspModeIsSaidFirst) {
   {
     AutoRig rig;
-    rig.Fm->FRomData.clear();
+    rig.Fm->Image.FRomData.clear();
     rig.SwitchOn();
     EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Nothing to program"});
     EXPECT_FALSE(rig.Fm->Ctl.AutoProgram.Checked);
@@ -362,8 +363,8 @@ TEST(AutoProgram, AnEmptyImageOrIcspModeIsSaidFirst) {
   }
   {
     AutoRig rig;
-    rig.Fm->FRomData.clear();
-    rig.Fm->FEepromData = {"1"};  // EEPROM alone is something to program
+    rig.Fm->Image.FRomData.clear();
+    rig.Fm->Image.FEepromData = {"1"};  // EEPROM alone is something to program
     rig.Fm->Ctl.ICSPMode1.Checked = true;
     rig.SwitchOn();
     EXPECT_EQ(rig.H.View.Texts(),

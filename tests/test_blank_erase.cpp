@@ -27,8 +27,9 @@ struct BlankRig : SimBoardRig {
   }
   void SetErasedChip(int calibrationWord) {
     TProjFm& fm = *Fm;
-    const int romSize = fm.FRomSize, eepromSize = fm.FEepromSize, blank = fm.FRomBlank, chipId = fm.FChipId;
-    const std::array<int, 8> fuseBlank = fm.FFuseBlank;
+    const int romSize = fm.Chip.FRomSize, eepromSize = fm.Chip.FEepromSize, blank = fm.Chip.FRomBlank,
+              chipId = fm.Chip.FChipId;
+    const std::array<int, 8> fuseBlank = fm.Chip.FFuseBlank;
     Board([&](TSimBoard& b) {
       b.Chip.Rom.assign(romSize, static_cast<uint16_t>(blank));
       if (calibrationWord >= 0) b.Chip.Rom.back() = static_cast<uint16_t>(calibrationWord);
@@ -98,14 +99,14 @@ TEST(BlankCheck, ResultTextsOfErasedAndWrittenChips) {
     BlankRig rig(c.chip, c.calibrationWord);
     if (c.write) rig.Board([&](TSimBoard& b) { c.write(b.Chip); });
     rig.Choose(false);
-    const TStringList rom = rig.Fm->FRomData;
+    const TStringList rom = rig.Fm->Image.FRomData;
     rig.Blank();
     ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{c.text}) << c.chip;
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
     EXPECT_EQ(rig.Fm->FStep, 0);
     EXPECT_EQ(rig.Fm->Ctl.StatusLabel.Caption, "Ready");
-    EXPECT_EQ(rig.Fm->FRomData, rom);
-    EXPECT_EQ(rig.Chip().Rom.size(), static_cast<size_t>(rig.Fm->FRomSize));  // nothing erased
+    EXPECT_EQ(rig.Fm->Image.FRomData, rom);
+    EXPECT_EQ(rig.Chip().Rom.size(), static_cast<size_t>(rig.Fm->Chip.FRomSize));  // nothing erased
   }
 }
 
@@ -144,7 +145,7 @@ TEST(BlankCheck, OneTimeProgrammableChipNeverShowsTheEraseDialog) {
 
 TEST(BlankCheck, FlashChipWithoutRomChecksOnlyItsEeprom) {
   BlankRig rig(TestChip{"EEONLY", 0, 0x80, 6, 0x3FFF});
-  rig.Fm->FFlashChip = true;
+  rig.Fm->Chip.FFlashChip = true;
   rig.Choose(false);
   rig.Blank();
   // The EEPROM line keeps its own line break after the header.
@@ -175,7 +176,7 @@ TEST(Erase, CalibrationChipGetsItsOwnOscalAndBandgapBack) {
   };
   for (const Case c : {Case{0x31F4, 0x3FFF}, Case{0x01F4, 0x0FFF}}) {
     BlankRig rig("12F675", 0x3448);
-    rig.Fm->FFuseBlank[1] = 0x3FFF;
+    rig.Fm->Chip.FFuseBlank[1] = 0x3FFF;
     rig.Board([&](TSimBoard& b) {
       b.Chip.Config[0] = static_cast<uint16_t>(c.blockWord1);
       b.Chip.Rom[3] = 0x1234;
@@ -226,7 +227,7 @@ TEST(Erase, FailedWriteBackIsReported) {
   };
   for (const Case& c : cases) {
     BlankRig rig(c.chip, c.calibrationWord);
-    const char command = rig.Fm->FCoreType == 12 ? pcWriteCalibration2 : pcWriteCalibration;
+    const char command = rig.Fm->Chip.FCoreType == 12 ? pcWriteCalibration2 : pcWriteCalibration;
     rig.Board([&](TSimBoard& b) { b.Faults.Replies[Cmd(command)] = c.reply; });
     rig.Choose(true);
     rig.Blank();
@@ -235,7 +236,7 @@ TEST(Erase, FailedWriteBackIsReported) {
     EXPECT_EQ(rig.H.View.Messages[1].Type, mtError);
     EXPECT_EQ(rig.Fm->FStep, 0);
     // The chip is erased all the same.
-    EXPECT_EQ(rig.Chip().Rom.back(), c.calibrationKept ? c.calibrationWord : rig.Fm->FRomBlank);
+    EXPECT_EQ(rig.Chip().Rom.back(), c.calibrationKept ? c.calibrationWord : rig.Fm->Chip.FRomBlank);
   }
 }
 
@@ -251,7 +252,7 @@ TEST(Erase, FlashChipWithoutCalibrationOrWithoutRom) {
   // Without ROM the board counts 256 bytes per "C" while it erases.
   BlankRig eeprom(TestChip{"EEONLY", 0, 0x300, 6, 0x3FFF});
   TProjFm& fm = *eeprom.Fm;
-  fm.FFlashChip = true;
+  fm.Chip.FFlashChip = true;
   eeprom.Board([](TSimBoard& b) { b.Chip.Eeprom[0x2FF] = 0; });
   std::vector<int> positions;
   eeprom.AfterEachNotification([&] {
@@ -288,7 +289,7 @@ TEST(BlankAndErase, WrongRepliesAreDataErrors) {
   }
   // Two progress bytes together while a chip without ROM erases.
   BlankRig rig(TestChip{"EEONLY", 0, 0x300, 6, 0x3FFF});
-  rig.Fm->FFlashChip = true;
+  rig.Fm->Chip.FFlashChip = true;
   rig.Board([](TSimBoard& b) { b.Faults.Replies[Cmd(pcErase)] = "CCY"; });
   rig.Choose(true);
   rig.Blank();

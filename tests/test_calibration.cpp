@@ -16,8 +16,8 @@ struct CalRig : SimBoardRig {
     EXPECT_TRUE(SelectChip(name)) << name;
     Fm->ResetCodeMemory(true, false);
   }
-  int Oscal() { return std::stoi(Fm->FRomData.back()); }
-  void SetOscal(int word) { Fm->FRomData.back() = std::to_string(word); }
+  int Oscal() { return std::stoi(Fm->Image.FRomData.back()); }
+  void SetOscal(int word) { Fm->Image.FRomData.back() = std::to_string(word); }
   // The configuration block a chip with these values reports.
   void ChipReports(int calibrationByte, int configWord1) {
     std::string block(kConfigBlockSize, '\0');
@@ -96,7 +96,7 @@ TEST(OscalDialog, FilledFromTheImage) {
   for (const Case& c : cases) {
     CalRig rig(c.chip);
     rig.SetOscal(c.oscal);
-    rig.Fm->FFuse[1] = c.fuse1;
+    rig.Fm->Config.FFuse[1] = c.fuse1;
     rig.Fm->OscCalFm.BGedit.Text = "01";
     EXPECT_TRUE(rig.Fm->SetOscalFmValues(true));
     const TOscCalFm& d = rig.Fm->OscCalFm;
@@ -175,8 +175,8 @@ TEST(OscalCommand, AcceptedDialogWritesTheValuesIntoTheImage) {
     TProjFm& fm = *rig.Fm;
     fm.Ctl.AutoUpdateFiles1.Checked = false;
     rig.SetOscal(0x3460);
-    fm.FFuse[1] = 0x31FF;
-    fm.FDataChanged = false;
+    fm.Config.FFuse[1] = 0x31FF;
+    fm.Image.FDataChanged = false;
     rig.H.View.OnShowModal = [&](TForm& form) {
       auto& d = dynamic_cast<TOscCalFm&>(form);
       d.FormActivate();
@@ -187,9 +187,9 @@ TEST(OscalCommand, AcceptedDialogWritesTheValuesIntoTheImage) {
     };
     fm.OscalButtClick();
     EXPECT_EQ(rig.Oscal(), c.oscal);
-    EXPECT_EQ(fm.FFuse[1], c.fuse1);
+    EXPECT_EQ(fm.Config.FFuse[1], c.fuse1);
     // Even unchanged values count as a change once accepted.
-    EXPECT_TRUE(fm.FDataChanged);
+    EXPECT_TRUE(fm.Image.FDataChanged);
   }
 }
 
@@ -206,7 +206,7 @@ TEST(OscalCommand, QuestionsBeforeTheDialog) {
     TProjFm& fm = *rig.Fm;
     rig.SetOscal(0x3460);
     fm.Ctl.AutoUpdateFiles1.Checked = true;
-    fm.FDataChanged = false;
+    fm.Image.FDataChanged = false;
     rig.H.View.Answers = {c.answer};
     fm.OscalButtClick();  // the fake view closes the dialog with Cancel
     ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{autoUpdate});
@@ -214,10 +214,10 @@ TEST(OscalCommand, QuestionsBeforeTheDialog) {
     EXPECT_EQ(rig.H.View.Messages[0].Buttons, mbYesNoCancel);
     EXPECT_EQ(fm.Ctl.AutoUpdateFiles1.Checked, c.ticked);
     EXPECT_EQ(rig.H.View.ShownDialogs.size(), c.shown ? 1u : 0u);
-    EXPECT_FALSE(fm.FDataChanged);
+    EXPECT_FALSE(fm.Image.FDataChanged);
   }
   CalRig rig("12F675");
-  rig.Fm->FRomData.clear();
+  rig.Fm->Image.FRomData.clear();
   rig.Fm->OscalButtClick();
   EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"No OSCAL value in memory"});
   EXPECT_TRUE(rig.H.View.ShownDialogs.empty());
@@ -274,14 +274,14 @@ TEST(CalibrationCheck, InsertStylesOnADifference) {
   for (const Case& c : cases) {
     CalRig rig(c.chip);
     TProjFm& fm = *rig.Fm;
-    fm.FCalInsertStyle = c.style;
-    rig.SetOscal(fm.FRomBlank == kBlank12 ? 0x0CFF : 0x34FF);
-    fm.FFuse[1] = fm.FRomBlank == kBlank12 ? 0x0FFF : 0x31FF;
+    fm.Config.FCalInsertStyle = c.style;
+    rig.SetOscal(fm.Chip.FRomBlank == kBlank12 ? 0x0CFF : 0x34FF);
+    fm.Config.FFuse[1] = fm.Chip.FRomBlank == kBlank12 ? 0x0FFF : 0x31FF;
     rig.ChipReports(0x48, 0x21FF);
     rig.H.View.Answers = {c.answer};
     EXPECT_EQ(fm.CalibrationCheck(), c.goesOn) << c.chip << " style " << c.style;
     EXPECT_EQ(rig.Oscal(), c.oscal);
-    EXPECT_EQ(fm.FFuse[1], c.fuse1);
+    EXPECT_EQ(fm.Config.FFuse[1], c.fuse1);
     if (c.message.empty()) {
       EXPECT_TRUE(rig.H.View.Messages.empty());
     } else {
@@ -291,7 +291,7 @@ TEST(CalibrationCheck, InsertStylesOnADifference) {
   }
   // The memory view shows the inserted word.
   CalRig rig("12F675");
-  rig.Fm->FCalInsertStyle = 1;
+  rig.Fm->Config.FCalInsertStyle = 1;
   rig.SetOscal(0x34FF);
   rig.ChipReports(0x48, 0x31FF);
   rig.Fm->CalibrationCheck();
@@ -300,21 +300,21 @@ TEST(CalibrationCheck, InsertStylesOnADifference) {
 
 TEST(CalibrationCheck, SameValuesOrNoCalibrationWordGoOnSilently) {
   CalRig same("12F675");
-  same.Fm->FCalInsertStyle = 0;
+  same.Fm->Config.FCalInsertStyle = 0;
   same.SetOscal(0x3448);
-  same.Fm->FFuse[1] = 0x21FF;
+  same.Fm->Config.FFuse[1] = 0x21FF;
   same.ChipReports(0x48, 0x2000);  // only the bandgap bits of word 1 count
   EXPECT_TRUE(same.Fm->CalibrationCheck());
   EXPECT_TRUE(same.H.View.Messages.empty());
 
   // A bandgap difference alone is asked about.
-  same.Fm->FFuse[1] = 0x31FF;
+  same.Fm->Config.FFuse[1] = 0x31FF;
   same.H.View.Answers = {mrNo};
   EXPECT_FALSE(same.Fm->CalibrationCheck());
   EXPECT_EQ(same.H.View.Messages.size(), 1u);
 
   CalRig none("16F84A");
-  none.Fm->FCalInsertStyle = 0;
+  none.Fm->Config.FCalInsertStyle = 0;
   none.ChipReports(0x48, 0x0000);
   EXPECT_TRUE(none.Fm->CalibrationCheck());
   EXPECT_TRUE(none.H.View.Messages.empty());
@@ -333,12 +333,12 @@ TEST(CalInsertStyle, MenuItemsSetTheStyleAndTickOneItem) {
                         {&TProjFm::InsertFileIntoOriginal1Click, 2, false, false, true}};
   for (const Case& c : cases) {
     (fm.*c.click)();
-    EXPECT_EQ(fm.FCalInsertStyle, c.style);
+    EXPECT_EQ(fm.Config.FCalInsertStyle, c.style);
     EXPECT_EQ(fm.Ctl.ErrorMessage1.Checked, c.message);
     EXPECT_EQ(fm.Ctl.InsertOriginalIntoFile1.Checked, c.original);
     EXPECT_EQ(fm.Ctl.InsertFileIntoOriginal1.Checked, c.file);
   }
-  fm.FCalInsertStyle = -3;
+  fm.Config.FCalInsertStyle = -3;
   fm.SetCalInsertStyle();
   EXPECT_TRUE(fm.Ctl.InsertFileIntoOriginal1.Checked);
   EXPECT_FALSE(fm.Ctl.ErrorMessage1.Checked);
@@ -348,8 +348,8 @@ TEST(OscalDialog, ReadFillsTheFieldsFromTheChipWithThePanelDisabledMeanwhile) {
   CalRig rig("12F675");
   TProjFm& fm = *rig.Fm;
   rig.Board([&](TSimBoard& b) {
-    b.Chip.ChipId = static_cast<uint16_t>(fm.FChipId);
-    b.Chip.Rom.assign(fm.FRomSize, 0x3FFF);
+    b.Chip.ChipId = static_cast<uint16_t>(fm.Chip.FChipId);
+    b.Chip.Rom.assign(fm.Chip.FRomSize, 0x3FFF);
     b.Chip.Rom.back() = 0x3448;
     b.Chip.Config[0] = 0x21FF;
   });

@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "AppHarness.h"
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 #include "chipdb/ChipRecord.h"
 #include "chipdb/SyntaxCheck.h"
 
@@ -71,7 +71,7 @@ TEST(ShippedChipFile, EveryRecordSelectsOnEveryBoard) {
       fm.Ctl.ChipSelect.ItemIndex = i;
       fm.ChipSelectChange();
       const std::string chip = fm.Ctl.ChipSelect.Text();
-      ASSERT_GT(fm.FRomSize, 0) << chip;
+      ASSERT_GT(fm.Chip.FRomSize, 0) << chip;
       ASSERT_FALSE(fm.Ctl.SocketPicture.empty()) << chip;
       int slots = 0;
       for (const TFuseSlot& slot : fm.FuseEditFM.Slots) slots += slot.List.Visible;
@@ -82,8 +82,8 @@ TEST(ShippedChipFile, EveryRecordSelectsOnEveryBoard) {
         for (const std::string& item : slot.List.Items) {
           if (item.find('&') != std::string::npos) continue;
           int value = std::stoi(item.substr(item.size() - 4), nullptr, 16);
-          int word = fm.FListFuse[slot.Tag];
-          EXPECT_EQ(~value & fm.FRomBlank & ~fm.FFuseBlank[word], 0) << chip << " " << slot.Label.Caption;
+          int word = fm.Chip.FListFuse[slot.Tag];
+          EXPECT_EQ(~value & fm.Chip.FRomBlank & ~fm.Chip.FFuseBlank[word], 0) << chip << " " << slot.Label.Caption;
         }
       }
     }

@@ -35,7 +35,7 @@ struct DebugRig : SimBoardRig {
     UseShippedChipFile();
     Start();
     EXPECT_TRUE(SelectChip("18F452"));
-    Board([this](TSimBoard& b) { b.Chip.ChipId = static_cast<uint16_t>(Fm->FChipId | 0x03); });
+    Board([this](TSimBoard& b) { b.Chip.ChipId = static_cast<uint16_t>(Fm->Chip.FChipId | 0x03); });
     H.View.OnMessage = [this](const FakeView::Message&) {
       StatusAtMessage.push_back(Fm->Ctl.StatusLabel.Caption);
       TimerOnAtMessage.push_back(Fm->Timer1.Enabled());
@@ -85,7 +85,7 @@ TEST(ChipInformation, ShowsRevisionAndDeviceIdAndReadsNothingElse) {
   EXPECT_EQ(fm.FStep, 0);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
   EXPECT_FALSE(fm.FChipInfoRequest);
-  EXPECT_TRUE(fm.FRomData.empty());
+  EXPECT_TRUE(fm.Image.FRomData.empty());
 }
 
 TEST(ChipInformation, AnotherChipIsShownWhenTheUserContinues) {

@@ -44,8 +44,8 @@ TEST(ChipFilter, SelectorEntryReadsItsOwnRecordAfterRemovals) {
             Chip("16F877A", {{10, "ROMsize=2000"}})},
            0);
   ASSERT_EQ(l.fm->Ctl.ChipSelect.Items, (TStringList{"16F84A", "16F877A"}));
-  EXPECT_EQ(l.Select(1).FRomSize, 0x2000);
-  EXPECT_EQ(l.Select(0).FRomSize, 0x400);
+  EXPECT_EQ(l.Select(1).Chip.FRomSize, 0x2000);
+  EXPECT_EQ(l.Select(0).Chip.FRomSize, 0x400);
 }
 
 // A chip list that fails to load again (after a change of board model)
@@ -68,8 +68,8 @@ TEST(ChipSelector, FailedReloadLeavesNothingToPick) {
 TEST(ChipSelector, NamesAreCutToEightCharactersAndEachSelectsItsRecord) {
   Loaded l({Chip("PIC16F84AX1", {{10, "ROMsize=100"}}), Chip("PIC16F84AX2", {{10, "ROMsize=200"}})});
   ASSERT_EQ(l.fm->Ctl.ChipSelect.Items, (TStringList{"PIC16F84", "PIC16F84"}));
-  EXPECT_EQ(l.Select(1).FRomSize, 0x200);
-  EXPECT_EQ(l.Select(0).FRomSize, 0x100);
+  EXPECT_EQ(l.Select(1).Chip.FRomSize, 0x200);
+  EXPECT_EQ(l.Select(0).Chip.FRomSize, 0x100);
 }
 
 TEST(ChipSelector, FindChipCBText) {
@@ -100,7 +100,7 @@ TEST(ChipSelection, CoreTypeTable) {
   for (const Case& c : cases) {
     Loaded l({Chip("CHIP", {{9, std::string("CoreType=") + c.core}, {14, c.calWord ? "CALword=Y" : "CALword=N"}})});
     TProjFm& fm = l.Select(0);
-    EXPECT_EQ(fm.FRomBlank, c.romBlank) << c.core;
+    EXPECT_EQ(fm.Chip.FRomBlank, c.romBlank) << c.core;
     EXPECT_EQ(fm.FuseEditFM.IDedit.MaxLength, c.idLength) << c.core;
     EXPECT_EQ(fm.FuseEditFM.IDedit.Visible, c.idVisible) << c.core;
     EXPECT_EQ(fm.FuseEditFM.IDLabel.Visible, c.idVisible) << c.core;
@@ -129,10 +129,10 @@ TEST(ChipSelection, ProgramFlagsAndNameSwitches) {
   for (const Case& c : cases) {
     Loaded l({c.chip});
     TProjFm& fm = l.Select(0);
-    EXPECT_EQ(fm.FProgramFlags, c.flags) << c.chip.Name;
-    EXPECT_EQ(fm.FIdAfterRom, c.idAfterRom) << c.chip.Name;
-    EXPECT_EQ(fm.FFastPower, c.fastPower) << c.chip.Name;
-    EXPECT_EQ(fm.FPowerSequence, c.powerSequence) << c.chip.Name;
+    EXPECT_EQ(fm.Chip.FProgramFlags, c.flags) << c.chip.Name;
+    EXPECT_EQ(fm.Chip.FIdAfterRom, c.idAfterRom) << c.chip.Name;
+    EXPECT_EQ(fm.Chip.FFastPower, c.fastPower) << c.chip.Name;
+    EXPECT_EQ(fm.Chip.FPowerSequence, c.powerSequence) << c.chip.Name;
   }
 }
 
@@ -150,21 +150,21 @@ TEST(ChipSelection, RecordFieldsAndFuseSlots) {
   draft.Lists = {"LIST1 FUSE2 \"Fail-Safe\" \"On\"=3FFF \"Off\" = 3FFE", "LIST2 FUSE1 \"Both\" \"x\"=3FFF&3FFD"};
   Loaded l({draft});
   TProjFm& fm = l.Select(0);
-  EXPECT_EQ(fm.FSocketImage, 4);
-  EXPECT_EQ(fm.FEraseMode, 3);
-  EXPECT_FALSE(fm.FFlashChip);
-  EXPECT_EQ(fm.FProgramDelay, -2);
-  EXPECT_EQ(fm.FProgramTries, 25);
-  EXPECT_EQ(fm.FOverProgram, 3);
-  EXPECT_EQ(fm.FEepromSize, 0x100);
-  EXPECT_EQ(fm.FFuseCount, 2);
-  EXPECT_EQ(fm.FFuseBlank[1], 0x3FFF);
-  EXPECT_EQ(fm.FFuseBlank[2], 0x1FFC);
-  for (int k = 3; k <= 7; ++k) EXPECT_EQ(fm.FFuseBlank[k], 0xFFFF);
-  EXPECT_TRUE(fm.FCpWarn);
-  EXPECT_EQ(fm.FChipId, 0x760);
-  EXPECT_EQ(fm.FListFuse[1], 2);
-  EXPECT_EQ(fm.FListFuse[2], 1);
+  EXPECT_EQ(fm.Chip.FSocketImage, 4);
+  EXPECT_EQ(fm.Chip.FEraseMode, 3);
+  EXPECT_FALSE(fm.Chip.FFlashChip);
+  EXPECT_EQ(fm.Chip.FProgramDelay, -2);
+  EXPECT_EQ(fm.Chip.FProgramTries, 25);
+  EXPECT_EQ(fm.Chip.FOverProgram, 3);
+  EXPECT_EQ(fm.Chip.FEepromSize, 0x100);
+  EXPECT_EQ(fm.Chip.FFuseCount, 2);
+  EXPECT_EQ(fm.Chip.FFuseBlank[1], 0x3FFF);
+  EXPECT_EQ(fm.Chip.FFuseBlank[2], 0x1FFC);
+  for (int k = 3; k <= 7; ++k) EXPECT_EQ(fm.Chip.FFuseBlank[k], 0xFFFF);
+  EXPECT_TRUE(fm.Chip.FCpWarn);
+  EXPECT_EQ(fm.Chip.FChipId, 0x760);
+  EXPECT_EQ(fm.Chip.FListFuse[1], 2);
+  EXPECT_EQ(fm.Chip.FListFuse[2], 1);
 
   const TFuseSlot& s1 = fm.FuseEditFM.Slots[0];
   EXPECT_TRUE(s1.List.Visible);
@@ -179,9 +179,9 @@ TEST(ChipSelection, OneFuseGroupLeavesTheOtherWordsAtFFFF) {
   Loaded l({Chip("18F452", {{12, "FUSEblank=1111 2222 3333 4444 5555 6666 7777"}}), Chip("16F84A")});
   l.Select(0);
   TProjFm& fm = l.Select(1);
-  EXPECT_EQ(fm.FFuseCount, 1);
-  EXPECT_EQ(fm.FFuseBlank[1], 0x3FFF);
-  for (int k = 2; k <= 7; ++k) EXPECT_EQ(fm.FFuseBlank[k], 0xFFFF) << k;
+  EXPECT_EQ(fm.Chip.FFuseCount, 1);
+  EXPECT_EQ(fm.Chip.FFuseBlank[1], 0x3FFF);
+  for (int k = 2; k <= 7; ++k) EXPECT_EQ(fm.Chip.FFuseBlank[k], 0xFFFF) << k;
 }
 
 TEST(ChipSelection, ReselectionEmptiesTheSlotsOfThePreviousChip) {
@@ -237,9 +237,9 @@ TEST(ChipSelection, DebugVectorItemsFollow18FNames) {
 TEST(ChipSelection, NothingSelected) {
   Loaded l({Chip("16F84A")});
   TProjFm& fm = *l.fm;
-  fm.FRomSize = 0x123;
+  fm.Chip.FRomSize = 0x123;
   fm.SelectTheChip();
-  EXPECT_EQ(fm.FRomSize, 0x123);  // the record keeps the last values
+  EXPECT_EQ(fm.Chip.FRomSize, 0x123);  // the record keeps the last values
   EXPECT_FALSE(fm.IsChipSelected());
   EXPECT_EQ(l.h.View.Texts(), TStringList{"Please select a processor"});
   EXPECT_EQ(l.h.View.Messages[0].Type, mtInformation);

@@ -206,12 +206,12 @@ TEST(CheckAndLoadChipData, MessagesWithExactText) {
     else
       h.Dir.Write("chipinfo.cid", c.fileBytes);
     TProjFm& fm = h.Create();
-    fm.FRomData = {"1", "2"};
+    fm.Image.FRomData = {"1", "2"};
     EXPECT_FALSE(fm.CheckAndLoadChipData()) << c.what;
     ASSERT_EQ(h.View.Messages.size(), 1u) << c.what;
     EXPECT_EQ(h.View.Messages[0].Text, c.message) << c.what;
     EXPECT_EQ(h.View.Messages[0].Type, mtError);
-    EXPECT_TRUE(fm.FRomData.empty()) << c.what;
+    EXPECT_TRUE(fm.Image.FRomData.empty()) << c.what;
   }
 }
 

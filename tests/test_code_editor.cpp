@@ -98,14 +98,14 @@ struct EditApp : AppHarness {
   explicit EditApp(int romBlank = 0x3FFF) : fm(Start()) {
     fm.Ctl.ChipSelect.Items = {"CHIP"};
     fm.Ctl.ChipSelect.ItemIndex = 0;
-    fm.FRomSize = 16;
-    fm.FEepromSize = 8;
-    fm.FRomBlank = romBlank;
-    fm.FCoreType = romBlank == 0xFFF ? 4 : 5;
-    fm.FRomData.assign(16, std::to_string(romBlank));
-    fm.FRomData[0] = std::to_string(0x0F41 & romBlank);
-    fm.FEepromData.assign(8, "255");
-    fm.FDataChanged = false;
+    fm.Chip.FRomSize = 16;
+    fm.Chip.FEepromSize = 8;
+    fm.Chip.FRomBlank = romBlank;
+    fm.Chip.FCoreType = romBlank == 0xFFF ? 4 : 5;
+    fm.Image.FRomData.assign(16, std::to_string(romBlank));
+    fm.Image.FRomData[0] = std::to_string(0x0F41 & romBlank);
+    fm.Image.FEepromData.assign(8, "255");
+    fm.Image.FDataChanged = false;
     fm.Ctl.AutoUpdateFiles1.Checked = false;
     View.Messages.clear();
   }
@@ -129,8 +129,8 @@ TEST(EditHexCode, StartUpWritesTheHeadings) {
 
 TEST(EditHexCode, NothingToEditAndTheAutoUpdateQuestion) {
   EditApp a;
-  a.fm.FRomData.clear();
-  a.fm.FEepromData.clear();
+  a.fm.Image.FRomData.clear();
+  a.fm.Image.FEepromData.clear();
   a.fm.CodeImageDblClick();
   EXPECT_EQ(a.View.Texts(), TStringList{"Nothing to edit"});
   EXPECT_TRUE(a.View.ShownDialogs.empty());
@@ -168,10 +168,10 @@ TEST(EditHexCode, OpensWithTheImageAndOkWritesTheEditsBack) {
       return mrOk;
     });
     a.fm.EditHEXCode1Click();
-    EXPECT_EQ(a.fm.FRomData[0], "291");
-    EXPECT_EQ(a.fm.FEepromData[2], "90");
-    EXPECT_EQ(a.fm.FRomData[1], std::to_string(blank));
-    EXPECT_TRUE(a.fm.FDataChanged);
+    EXPECT_EQ(a.fm.Image.FRomData[0], "291");
+    EXPECT_EQ(a.fm.Image.FEepromData[2], "90");
+    EXPECT_EQ(a.fm.Image.FRomData[1], std::to_string(blank));
+    EXPECT_TRUE(a.fm.Image.FDataChanged);
     ASSERT_GE(a.fm.FCodeLines.size(), 2u);
     EXPECT_EQ(a.fm.FCodeLines[1].substr(0, 10), blank == 0xFFF ? "0000:  123" : "0000: 0123");
     // The edit is guarded by the save question.
@@ -184,14 +184,14 @@ TEST(EditHexCode, OpensWithTheImageAndOkWritesTheEditsBack) {
 TEST(EditHexCode, CancelAndUnchangedOkLeaveTheImage) {
   for (TModalResult result : {mrCancel, mrOk}) {
     EditApp a;
-    const TStringList rom = a.fm.FRomData;
+    const TStringList rom = a.fm.Image.FRomData;
     a.Edit([result](TEditCodeFm& e) {
       if (result == mrCancel) e.ROMGrid.Cells(1, 1) = "1111";
       return result;
     });
     a.fm.EditHEXCode1Click();
-    EXPECT_EQ(a.fm.FRomData, rom);
-    EXPECT_FALSE(a.fm.FDataChanged);
+    EXPECT_EQ(a.fm.Image.FRomData, rom);
+    EXPECT_FALSE(a.fm.Image.FDataChanged);
   }
 }
 
@@ -207,11 +207,11 @@ TEST(EditHexCode, OkAppliesTheEnterRuleToUnconfirmedCells) {
     return mrOk;
   });
   a.fm.EditHEXCode1Click();
-  EXPECT_EQ(a.fm.FRomData[0], std::to_string(0x0F41));
-  EXPECT_EQ(a.fm.FRomData[1], "16383");
-  EXPECT_EQ(a.fm.FRomData[2], "18");
-  EXPECT_EQ(a.fm.FEepromData[0], "255");
-  EXPECT_TRUE(a.fm.FDataChanged);
+  EXPECT_EQ(a.fm.Image.FRomData[0], std::to_string(0x0F41));
+  EXPECT_EQ(a.fm.Image.FRomData[1], "16383");
+  EXPECT_EQ(a.fm.Image.FRomData[2], "18");
+  EXPECT_EQ(a.fm.Image.FEepromData[0], "255");
+  EXPECT_TRUE(a.fm.Image.FDataChanged);
 }
 
 // While the editor is open, a board of another type greets (its reset button
@@ -221,8 +221,8 @@ TEST(EditHexCode, OkAfterTheImageWasEmptiedMeanwhileWritesNothing) {
   SimBoardRig rig;
   TProjFm& fm = rig.Start();
   rig.Select(TestChip{"16F84A", 0x400, 0x40, 6, 0x3FFF, 0x0560});
-  fm.FRomData.assign(0x400, "16383");
-  fm.FEepromData.assign(0x40, "255");
+  fm.Image.FRomData.assign(0x400, "16383");
+  fm.Image.FEepromData.assign(0x40, "255");
   fm.Ctl.AutoUpdateFiles1.Checked = false;
   rig.H.View.OnShowModal = [&](TForm& form) {
     auto& e = dynamic_cast<TEditCodeFm&>(form);
@@ -238,8 +238,8 @@ TEST(EditHexCode, OkAfterTheImageWasEmptiedMeanwhileWritesNothing) {
   };
   fm.EditHEXCode1Click();
   EXPECT_EQ(fm.FBoardType, 3);
-  EXPECT_TRUE(fm.FRomData.empty());
-  EXPECT_TRUE(fm.FEepromData.empty());
-  EXPECT_FALSE(fm.FDataChanged);
+  EXPECT_TRUE(fm.Image.FRomData.empty());
+  EXPECT_TRUE(fm.Image.FEepromData.empty());
+  EXPECT_FALSE(fm.Image.FDataChanged);
   EXPECT_TRUE(fm.FCodeLines.empty());
 }

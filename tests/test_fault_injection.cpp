@@ -42,9 +42,10 @@ bool Idle(const TProjFm& fm) {
 
 // The image holds a prefix of the chip's ROM, in whole blocks of 8 words.
 void ExpectRomPrefix(const TProjFm& fm, size_t below) {
-  EXPECT_LT(fm.FRomData.size(), below);
-  EXPECT_EQ(fm.FRomData.size() % 8, 0u);
-  for (size_t a = 0; a < fm.FRomData.size(); ++a) ASSERT_EQ(fm.FRomData[a], std::to_string((a * 37 + 5) & 0x3FFF)) << a;
+  EXPECT_LT(fm.Image.FRomData.size(), below);
+  EXPECT_EQ(fm.Image.FRomData.size() % 8, 0u);
+  for (size_t a = 0; a < fm.Image.FRomData.size(); ++a)
+    ASSERT_EQ(fm.Image.FRomData[a], std::to_string((a * 37 + 5) & 0x3FFF)) << a;
 }
 
 // No answer: the probe, then a reset that brings no greeting. The messages
@@ -69,7 +70,7 @@ struct TImageState {
   bool operator==(const TImageState&) const = default;
 };
 TImageState Image(const TProjFm& fm) {
-  return {fm.FRomData, fm.FEepromData, fm.FFuse, fm.FuseEditFM.IDedit.Text, fm.FDataChanged};
+  return {fm.Image.FRomData, fm.Image.FEepromData, fm.Config.FFuse, fm.FuseEditFM.IDedit.Text, fm.Image.FDataChanged};
 }
 
 // The test chip selected, with an image unlike the chip's: configuration
@@ -79,10 +80,10 @@ void ReadyToProgram(SimBoardRig& rig) {
   rig.Select(k16F84A);
   TProjFm& fm = *rig.Fm;
   fm.Ctl.IgnoreBlankCheck1.Checked = true;
-  fm.FRomData.clear();
-  for (int a = 0; a < k16F84A.RomSize; ++a) fm.FRomData.push_back(std::to_string((a * 11 + 3) & 0x3FFF));
-  fm.FEepromData.assign(k16F84A.EepromSize, "66");
-  fm.FFuse[1] = 0x3FF2;
+  fm.Image.FRomData.clear();
+  for (int a = 0; a < k16F84A.RomSize; ++a) fm.Image.FRomData.push_back(std::to_string((a * 11 + 3) & 0x3FFF));
+  fm.Image.FEepromData.assign(k16F84A.EepromSize, "66");
+  fm.Config.FFuse[1] = 0x3FF2;
   fm.FuseEditFM.IDedit.Text = "12AB";
 }
 
@@ -230,7 +231,7 @@ TEST(DeviceVanishes, MidReadOnAPseudoTerminal) {
   ASSERT_TRUE(rig.Replug());
   fm.ReadButtClick();
   ASSERT_TRUE(rig.Until([&] { return fm.Ctl.StatusLabel.Caption == "Ready"; }));
-  EXPECT_EQ(fm.FRomData.size(), 0x400u);
+  EXPECT_EQ(fm.Image.FRomData.size(), 0x400u);
   EXPECT_EQ(rig.H.View.Messages.size(), 2u);
   EXPECT_EQ(fm.Serial1.DeviceFault(), "");
 }
@@ -257,7 +258,7 @@ TEST(DeviceVanishes, AResetReachesTheDeviceOncePutBack) {
   EXPECT_EQ(fm.Serial1.DeviceFault(), "");
   fm.ReadButtClick();
   ASSERT_TRUE(rig.Until([&] { return fm.Ctl.StatusLabel.Caption == "Ready"; }));
-  EXPECT_EQ(fm.FRomData.size(), 0x400u);
+  EXPECT_EQ(fm.Image.FRomData.size(), 0x400u);
   EXPECT_EQ(rig.H.View.Messages.size(), 2u);
 }
 
@@ -295,7 +296,7 @@ TEST(DeviceVanishes, MidProgramOnAPseudoTerminal) {
   TProjFm& fm = rig.StartOnPty();
   ASSERT_TRUE(rig.Until([&] { return rig.Connected(); }));
   ReadyToProgram(rig);
-  fm.FDataChanged = true;  // edits not saved yet: they must stay marked
+  fm.Image.FDataChanged = true;  // edits not saved yet: they must stay marked
   const TImageState image = Image(fm);
   const auto files = Files(rig.H.Dir.Path);
 
@@ -423,7 +424,7 @@ TEST(BoardFallsSilent, MidBlockEndsIdleWithTheWholeBlocksRead) {
   });
   fm.ReadButtClick();
   rig.Settle();
-  ASSERT_FALSE(fm.FRomData.empty());
+  ASSERT_FALSE(fm.Image.FRomData.empty());
   ExpectLostBoardReported(rig, files);
   ExpectRomPrefix(fm, 0x400);
   EXPECT_EQ(rig.H.View.Messages[0].Detail, "");  // the device itself works
@@ -435,7 +436,7 @@ TEST(BoardFallsSilent, MidBlockEndsIdleWithTheWholeBlocksRead) {
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
   fm.ReadButtClick();
   rig.Settle();
-  EXPECT_EQ(fm.FRomData.size(), 0x400u);
+  EXPECT_EQ(fm.Image.FRomData.size(), 0x400u);
   EXPECT_EQ(rig.H.View.Messages.size(), 2u);
 }
 
@@ -501,14 +502,14 @@ TEST(BoardAnswersSlowly, NearTheWatchdogsLimit) {
     }
     if (c.Completes) {
       EXPECT_TRUE(rig.H.View.Messages.empty());
-      EXPECT_EQ(fm.FRomData.size(), 0x400u);
+      EXPECT_EQ(fm.Image.FRomData.size(), 0x400u);
       EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
     } else {
       EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{kNotResponding});
       rig.Sim->Release();  // the greeting after the reset
       rig.Settle();
       EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
-      EXPECT_TRUE(fm.FRomData.empty());
+      EXPECT_TRUE(fm.Image.FRomData.empty());
     }
     EXPECT_TRUE(Idle(fm)) << c.Ticks;
   }

@@ -11,7 +11,7 @@
 
 #include "AppHarness.h"
 #include "FileFaults.h"
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 #include "image/HexWriter.h"
 
 namespace fs = std::filesystem;
@@ -49,14 +49,14 @@ struct FileApp : AppHarness {
   explicit FileApp(bool core16 = false) : fm(Start()) {
     fm.Ctl.ChipSelect.Items = {core16 ? "18F452" : "16F84A"};
     fm.Ctl.ChipSelect.ItemIndex = 0;
-    fm.FRomSize = core16 ? 0x4000 : 0x400;
-    fm.FEepromSize = core16 ? 0x100 : 0x80;
-    fm.FRomBlank = core16 ? 0xFFFF : 0x3FFF;
-    fm.FCoreType = core16 ? 0 : 5;
-    fm.FFuseCount = core16 ? 7 : 1;
-    fm.FFuseBlank.fill(0xFFFF);
-    fm.FFuseBlank[1] = core16 ? 0x27FF : 0x3FFF;
-    fm.FFlashChip = true;
+    fm.Chip.FRomSize = core16 ? 0x4000 : 0x400;
+    fm.Chip.FEepromSize = core16 ? 0x100 : 0x80;
+    fm.Chip.FRomBlank = core16 ? 0xFFFF : 0x3FFF;
+    fm.Chip.FCoreType = core16 ? 0 : 5;
+    fm.Chip.FFuseCount = core16 ? 7 : 1;
+    fm.Chip.FFuseBlank.fill(0xFFFF);
+    fm.Chip.FFuseBlank[1] = core16 ? 0x27FF : 0x3FFF;
+    fm.Chip.FFlashChip = true;
     View.Messages.clear();
   }
   ~FileApp() { fs::current_path(StartDir); }
@@ -71,11 +71,11 @@ struct FileApp : AppHarness {
   // Fills the image with data of the user's that is not in any file.
   void ChangeImage() {
     fm.ResetCodeMemory(true, true);
-    for (size_t i = 0; i < fm.FRomData.size(); ++i) fm.FRomData[i] = std::to_string(i % 97);
-    fm.FEepromData[3] = "7";
-    fm.FuseEditFM.IDedit.Text = fm.FRomBlank == 0xFFFF ? "12345678" : "1234";
-    fm.FFuse[1] = 0x1234;
-    fm.FDataChanged = true;
+    for (size_t i = 0; i < fm.Image.FRomData.size(); ++i) fm.Image.FRomData[i] = std::to_string(i % 97);
+    fm.Image.FEepromData[3] = "7";
+    fm.FuseEditFM.IDedit.Text = fm.Chip.FRomBlank == 0xFFFF ? "12345678" : "1234";
+    fm.Config.FFuse[1] = 0x1234;
+    fm.Image.FDataChanged = true;
   }
 };
 
@@ -86,7 +86,9 @@ struct Image {
   bool operator==(const Image&) const = default;
 };
 
-Image Take(const TProjFm& fm) { return {fm.FRomData, fm.FEepromData, fm.FuseEditFM.IDedit.Text, fm.FFuse}; }
+Image Take(const TProjFm& fm) {
+  return {fm.Image.FRomData, fm.Image.FEepromData, fm.FuseEditFM.IDedit.Text, fm.Config.FFuse};
+}
 
 const std::string kGoodFile = Rec("020000000500") + "\r\n:00000001FF\r\n";
 
@@ -147,8 +149,8 @@ TEST(LoadFaults, EachBadFileIsReportedAndLeavesNoHalfImage) {
     EXPECT_EQ(loaded, c.Message.empty());
     if (c.Message.empty()) {
       EXPECT_TRUE(app.View.Messages.empty());
-      EXPECT_EQ(app.fm.FRomData, TStringList(0x400, "16383"));
-      EXPECT_EQ(app.fm.FHexFiles, TStringList{path});
+      EXPECT_EQ(app.fm.Image.FRomData, TStringList(0x400, "16383"));
+      EXPECT_EQ(app.fm.Image.FHexFiles, TStringList{path});
       continue;
     }
     ASSERT_EQ(app.View.Messages.size(), 1u);
@@ -162,8 +164,8 @@ TEST(LoadFaults, EachBadFileIsReportedAndLeavesNoHalfImage) {
     }
     // The line quoted is cut to a size a dialog can show.
     EXPECT_LT(m.Text.size(), 200u);
-    EXPECT_TRUE(app.fm.FRomData.empty());
-    EXPECT_TRUE(app.fm.FHexFiles.empty());
+    EXPECT_TRUE(app.fm.Image.FRomData.empty());
+    EXPECT_TRUE(app.fm.Image.FHexFiles.empty());
     if (fs::is_regular_file(path) && path.rfind(app.Dir.Path, 0) == 0) {
       EXPECT_EQ(app.Dir.Read(fs::path(path).filename()), before);
     }
@@ -182,7 +184,7 @@ TEST(LoadFaults, UnreadableFileIsReportedWithItsReason) {
   }
   ASSERT_EQ(app.View.Texts(), TStringList{kLoadError});
   EXPECT_EQ(app.View.Messages[0].Detail, path + ": Permission denied");
-  EXPECT_TRUE(app.fm.FRomData.empty());
+  EXPECT_TRUE(app.fm.Image.FRomData.empty());
 }
 
 // A bad file merged into changes that no file holds (an edit, a chip read)
@@ -193,7 +195,7 @@ TEST(LoadFaults, BadMergeIntoChangedDataAsksFirst) {
     SCOPED_TRACE(answer == mrCancel ? "Cancel" : "No");
     FileApp app;
     app.ChangeImage();
-    app.fm.FHexFiles = {app.Dir.Write("a.hex", kGoodFile)};
+    app.fm.Image.FHexFiles = {app.Dir.Write("a.hex", kGoodFile)};
     const Image image = Take(app.fm);
     const std::string bad = app.Dir.Write("bad.hex", "junk\r\n");
     app.View.OnOpenFile = [&](TFileDialog& d) {
@@ -207,11 +209,11 @@ TEST(LoadFaults, BadMergeIntoChangedDataAsksFirst) {
     EXPECT_EQ(app.View.Messages[1].Text, "Data file has changed. Do you wish to save it?");
     if (answer == mrCancel) {
       EXPECT_TRUE(Take(app.fm) == image);
-      EXPECT_TRUE(app.fm.FDataChanged);
-      EXPECT_EQ(app.fm.FHexFiles, TStringList{app.Dir.Path + "a.hex"});
+      EXPECT_TRUE(app.fm.Image.FDataChanged);
+      EXPECT_EQ(app.fm.Image.FHexFiles, TStringList{app.Dir.Path + "a.hex"});
     } else {
-      EXPECT_TRUE(app.fm.FRomData.empty());
-      EXPECT_TRUE(app.fm.FHexFiles.empty());
+      EXPECT_TRUE(app.fm.Image.FRomData.empty());
+      EXPECT_TRUE(app.fm.Image.FHexFiles.empty());
     }
   }
 }
@@ -303,7 +305,7 @@ TEST(SaveFaults, EachFailedSaveKeepsTheImageAndTheOldFile) {
       fs::create_directory(app.Dir.Path + "out");
       const std::string path = c.Make(app);
       app.ChangeImage();
-      app.fm.FHexFiles = {app.Dir.Path + "earlier.hex"};
+      app.fm.Image.FHexFiles = {app.Dir.Path + "earlier.hex"};
       app.fm.SetCaption();
       const Image image = Take(app.fm);
       const fs::file_type type = fs::symlink_status(path).type();
@@ -324,10 +326,10 @@ TEST(SaveFaults, EachFailedSaveKeepsTheImageAndTheOldFile) {
       EXPECT_EQ(app.View.Messages[0].Type, mtError);
       EXPECT_EQ(app.View.Messages[0].Detail, path + ": " + c.Reason);
       EXPECT_TRUE(Take(app.fm) == image);
-      EXPECT_TRUE(app.fm.FDataChanged);
-      EXPECT_EQ(app.fm.FHexFiles, TStringList{app.Dir.Path + "earlier.hex"});
+      EXPECT_TRUE(app.fm.Image.FDataChanged);
+      EXPECT_EQ(app.fm.Image.FHexFiles, TStringList{app.Dir.Path + "earlier.hex"});
       EXPECT_EQ(app.fm.Ctl.Caption, caption);
-      EXPECT_EQ(app.fm.FRecentFiles[0], "?");
+      EXPECT_EQ(app.fm.Settings.FRecentFiles[0], "?");
       EXPECT_EQ(fs::symlink_status(path).type(), type);
       if (fs::is_regular_file(path)) {
         EXPECT_EQ(app.Dir.Read(path.substr(app.Dir.Path.size())), old);
@@ -376,7 +378,7 @@ TEST(SaveFaults, SettingsThatCannotBeWrittenKeepTheOldFile) {
     }
     h.Dir.WriteLines("pro.dat", {"2"});
     TProjFm& fm = h.Start();
-    fm.FRecentFiles[0] = h.Dir.Write("a.hex", kGoodFile);
+    fm.Settings.FRecentFiles[0] = h.Dir.Write("a.hex", kGoodFile);
     c.Break(h);
     {
       std::optional<ModeBitsApply> modeBits;
@@ -447,7 +449,7 @@ TEST(SaveFaults, LinksInSharedFoldersAreFollowedOnlyAsTheKernelWould) {
       if (c.TargetExists) {
         EXPECT_EQ(app.Dir.Read("mine.hex"), old);
       }
-      EXPECT_TRUE(app.fm.FDataChanged);
+      EXPECT_TRUE(app.fm.Image.FDataChanged);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
   }

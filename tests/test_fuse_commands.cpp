@@ -19,9 +19,9 @@ struct FuseApp : AppHarness {
   FuseApp() : fm(Create()) {
     fm.Ctl.ChipSelect.Items = {"16F84A"};
     fm.Ctl.ChipSelect.ItemIndex = 0;
-    fm.FRomBlank = 0x3FFF;
-    fm.FFuseCount = 1;
-    fm.FFuseBlank = {0xFFFF, 0x3FFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    fm.Chip.FRomBlank = 0x3FFF;
+    fm.Chip.FFuseCount = 1;
+    fm.Chip.FFuseBlank = {0xFFFF, 0x3FFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     TFuseEditFM& f = fm.FuseEditFM;
     f.ResetFuseEdits();
     f.IDedit.MaxLength = 4;
@@ -33,12 +33,12 @@ struct FuseApp : AppHarness {
         {"Code Protect", Items({{"Disabled", "3FFF"}, {"Enabled", "000F"}})},
     };
     for (int n = 1; n <= 4; ++n) {
-      fm.FListFuse[n] = 1;
+      fm.Chip.FListFuse[n] = 1;
       f.FillSlot(n, settings[n - 1].first, settings[n - 1].second);
     }
     f.IDedit.Text = "FFFF";
-    for (int k = 1; k <= 7; ++k) fm.FFuse[k] = fm.FFuseBlank[k];
-    fm.FRomData.assign(0x400, "16383");
+    for (int k = 1; k <= 7; ++k) fm.Config.FFuse[k] = fm.Chip.FFuseBlank[k];
+    fm.Image.FRomData.assign(0x400, "16383");
     fm.Ctl.AutoUpdateFiles1.Checked = false;
   }
   int Chosen(int n) const { return fm.FuseEditFM.Slots[n - 1].List.ItemIndex; }
@@ -53,10 +53,10 @@ const char* const AutoUpdateQuestion =
 
 TEST(FuseButt, RefusesWithoutChipOrData) {
   FuseApp a;
-  a.fm.FRomData.clear();
+  a.fm.Image.FRomData.clear();
   a.fm.FuseButtClick();
   EXPECT_EQ(a.View.Texts(), TStringList{"No fuse data"});
-  a.fm.FEepromData = {"255"};  // EEPROM alone is data
+  a.fm.Image.FEepromData = {"255"};  // EEPROM alone is data
   a.fm.FuseButtClick();
   EXPECT_EQ(a.View.ShownDialogs.size(), 1u);
 
@@ -82,8 +82,8 @@ TEST(FuseButt, RightAfterSelectingAChipThereIsNoFuseData) {
 
 TEST(FuseButt, OkBuildsTheWordsAndFillsTheIdInFront) {
   FuseApp a;
-  a.fm.FFuse[1] = 0x0000;  // whatever was there: OK rebuilds from the selections
-  a.fm.FFuse[3] = 0x1234;
+  a.fm.Config.FFuse[1] = 0x0000;  // whatever was there: OK rebuilds from the selections
+  a.fm.Config.FFuse[3] = 0x1234;
   a.fm.FuseEditFM.IDedit.Text = "12";
   std::string shownId;
   a.View.OnShowModal = [&](TForm& form) {
@@ -97,14 +97,14 @@ TEST(FuseButt, OkBuildsTheWordsAndFillsTheIdInFront) {
   a.fm.FuseButtClick();
   EXPECT_EQ(shownId, "12FF");
   EXPECT_EQ(a.fm.FuseEditFM.IDedit.Text, "FF12");
-  EXPECT_EQ(a.fm.FFuse[1], 0x3FF9);
-  EXPECT_EQ(a.fm.FFuse[3], 0xFFFF) << "a word no setting refers to is erased";
+  EXPECT_EQ(a.fm.Config.FFuse[1], 0x3FF9);
+  EXPECT_EQ(a.fm.Config.FFuse[3], 0xFFFF) << "a word no setting refers to is erased";
   EXPECT_TRUE(a.View.Messages.empty());
 }
 
 TEST(FuseButt, CancelRestoresWordsAndIdEvenAfterDefault) {
   FuseApp a;
-  a.fm.FFuse[1] = 0x3FF9;  // as loaded from a file
+  a.fm.Config.FFuse[1] = 0x3FF9;  // as loaded from a file
   a.fm.FuseEditFM.IDedit.Text = "12";
   a.fm.UpdateFuses1214();
   ASSERT_EQ(a.Chosen(1), 1);
@@ -116,7 +116,7 @@ TEST(FuseButt, CancelRestoresWordsAndIdEvenAfterDefault) {
     return mrCancel;
   };
   a.fm.FuseButtClick();
-  EXPECT_EQ(a.fm.FFuse[1], 0x3FF9);
+  EXPECT_EQ(a.fm.Config.FFuse[1], 0x3FF9);
   EXPECT_EQ(a.fm.FuseEditFM.IDedit.Text, "12");
   EXPECT_EQ(a.Chosen(1), 1);
   EXPECT_EQ(a.Chosen(2), 0);
@@ -135,7 +135,7 @@ TEST(FuseButt, AutoUpdateQuestion) {
     a.fm.Ctl.AutoUpdateFiles1.Checked = true;
     a.View.Answers = {k.answer};
     a.View.OnShowModal = [](TForm&) { return mrOk; };
-    a.fm.FFuse[1] = 0x1111;
+    a.fm.Config.FFuse[1] = 0x1111;
     a.fm.FuseButtClick();
     ASSERT_EQ(a.View.Messages.size(), 1u);
     EXPECT_EQ(a.View.Messages[0].Text, AutoUpdateQuestion);
@@ -143,7 +143,7 @@ TEST(FuseButt, AutoUpdateQuestion) {
     EXPECT_EQ(a.View.Messages[0].Buttons, mbYesNoCancel);
     EXPECT_EQ(a.View.ShownDialogs.size(), k.shown ? 1u : 0u) << k.answer;
     EXPECT_EQ(a.fm.Ctl.AutoUpdateFiles1.Checked, k.stillTicked) << k.answer;
-    EXPECT_EQ(a.fm.FFuse[1], k.shown ? 0x3FFF : 0x1111) << k.answer;
+    EXPECT_EQ(a.fm.Config.FFuse[1], k.shown ? 0x3FFF : 0x1111) << k.answer;
   }
 }
 
@@ -173,7 +173,7 @@ TEST(FuseButt, ConfirmedChangesCountAsChangesToTheImage) {
       return c.Result;
     };
     a.fm.FuseButtClick();
-    EXPECT_EQ(a.fm.FDataChanged, c.Changed);
+    EXPECT_EQ(a.fm.Image.FDataChanged, c.Changed);
     // Closing then asks first.
     a.View.Answers = {mrCancel};
     EXPECT_EQ(a.fm.Close(), !c.Changed);
@@ -194,7 +194,7 @@ TEST(FuseButt, UpdateIdEditFillsInFront) {
 
 TEST(FuseValue, NothingLoadedAnswersNoDataAvailable) {
   FuseApp a;
-  a.fm.FRomData.clear();
+  a.fm.Image.FRomData.clear();
   a.fm.FuseValue1Click();
   a.fm.ReadCalibrationWords1Click();
   EXPECT_EQ(a.View.Texts(), (TStringList{"No data available", "No data available"}));
@@ -203,7 +203,7 @@ TEST(FuseValue, NothingLoadedAnswersNoDataAvailable) {
 
 TEST(FuseValue, ShowsOneRowPerWordAndCalibrationFromWordsTwoAndThree) {
   FuseApp a;
-  a.fm.FFuse = {0, 0x3FF9, 0x3480, 0x0C, 0xFFFF, 0xABCD, 0xFFFF, 0x0F0F};
+  a.fm.Config.FFuse = {0, 0x3FF9, 0x3480, 0x0C, 0xFFFF, 0xABCD, 0xFFFF, 0x0F0F};
   int shownRows = -1;
   a.View.OnShowModal = [&](TForm& form) {
     shownRows = 0;
@@ -215,7 +215,7 @@ TEST(FuseValue, ShowsOneRowPerWordAndCalibrationFromWordsTwoAndThree) {
   };
   const TFuseValFm& v = a.fm.FuseValFm;
   for (int count : {1, 2, 7}) {
-    a.fm.FFuseCount = count;
+    a.fm.Chip.FFuseCount = count;
     a.fm.FuseValue1Click();
     EXPECT_EQ(shownRows, count);
     EXPECT_EQ(v.Caption, "Fuse Value(s)");
@@ -223,7 +223,7 @@ TEST(FuseValue, ShowsOneRowPerWordAndCalibrationFromWordsTwoAndThree) {
   const char* values[] = {"3FF9", "3480", "000C", "FFFF", "ABCD", "FFFF", "0F0F"};
   for (int k = 0; k < 7; ++k) EXPECT_EQ(v.Rows[k].FuseLabel.Caption, values[k]);
 
-  a.fm.FFuseCount = 7;
+  a.fm.Chip.FFuseCount = 7;
   a.fm.ReadCalibrationWords1Click();
   EXPECT_EQ(shownRows, 2);
   EXPECT_EQ(v.Caption, "CAL Value(s)");

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "AppHarness.h"
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 #include "config/FuseModel.h"
 
 namespace {
@@ -68,7 +68,7 @@ TEST(FuseRoundTrip, EveryOptionOfEveryShippedChipReadsBack) {
       if (!slot.List.Visible || slot.List.Items.empty()) continue;
       // Two-part values off word 1 change no word by design: nothing to read back.
       ++settings;
-      if (!OnlyOnWordOne(slot.List.Items, fm.FListFuse[slot.Tag])) continue;
+      if (!OnlyOnWordOne(slot.List.Items, fm.Chip.FListFuse[slot.Tag])) continue;
       for (int option = 0; option < static_cast<int>(slot.List.Items.size()); ++option) {
         ++options;
         f.DefButtClick();
@@ -76,16 +76,16 @@ TEST(FuseRoundTrip, EveryOptionOfEveryShippedChipReadsBack) {
         std::vector<int> chosen;
         for (const TFuseSlot& s : f.Slots) chosen.push_back(s.List.ItemIndex);
         fm.CreateFuseValueFromFuseEdits();
-        const auto words = fm.FFuse;
+        const auto words = fm.Config.FFuse;
 
         for (TFuseSlot& s : f.Slots) s.List.ItemIndex = -1;  // a list that matches nothing shows up
-        if (fm.FRomBlank == 0xFFFF)
+        if (fm.Chip.FRomBlank == 0xFFFF)
           fm.UpdateFuses16();
         else
           fm.UpdateFuses1214();
         for (const TFuseSlot& s : f.Slots) {
           if (s.List.Items.empty()) continue;
-          int want = FirstEquivalent(s.List.Items, chosen[s.Tag - 1], fm.FRomBlank);
+          int want = FirstEquivalent(s.List.Items, chosen[s.Tag - 1], fm.Chip.FRomBlank);
           if (s.List.ItemIndex != want) {
             std::ostringstream out;
             out << name << " LIST" << slot.Tag << " option " << option << ": LIST" << s.Tag << " reads back "
@@ -94,7 +94,7 @@ TEST(FuseRoundTrip, EveryOptionOfEveryShippedChipReadsBack) {
           }
         }
         fm.CreateFuseValueFromFuseEdits();
-        if (fm.FFuse != words) faults.push_back(name + " LIST" + std::to_string(slot.Tag) + ": words change");
+        if (fm.Config.FFuse != words) faults.push_back(name + " LIST" + std::to_string(slot.Tag) + ": words change");
       }
     }
   }

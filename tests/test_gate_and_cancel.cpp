@@ -89,10 +89,10 @@ struct CancelRig : SimBoardRig {
   }
   // An image worth programming, with no question to ask first.
   void FillImage() {
-    Fm->FRomData.assign(0x400, "16383");
-    Fm->FRomData[0] = "10240";
-    Fm->FEepromData.assign(0x40, "7");
-    Fm->FFuse[1] = 0x3FF1;
+    Fm->Image.FRomData.assign(0x400, "16383");
+    Fm->Image.FRomData[0] = "10240";
+    Fm->Image.FEepromData.assign(0x40, "7");
+    Fm->Config.FFuse[1] = 0x3FF1;
     Fm->Ctl.AutoUpdateFiles1.Checked = false;
   }
   // The board was reset once more than at start-up and greeted: idle again.
@@ -161,7 +161,7 @@ TEST(Cancel, InCommandLineModeResetsTheBoardAndEndsTheProgramWithFailure) {
 TEST(Cancel, InCommandLineModeEndsAtIdleWhenTheCloseIsRefused) {
   CommandLineCancelRig rig;
   rig.H.View.Answers = {mrCancel};
-  rig.Run([&] { rig.Fm->FDataChanged = true; });
+  rig.Run([&] { rig.Fm->Image.FDataChanged = true; });
   ASSERT_TRUE(rig.pressed);
   TProjFm& fm = *rig.Fm;
   EXPECT_EQ(rig.H.View.Texts(), TStringList{"Data file has changed. Do you wish to save it?"});
@@ -185,7 +185,7 @@ TEST(Cancel, InCommandLineModeAStopBeforeProgrammingEndsTheRunWhenTheCloseIsRefu
   rig.Fm->FSimulatedBoard = rig.Sim;
   // Cancel at the erased-fuses question, with an edit made meanwhile, then
   // Cancel at the save question that the close asks.
-  rig.H.View.OnMessage = [&](const FakeView::Message&) { rig.Fm->FDataChanged = true; };
+  rig.H.View.OnMessage = [&](const FakeView::Message&) { rig.Fm->Image.FDataChanged = true; };
   rig.H.View.Answers = {mrCancel, mrCancel};
   rig.H.Platform.Advance(100);
   rig.Settle();
@@ -212,7 +212,7 @@ TEST(Gate, EveryCommandWithoutChipOrPortShowsTheTablesMessageAndSendsNothing) {
     AppHarness h;  // a chip, no port
     TProjFm& fm = h.Start();
     SelectTestChip(fm, k18F452);
-    fm.FRomData = {"1"};  // something to program
+    fm.Image.FRomData = {"1"};  // something to program
     for (const GateRow& row : GateTable()) ExpectStopped(row, row.ChipNoPort, fm, h);
     EXPECT_EQ(fm.FBoardType, 1);
   }
@@ -248,11 +248,11 @@ TEST(Cancel, AtEachCancellationPointResetsAndKeepsWhatWasRead) {
     SCOPED_TRACE(p.Step);
     CancelRig rig;
     const TProjFm& fm = *rig.Fm;
-    rig.CancelAt(p.Step, [&] { return p.Step == 51 ? fm.FRomData.size() : fm.FEepromData.size(); });
+    rig.CancelAt(p.Step, [&] { return p.Step == 51 ? fm.Image.FRomData.size() : fm.Image.FEepromData.size(); });
     rig.Read();
     rig.ExpectResetToIdle();
-    EXPECT_EQ(rig.Fm->FRomData.size(), p.Rom);
-    EXPECT_EQ(rig.Fm->FEepromData.size(), p.Eeprom);
+    EXPECT_EQ(rig.Fm->Image.FRomData.size(), p.Rom);
+    EXPECT_EQ(rig.Fm->Image.FEepromData.size(), p.Eeprom);
     EXPECT_EQ(rig.Commands().size(), rig.commandsAtPress);  // the board heard nothing more
   }
 }
@@ -263,15 +263,15 @@ TEST(Cancel, DuringTheHandshakeWaitsForTheFirstBlock) {
   rig.Read();
   rig.ExpectResetToIdle();
   EXPECT_TRUE(rig.Sent(Cmd(pcReadRom)));
-  EXPECT_TRUE(rig.Fm->FRomData.empty());
+  EXPECT_TRUE(rig.Fm->Image.FRomData.empty());
 }
 
 TEST(Cancel, PressedWhileIdleDoesNotStopTheNextOperation) {
   CancelRig rig;
   rig.Fm->CanButtClick();
   rig.Read();
-  EXPECT_EQ(rig.Fm->FRomData.size(), 0x400u);
-  EXPECT_EQ(rig.Fm->FEepromData.size(), 0x40u);
+  EXPECT_EQ(rig.Fm->Image.FRomData.size(), 0x400u);
+  EXPECT_EQ(rig.Fm->Image.FEepromData.size(), 0x40u);
   EXPECT_EQ(rig.Fm->Ctl.StatusLabel.Caption, "Ready");
   EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});
 }
@@ -306,8 +306,8 @@ TEST(FlyWindow, ProgramAndVerifyAreIgnoredWhileAnOperationRuns) {
   rig.Settle();
   ASSERT_TRUE(clicked);
   // The read went on to its end as if nothing had been clicked.
-  EXPECT_EQ(fm.FRomData.size(), 0x400u);
-  EXPECT_EQ(fm.FEepromData.size(), 0x40u);
+  EXPECT_EQ(fm.Image.FRomData.size(), 0x400u);
+  EXPECT_EQ(fm.Image.FEepromData.size(), 0x40u);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
   EXPECT_TRUE(rig.H.View.Messages.empty());
   EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});

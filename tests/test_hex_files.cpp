@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "AppHarness.h"
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 #include "image/HexDigits.h"
 
 namespace {
@@ -78,7 +78,7 @@ struct ChipApp : AppHarness {
   const std::filesystem::path StartDir = std::filesystem::current_path();
 
   bool Load(const std::string& path) {
-    fm->FHexFiles = {path};
+    fm->Image.FHexFiles = {path};
     return fm->LoadMultipleHexFiles();
   }
   bool Save(const std::string& path) {
@@ -87,7 +87,7 @@ struct ChipApp : AppHarness {
       return true;
     };
     fm->SaveButtClick();
-    return View.Messages.empty() && fm->FHexFiles == TStringList{path};
+    return View.Messages.empty() && fm->Image.FHexFiles == TStringList{path};
   }
 };
 
@@ -98,16 +98,20 @@ struct Snapshot {
   bool operator==(const Snapshot&) const = default;
 };
 
-Snapshot Take(const TProjFm& fm) { return {fm.FRomData, fm.FEepromData, fm.FuseEditFM.IDedit.Text, fm.FFuse}; }
+Snapshot Take(const TProjFm& fm) {
+  return {fm.Image.FRomData, fm.Image.FEepromData, fm.FuseEditFM.IDedit.Text, fm.Config.FFuse};
+}
 
 void ExpectImage(const TProjFm& fm, const Expected& e) {
-  ASSERT_EQ(static_cast<int>(fm.FRomData.size()), fm.FRomSize);
-  for (auto [address, word] : e.Rom) EXPECT_EQ(CellValue(fm.FRomData[address]), word) << e.Chip << " ROM " << address;
-  ASSERT_EQ(static_cast<int>(fm.FEepromData.size()), fm.FEepromSize);
-  for (size_t i = 0; i < fm.FEepromData.size(); ++i)
-    EXPECT_EQ(CellValue(fm.FEepromData[i]), i < e.Eeprom.size() ? e.Eeprom[i] : 255) << e.Chip << " EEPROM " << i;
+  ASSERT_EQ(static_cast<int>(fm.Image.FRomData.size()), fm.Chip.FRomSize);
+  for (auto [address, word] : e.Rom)
+    EXPECT_EQ(CellValue(fm.Image.FRomData[address]), word) << e.Chip << " ROM " << address;
+  ASSERT_EQ(static_cast<int>(fm.Image.FEepromData.size()), fm.Chip.FEepromSize);
+  for (size_t i = 0; i < fm.Image.FEepromData.size(); ++i)
+    EXPECT_EQ(CellValue(fm.Image.FEepromData[i]), i < e.Eeprom.size() ? e.Eeprom[i] : 255) << e.Chip << " EEPROM " << i;
   EXPECT_EQ(fm.FuseEditFM.IDedit.Text, e.Id) << e.Chip;
-  for (size_t k = 0; k < e.Fuses.size(); ++k) EXPECT_EQ(fm.FFuse[k + 1], e.Fuses[k]) << e.Chip << " word " << k + 1;
+  for (size_t k = 0; k < e.Fuses.size(); ++k)
+    EXPECT_EQ(fm.Config.FFuse[k + 1], e.Fuses[k]) << e.Chip << " word " << k + 1;
 }
 
 }  // namespace

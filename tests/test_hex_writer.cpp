@@ -148,12 +148,12 @@ TEST(Writers, SaveThroughTheController) {
   AppHarness h;
   TProjFm& fm = h.Start();
   h.View.Messages.clear();
-  fm.FRomSize = 0x40;
-  fm.FEepromSize = 0;
-  fm.FRomBlank = 0xFFFF;
-  fm.FCoreType = 0;
-  fm.FFuseCount = 7;
-  fm.FCalWord = false;
+  fm.Chip.FRomSize = 0x40;
+  fm.Chip.FEepromSize = 0;
+  fm.Chip.FRomBlank = 0xFFFF;
+  fm.Chip.FCoreType = 0;
+  fm.Chip.FFuseCount = 7;
+  fm.Chip.FCalWord = false;
   fm.ResetCodeMemory(true, true);
   fm.FuseEditFM.IDedit.Text = "ABCD";
   fm.SaveDialog1.FileName = h.Dir.Path + "x.hex";
@@ -164,7 +164,7 @@ TEST(Writers, SaveThroughTheController) {
             ":020000040000FA\r\n:020000040020DA\r\n:080000000F0F0F0F0A0B0C0D8E\r\n:020000040030CA\r\n"
             ":0E000000FFFFFFFFFFFFFFFFFFFFFFFFFFFF00\r\n:00000001FF\r\n");
 
-  fm.FRomData[0] = "bad";
+  fm.Image.FRomData[0] = "bad";
   fm.SetProgrammingDataSize();
   EXPECT_FALSE(fm.SaveINHX32File());
   EXPECT_EQ(h.View.Texts(), TStringList{"A problem occurred while trying to save the HEX file"});

@@ -12,7 +12,7 @@
 
 #include "AppHarness.h"
 #include "SimBoardRig.h"
-#include "app/FileUtils.h"
+#include "base/FileUtils.h"
 #include "image/HexWriter.h"
 #include "protocol/WireProtocol.h"
 
@@ -32,16 +32,16 @@ struct ImageApp : AppHarness {
               std::vector<int> fuseBlank) {
     fm.Ctl.ChipSelect.Items = {name};
     fm.Ctl.ChipSelect.ItemIndex = 0;
-    fm.FRomSize = romSize;
-    fm.FEepromSize = eepromSize;
-    fm.FRomBlank = romBlank;
-    fm.FCoreType = coreType;
-    fm.FFuseCount = static_cast<int>(fuseBlank.size());
-    fm.FFuseBlank.fill(0xFFFF);
-    for (size_t k = 0; k < fuseBlank.size(); ++k) fm.FFuseBlank[k + 1] = fuseBlank[k];
-    fm.FFlashChip = true;
-    fm.FIdAfterRom = false;
-    fm.FCalWord = false;
+    fm.Chip.FRomSize = romSize;
+    fm.Chip.FEepromSize = eepromSize;
+    fm.Chip.FRomBlank = romBlank;
+    fm.Chip.FCoreType = coreType;
+    fm.Chip.FFuseCount = static_cast<int>(fuseBlank.size());
+    fm.Chip.FFuseBlank.fill(0xFFFF);
+    for (size_t k = 0; k < fuseBlank.size(); ++k) fm.Chip.FFuseBlank[k + 1] = fuseBlank[k];
+    fm.Chip.FFlashChip = true;
+    fm.Chip.FIdAfterRom = false;
+    fm.Chip.FCalWord = false;
   }
   void Select14(int romSize = 0x400, int eepromSize = 0x80) {
     Select("16F84A", romSize, eepromSize, 0x3FFF, 5, {0x3FFF});
@@ -76,37 +76,37 @@ const TStringList kFileB = {Rec("080000000900090009000900"), Rec("08400000050006
 TEST(MemoryImage, ResetFillsForTheChipAndClearsTheRest) {
   ImageApp app;
   app.Select14();
-  app.fm.FHexFiles = {"/a.hex"};
-  app.fm.FDataChanged = true;
-  app.fm.FFuse[1] = 0x1234;
+  app.fm.Image.FHexFiles = {"/a.hex"};
+  app.fm.Image.FDataChanged = true;
+  app.fm.Config.FFuse[1] = 0x1234;
   app.fm.FuseEditFM.FillSlot(1, "WDT", {"Enabled" + std::string(40, ' ') + "3FFF"});
   app.fm.FuseEditFM.Slots[0].List.ItemIndex = -1;
   app.fm.ResetCodeMemory(true, true);
-  EXPECT_EQ(app.fm.FRomData, TStringList(1024, "16383"));
-  EXPECT_EQ(app.fm.FEepromData, TStringList(128, "255"));
-  EXPECT_TRUE(app.fm.FHexFiles.empty());
+  EXPECT_EQ(app.fm.Image.FRomData, TStringList(1024, "16383"));
+  EXPECT_EQ(app.fm.Image.FEepromData, TStringList(128, "255"));
+  EXPECT_TRUE(app.fm.Image.FHexFiles.empty());
   EXPECT_EQ(app.fm.FuseEditFM.IDedit.Text, "FFFF");
   EXPECT_EQ(app.fm.FuseEditFM.IDedit.MaxLength, 4);
-  EXPECT_EQ(app.fm.FFuse[1], 0x3FFF);
-  EXPECT_EQ(app.fm.FFuse[2], 0xFFFF);
-  EXPECT_FALSE(app.fm.FDataChanged);
+  EXPECT_EQ(app.fm.Config.FFuse[1], 0x3FFF);
+  EXPECT_EQ(app.fm.Config.FFuse[2], 0xFFFF);
+  EXPECT_FALSE(app.fm.Image.FDataChanged);
   EXPECT_EQ(app.fm.FuseEditFM.Slots[0].List.ItemIndex, 0);
   EXPECT_EQ(app.fm.Ctl.CodeScroll.Max, 0);
 
   app.Select16();
-  app.fm.FEepromSize = 0;
-  app.fm.FHexFiles = {"/a.hex"};
+  app.fm.Chip.FEepromSize = 0;
+  app.fm.Image.FHexFiles = {"/a.hex"};
   app.fm.ResetCodeMemory(true, false);
-  EXPECT_EQ(app.fm.FRomData.size(), 0x4000u);
-  EXPECT_EQ(app.fm.FRomData[0], "65535");
-  EXPECT_TRUE(app.fm.FEepromData.empty());
-  EXPECT_EQ(app.fm.FHexFiles.size(), 1u);
+  EXPECT_EQ(app.fm.Image.FRomData.size(), 0x4000u);
+  EXPECT_EQ(app.fm.Image.FRomData[0], "65535");
+  EXPECT_TRUE(app.fm.Image.FEepromData.empty());
+  EXPECT_EQ(app.fm.Image.FHexFiles.size(), 1u);
   EXPECT_EQ(app.fm.FuseEditFM.IDedit.Text, "FFFFFFFF");
   EXPECT_EQ(app.fm.FuseEditFM.IDedit.MaxLength, 8);
-  EXPECT_EQ(app.fm.FFuse[7], 0x400F);
+  EXPECT_EQ(app.fm.Config.FFuse[7], 0x400F);
 
   app.fm.ResetCodeMemory(false, true);
-  EXPECT_TRUE(app.fm.FRomData.empty());
+  EXPECT_TRUE(app.fm.Image.FRomData.empty());
   EXPECT_TRUE(app.fm.FCodeLines.empty());
 }
 
@@ -152,9 +152,9 @@ TEST(HexLoad, ForeignCoreAsksOnceAndMasks) {
   app.View.Answers = {mrYes};
   EXPECT_TRUE(app.fm.LoadTheHexFile(path));
   EXPECT_EQ(app.View.Messages.size(), 1u);
-  EXPECT_EQ(app.fm.FRomRecords[0], "4095");
-  EXPECT_EQ(app.fm.FRomRecords[1], "4095");
-  EXPECT_EQ(app.fm.FRomRecords[2], "1");
+  EXPECT_EQ(app.fm.Image.FRomRecords[0], "4095");
+  EXPECT_EQ(app.fm.Image.FRomRecords[1], "4095");
+  EXPECT_EQ(app.fm.Image.FRomRecords[2], "1");
 }
 
 TEST(LoadCommand, LoadsTheChosenFileIntoTheImage) {
@@ -168,16 +168,16 @@ TEST(LoadCommand, LoadsTheChosenFileIntoTheImage) {
   ASSERT_EQ(app.View.FileDialogs.size(), 1u);
   EXPECT_EQ(app.View.FileDialogs[0].Title, "Open HEX File");
   EXPECT_EQ(app.View.FileDialogs[0].Filter, "Hex Files|*.hex|Object Files|*.obj|All Files|*.*");
-  EXPECT_EQ(app.fm.FRomData[0], "1");
-  EXPECT_EQ(app.fm.FRomData[1], "2");
-  EXPECT_EQ(app.fm.FRomData[2], "16383");
-  EXPECT_EQ(app.fm.FEepromData[1], "34");
+  EXPECT_EQ(app.fm.Image.FRomData[0], "1");
+  EXPECT_EQ(app.fm.Image.FRomData[1], "2");
+  EXPECT_EQ(app.fm.Image.FRomData[2], "16383");
+  EXPECT_EQ(app.fm.Image.FEepromData[1], "34");
   EXPECT_EQ(app.fm.FuseEditFM.IDedit.Text, "1234");
-  EXPECT_EQ(app.fm.FFuse[1], 0x3FF1);
-  EXPECT_EQ(app.fm.FHexFiles, TStringList{a});
-  EXPECT_EQ(app.fm.FHexDir, app.Dir.Path);
+  EXPECT_EQ(app.fm.Config.FFuse[1], 0x3FF1);
+  EXPECT_EQ(app.fm.Image.FHexFiles, TStringList{a});
+  EXPECT_EQ(app.fm.Settings.FHexDir, app.Dir.Path);
   EXPECT_EQ(app.fm.Ctl.Caption, "Quenzil <a.hex>");
-  EXPECT_EQ(app.fm.FRecentFiles[0], a);
+  EXPECT_EQ(app.fm.Settings.FRecentFiles[0], a);
   EXPECT_EQ(app.fm.Ctl.StatusLabel.Caption, "Ready");
   EXPECT_EQ(app.fm.FCodeLines.size(), 1u + 128 + 2 + 16);
   EXPECT_EQ(GetCurrentDir(), app.Dir.Path);  // FExeDir is the program dir
@@ -188,12 +188,12 @@ TEST(LoadCommand, CancelLeavesEverythingAsItWas) {
   app.Select14();
   app.Choose(app.Dir.WriteLines("a.hex", kFileA));
   app.fm.LoadButtClick();
-  TStringList rom = app.fm.FRomData;
+  TStringList rom = app.fm.Image.FRomData;
   std::string caption = app.fm.Ctl.Caption;
   app.Choose("");
   app.fm.LoadButtClick();
-  EXPECT_EQ(app.fm.FRomData, rom);
-  EXPECT_EQ(app.fm.FHexFiles.size(), 1u);
+  EXPECT_EQ(app.fm.Image.FRomData, rom);
+  EXPECT_EQ(app.fm.Image.FHexFiles.size(), 1u);
   EXPECT_EQ(app.fm.Ctl.Caption, caption);
 }
 
@@ -205,9 +205,9 @@ TEST(LoadCommand, BadFileLeavesAnEmptyImage) {
   app.Choose(app.Dir.WriteLines("bad.hex", {":0400000001000200F0"}));
   app.fm.Merge1Click();
   EXPECT_EQ(app.View.Texts(), TStringList{"Error in HEX file - line 0\r\r:0400000001000200F0\r\rInvalid checksum"});
-  EXPECT_TRUE(app.fm.FRomData.empty());
-  EXPECT_TRUE(app.fm.FEepromData.empty());
-  EXPECT_TRUE(app.fm.FHexFiles.empty());
+  EXPECT_TRUE(app.fm.Image.FRomData.empty());
+  EXPECT_TRUE(app.fm.Image.FEepromData.empty());
+  EXPECT_TRUE(app.fm.Image.FHexFiles.empty());
 }
 
 TEST(LoadCommand, MergeFillsOnlyBlankCells) {
@@ -220,40 +220,40 @@ TEST(LoadCommand, MergeFillsOnlyBlankCells) {
   app.Choose(b);
   app.fm.Merge1Click();
   EXPECT_EQ(app.View.FileDialogs.back().Title, "Merge HEX File");
-  EXPECT_EQ(app.fm.FRomData[0], "1");  // A's value wins
-  EXPECT_EQ(app.fm.FRomData[1], "2");
-  EXPECT_EQ(app.fm.FRomData[2], "9");  // blank in A
+  EXPECT_EQ(app.fm.Image.FRomData[0], "1");  // A's value wins
+  EXPECT_EQ(app.fm.Image.FRomData[1], "2");
+  EXPECT_EQ(app.fm.Image.FRomData[2], "9");  // blank in A
   EXPECT_EQ(app.fm.FuseEditFM.IDedit.Text, "1234");
-  EXPECT_EQ(app.fm.FFuse[1], 0x3FF1);
-  EXPECT_EQ(app.fm.FHexFiles, (TStringList{a, b}));
-  EXPECT_EQ(app.fm.FRecentFiles[0], a + "+" + b);
+  EXPECT_EQ(app.fm.Config.FFuse[1], 0x3FF1);
+  EXPECT_EQ(app.fm.Image.FHexFiles, (TStringList{a, b}));
+  EXPECT_EQ(app.fm.Settings.FRecentFiles[0], a + "+" + b);
 
   // The set reloads in the same order, without touching the file list.
-  app.fm.FRomData[2] = "7";
+  app.fm.Image.FRomData[2] = "7";
   EXPECT_TRUE(app.fm.LoadMultipleHexFiles());
-  EXPECT_EQ(app.fm.FRomData[2], "9");
-  EXPECT_EQ(app.fm.FHexFiles, (TStringList{a, b}));
+  EXPECT_EQ(app.fm.Image.FRomData[2], "9");
+  EXPECT_EQ(app.fm.Image.FHexFiles, (TStringList{a, b}));
 }
 
 TEST(LoadCommand, MergeIntoAShorterImageDropsTheRest) {
   ImageApp app;
   app.Select14(0x10, 0);
-  app.fm.FRomData = TStringList(4, "16383");
-  app.fm.FRomData[0] = "5";
+  app.fm.Image.FRomData = TStringList(4, "16383");
+  app.fm.Image.FRomData[0] = "5";
   app.Choose(app.Dir.WriteLines("b.hex", kFileB));
   app.fm.Merge1Click();
-  EXPECT_EQ(app.fm.FRomData, (TStringList{"5", "9", "9", "9"}));
+  EXPECT_EQ(app.fm.Image.FRomData, (TStringList{"5", "9", "9", "9"}));
 }
 
 TEST(LoadCommand, MergeOnAnEmptyImageIsALoad) {
   ImageApp app;
   app.Select14();
-  app.fm.FDataChanged = true;  // no save question for Merge
+  app.fm.Image.FDataChanged = true;  // no save question for Merge
   app.Choose("");
   app.fm.Merge1Click();
   EXPECT_TRUE(app.View.Messages.empty());
   EXPECT_EQ(app.View.FileDialogs.back().Title, "Open HEX File");
-  EXPECT_EQ(app.fm.FRomData.size(), 1024u);  // left blank-filled
+  EXPECT_EQ(app.fm.Image.FRomData.size(), 1024u);  // left blank-filled
 
   app.fm.ResetCodeMemory(false, true);
   app.Choose(app.Dir.WriteLines("a.hex", kFileA));
@@ -265,16 +265,16 @@ TEST(LoadCommand, MergeOnAnEmptyImageIsALoad) {
 TEST(LoadCommand, MissingFileByNameIsNamedAndEmptiesTheImage) {
   ImageApp app;
   app.Select14();
-  app.fm.FHexFiles = {app.Dir.Path + "gone.hex"};
+  app.fm.Image.FHexFiles = {app.Dir.Path + "gone.hex"};
   EXPECT_FALSE(app.fm.LoadMultipleHexFiles());
   EXPECT_EQ(app.View.Texts(), TStringList{"File not found\r\r" + app.Dir.Path + "gone.hex"});
   EXPECT_EQ(app.View.Messages[0].Type, mtError);
-  EXPECT_TRUE(app.fm.FRomData.empty());
-  EXPECT_TRUE(app.fm.FHexFiles.empty());
+  EXPECT_TRUE(app.fm.Image.FRomData.empty());
+  EXPECT_TRUE(app.fm.Image.FHexFiles.empty());
   // With nothing to load the image is left alone.
-  app.fm.FRomData = {"1"};
+  app.fm.Image.FRomData = {"1"};
   EXPECT_TRUE(app.fm.LoadMultipleHexFiles());
-  EXPECT_EQ(app.fm.FRomData, TStringList{"1"});
+  EXPECT_EQ(app.fm.Image.FRomData, TStringList{"1"});
 }
 
 TEST(Commands, NeedAChip) {
@@ -285,7 +285,7 @@ TEST(Commands, NeedAChip) {
   app.fm.SaveButtClick();
   EXPECT_EQ(app.View.Texts(), TStringList(3, "Please select a processor"));
   EXPECT_TRUE(app.View.FileDialogs.empty());
-  app.fm.FHexFiles = {"/x.hex"};
+  app.fm.Image.FHexFiles = {"/x.hex"};
   EXPECT_FALSE(app.fm.LoadMultipleHexFiles());
   EXPECT_EQ(app.View.Messages.size(), 3u);
 }
@@ -303,8 +303,8 @@ TEST(SaveCommand, SavesInTheCoresFormatAndTakesTheNewName) {
   app.Select16();
   app.fm.FCaptionBase = "Q";
   app.fm.ResetCodeMemory(true, true);
-  app.fm.FRomData[0] = "4660";
-  app.fm.FDataChanged = true;
+  app.fm.Image.FRomData[0] = "4660";
+  app.fm.Image.FDataChanged = true;
   std::filesystem::create_directory(app.Dir.Path + "out");
   std::string path = app.Dir.Path + "out/image.hex";
   app.SaveAs(path);
@@ -315,10 +315,10 @@ TEST(SaveCommand, SavesInTheCoresFormatAndTakesTheNewName) {
   std::string text = app.Dir.Read("out/image.hex");
   EXPECT_EQ(text.substr(0, 17), ":020000040000FA\r\n");
   EXPECT_NE(text.find(":100000003412FFFF"), std::string::npos) << text;
-  EXPECT_EQ(app.fm.FHexFiles, TStringList{path});
-  EXPECT_EQ(app.fm.FHexDir, app.Dir.Path + "out/");
+  EXPECT_EQ(app.fm.Image.FHexFiles, TStringList{path});
+  EXPECT_EQ(app.fm.Settings.FHexDir, app.Dir.Path + "out/");
   EXPECT_EQ(app.fm.Ctl.Caption, "Q <image.hex>");
-  EXPECT_FALSE(app.fm.FDataChanged);
+  EXPECT_FALSE(app.fm.Image.FDataChanged);
   EXPECT_EQ(app.fm.Ctl.StatusLabel.Caption, "Program Ready");
   EXPECT_EQ(app.fm.FRomProgramSize, 32);
 }
@@ -332,14 +332,14 @@ TEST(SaveCommand, OffersTheCurrentFileAndAddsHexToABareName) {
   app.Dir.Write("blink.hex", ":020000000500F9\r\n:00000001FF\r\n");
   app.fm.ResetCodeMemory(true, true);
   ASSERT_TRUE(app.fm.DoLoadProcedure(false, loaded));
-  app.fm.FHexFiles = {loaded};
+  app.fm.Image.FHexFiles = {loaded};
   app.SaveAs(app.Dir.Path + "edited");
   app.fm.SaveButtClick();
   ASSERT_EQ(app.View.FileDialogs.size(), 1u);
   EXPECT_EQ(app.View.FileDialogs[0].FileName, loaded);
   EXPECT_TRUE(app.Dir.Exists("edited.hex"));
   EXPECT_FALSE(app.Dir.Exists("edited"));
-  EXPECT_EQ(app.fm.FHexFiles, TStringList{app.Dir.Path + "edited.hex"});
+  EXPECT_EQ(app.fm.Image.FHexFiles, TStringList{app.Dir.Path + "edited.hex"});
 }
 
 // Every EEPROM cell, the upper half included, comes back whether the file
@@ -351,13 +351,13 @@ TEST(SaveCommand, EepromLoadsBackTheSameInBothSettings) {
     app.Select16();
     app.fm.Ctl.EepLineMode.Checked = wordCells;
     app.fm.ResetCodeMemory(true, true);
-    for (size_t i = 0; i < app.fm.FEepromData.size(); ++i) app.fm.FEepromData[i] = std::to_string(i ^ 0x5A);
-    const TStringList eeprom = app.fm.FEepromData;
+    for (size_t i = 0; i < app.fm.Image.FEepromData.size(); ++i) app.fm.Image.FEepromData[i] = std::to_string(i ^ 0x5A);
+    const TStringList eeprom = app.fm.Image.FEepromData;
     app.SaveAs(app.Dir.Path + "e.hex");
     app.fm.SaveButtClick();
     ASSERT_TRUE(app.View.Messages.empty());
     EXPECT_TRUE(app.fm.LoadMultipleHexFiles());
-    EXPECT_EQ(app.fm.FEepromData, eeprom);
+    EXPECT_EQ(app.fm.Image.FEepromData, eeprom);
   }
 }
 
@@ -365,8 +365,8 @@ TEST(SaveCommand, FailedSaveLeavesThePreviousFile) {
   ImageApp app;
   app.Select14();
   app.fm.ResetCodeMemory(true, true);
-  for (std::string& word : app.fm.FRomData) word = "1";
-  app.fm.FDataChanged = true;
+  for (std::string& word : app.fm.Image.FRomData) word = "1";
+  app.fm.Image.FDataChanged = true;
   const std::string old = "old contents\r\n";
 
   // A disk that fills up part-way: the file size limit stops the writes.
@@ -383,8 +383,8 @@ TEST(SaveCommand, FailedSaveLeavesThePreviousFile) {
   signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(app.View.Texts(), TStringList{"A problem occurred while trying to save the HEX file"});
   EXPECT_EQ(app.Dir.Read("full.hex"), old);
-  EXPECT_TRUE(app.fm.FDataChanged);
-  EXPECT_TRUE(app.fm.FHexFiles.empty());
+  EXPECT_TRUE(app.fm.Image.FDataChanged);
+  EXPECT_TRUE(app.fm.Image.FHexFiles.empty());
 
   // A directory in the way of the name.
   std::filesystem::create_directory(app.Dir.Path + "taken.hex");
@@ -411,7 +411,7 @@ TEST(SaveCommand, OverALinkWritesItsTargetAndKeepsTheMode) {
   ImageApp app;
   app.Select14();
   app.fm.ResetCodeMemory(true, true);
-  app.fm.FRomData[0] = "1";
+  app.fm.Image.FRomData[0] = "1";
   fs::create_directory(app.Dir.Path + "sub");
   const std::string target = app.Dir.Write("sub/target.hex", "old\r\n");
   fs::permissions(target, fs::perms(0640));
@@ -451,7 +451,7 @@ TEST(SaveQuery, AsksOnlyForChangedData) {
     ImageApp app;
     app.Select14();
     app.fm.ResetCodeMemory(true, true);
-    app.fm.FDataChanged = c.Changed;
+    app.fm.Image.FDataChanged = c.Changed;
     app.View.Answers = {c.Answer};
     bool saveShown = false;
     const std::string path = app.Dir.Path + "kept.hex";
@@ -477,11 +477,11 @@ TEST(SaveQuery, LoadAfterAChangeCanBeCancelled) {
   ImageApp app;
   app.Select14();
   app.fm.ResetCodeMemory(true, true);
-  app.fm.FRomData[0] = "5";
-  app.fm.FDataChanged = true;
+  app.fm.Image.FRomData[0] = "5";
+  app.fm.Image.FDataChanged = true;
   app.View.Answers = {mrCancel};
   app.fm.LoadButtClick();
-  EXPECT_EQ(app.fm.FRomData[0], "5");
+  EXPECT_EQ(app.fm.Image.FRomData[0], "5");
   EXPECT_TRUE(app.View.FileDialogs.empty());
 }
 
@@ -494,8 +494,8 @@ TEST(SaveQuery, ChipChangeCanBeCancelledBackToTheChipInUse) {
   ASSERT_TRUE(rig.SelectChip("16F84A"));
   const int inUse = fm.Ctl.ChipSelect.ItemIndex;
   fm.ResetCodeMemory(true, true);
-  fm.FRomData[0] = "5";
-  fm.FDataChanged = true;
+  fm.Image.FRomData[0] = "5";
+  fm.Image.FDataChanged = true;
   rig.H.View.Messages.clear();
   rig.H.View.Answers = {mrCancel};
   ASSERT_TRUE(rig.SelectChip("16F628A"));
@@ -503,9 +503,9 @@ TEST(SaveQuery, ChipChangeCanBeCancelledBackToTheChipInUse) {
   EXPECT_EQ(rig.H.View.Messages[0].Text, "Data file has changed. Do you wish to save it?");
   EXPECT_EQ(rig.H.View.Messages[0].Buttons, mbYesNoCancel);
   EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, inUse);
-  EXPECT_EQ(fm.FRomSize, 1024);
-  EXPECT_EQ(fm.FRomData[0], "5");
-  EXPECT_TRUE(fm.FDataChanged);
+  EXPECT_EQ(fm.Chip.FRomSize, 1024);
+  EXPECT_EQ(fm.Image.FRomData[0], "5");
+  EXPECT_TRUE(fm.Image.FDataChanged);
 }
 
 // Every command that throws the image away asks first; Yes and then a
@@ -524,9 +524,10 @@ TEST(SaveQuery, ACancelledSaveAbandonsEveryCommandThatDiscardsTheImage) {
          const auto& d = r.H.View.FileDialogs;
          return std::any_of(d.begin(), d.end(), [](const TFileDialog& f) { return f.Title == "Open HEX File"; });
        }},
-      {"clear", [](SimBoardRig& r) { r.Fm->Clear1Click(); }, [](SimBoardRig& r) { return r.Fm->FRomData.empty(); }},
+      {"clear", [](SimBoardRig& r) { r.Fm->Clear1Click(); },
+       [](SimBoardRig& r) { return r.Fm->Image.FRomData.empty(); }},
       {"recent file", [](SimBoardRig& r) { r.Fm->RecentFileClick(0); },
-       [](SimBoardRig& r) { return r.Fm->FHexFiles == TStringList{r.H.Dir.Path + "recent.hex"}; }},
+       [](SimBoardRig& r) { return r.Fm->Image.FHexFiles == TStringList{r.H.Dir.Path + "recent.hex"}; }},
       {"read",
        [](SimBoardRig& r) {
          r.Fm->ReadButtClick();
@@ -538,7 +539,7 @@ TEST(SaveQuery, ACancelledSaveAbandonsEveryCommandThatDiscardsTheImage) {
          r.Fm->Ctl.ChipSelect.ItemIndex = r.Fm->FindChipCBText("16F628A");
          r.Fm->ChipSelectChange();
        },
-       [](SimBoardRig& r) { return r.Fm->Ctl.ChipSelect.Text() == "16F628A" && r.Fm->FRomSize == 2048; }},
+       [](SimBoardRig& r) { return r.Fm->Ctl.ChipSelect.Text() == "16F628A" && r.Fm->Chip.FRomSize == 2048; }},
       {"board model", [](SimBoardRig& r) { r.Fm->ProgrammerModelClick(2); },
        [](SimBoardRig& r) { return r.Fm->FBoardType == 2; }},
   };
@@ -550,11 +551,11 @@ TEST(SaveQuery, ACancelledSaveAbandonsEveryCommandThatDiscardsTheImage) {
       rig.H.Dir.Write("recent.hex", Rec("020000000500") + "\r\n:00000001FF\r\n");
       TProjFm& fm = rig.Start();
       ASSERT_TRUE(rig.SelectChip("16F84A"));
-      fm.FRecentFiles = {rig.H.Dir.Path + "recent.hex", "?", "?", "?"};
+      fm.Settings.FRecentFiles = {rig.H.Dir.Path + "recent.hex", "?", "?", "?"};
       fm.SetRecentFileNames();
       fm.ResetCodeMemory(true, true);
-      fm.FRomData[0] = "5";
-      fm.FDataChanged = true;
+      fm.Image.FRomData[0] = "5";
+      fm.Image.FDataChanged = true;
       const std::string saved = rig.H.Dir.Path + "saved.hex";
       rig.H.View.OnSaveFile = [&](TFileDialog& d) {
         d.FileName = saved;
@@ -568,9 +569,9 @@ TEST(SaveQuery, ACancelledSaveAbandonsEveryCommandThatDiscardsTheImage) {
       EXPECT_EQ(c.WentOn(rig), saveConfirmed);
       if (!saveConfirmed) {
         EXPECT_EQ(fm.Ctl.ChipSelect.Text(), "16F84A");
-        EXPECT_EQ(fm.FRomData.size(), 1024u);
-        EXPECT_EQ(fm.FRomData.empty() ? "" : fm.FRomData[0], "5");
-        EXPECT_TRUE(fm.FDataChanged);
+        EXPECT_EQ(fm.Image.FRomData.size(), 1024u);
+        EXPECT_EQ(fm.Image.FRomData.empty() ? "" : fm.Image.FRomData[0], "5");
+        EXPECT_TRUE(fm.Image.FDataChanged);
       }
     }
   }
@@ -580,11 +581,11 @@ TEST(Folders, DialogsStartInTheHexFolderOrTheProgramFolder) {
   ImageApp app;
   app.Select14();
   std::filesystem::create_directory(app.Dir.Path + "hex");
-  app.fm.FHexDir = app.Dir.Path + "hex/";
+  app.fm.Settings.FHexDir = app.Dir.Path + "hex/";
   app.Choose("");
   app.fm.LoadButtClick();
   EXPECT_EQ(app.View.FileDialogs.back().InitialDir, app.Dir.Path + "hex/");
-  app.fm.FHexDir = app.Dir.Path + "gone/";
+  app.fm.Settings.FHexDir = app.Dir.Path + "gone/";
   app.fm.LoadButtClick();
   EXPECT_EQ(app.View.FileDialogs.back().InitialDir, app.Dir.Path);
 }
@@ -593,12 +594,12 @@ TEST(ProgrammingDataSize, TrimsTrailingBlanksAndRounds) {
   ImageApp app;
   app.Select14(2048, 128);
   app.fm.ResetCodeMemory(true, true);
-  for (int i = 0; i < 1048; ++i) app.fm.FRomData[i] = "0";
-  for (int i = 0; i < 101; ++i) app.fm.FEepromData[i] = "0";
+  for (int i = 0; i < 1048; ++i) app.fm.Image.FRomData[i] = "0";
+  for (int i = 0; i < 101; ++i) app.fm.Image.FEepromData[i] = "0";
   app.fm.SetProgrammingDataSize();
   EXPECT_EQ(app.fm.FRomProgramSize, 1056);
   EXPECT_EQ(app.fm.FEepromProgramSize, 102);
-  app.fm.FCalWord = true;
+  app.fm.Chip.FCalWord = true;
   app.fm.SetProgrammingDataSize();
   EXPECT_EQ(app.fm.FRomProgramSize, 2048);
 }

@@ -71,9 +71,9 @@ TEST(CodePicture, RowsColoursAndPositions) {
 TEST(MemoryView, CreateCodeDataSetsTheScrollRange) {
   AppHarness h;
   TProjFm& fm = h.Start();
-  fm.FRomBlank = 0x3FFF;
-  fm.FRomData = Cells(1024, "16383");
-  fm.FEepromData = Cells(128, "255");
+  fm.Chip.FRomBlank = 0x3FFF;
+  fm.Image.FRomData = Cells(1024, "16383");
+  fm.Image.FEepromData = Cells(128, "255");
   fm.Ctl.CodeScroll.Position = 9;
   fm.CreateCodeData();
   EXPECT_EQ(fm.FCodeLines.size(), 147u);
@@ -81,8 +81,8 @@ TEST(MemoryView, CreateCodeDataSetsTheScrollRange) {
   EXPECT_EQ(fm.Ctl.CodeScroll.Position, 0);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
 
-  fm.FRomData.clear();
-  fm.FEepromData.clear();
+  fm.Image.FRomData.clear();
+  fm.Image.FEepromData.clear();
   fm.CreateCodeData();
   EXPECT_TRUE(fm.FCodeLines.empty());
   EXPECT_EQ(fm.Ctl.CodeScroll.Max, 0);
@@ -93,7 +93,7 @@ TEST(MemoryView, CreateCodeDataSetsTheScrollRange) {
 TEST(MemoryView, WheelScrollsOneLinePerEventWithinTheRange) {
   AppHarness h;
   TProjFm& fm = h.Start();
-  fm.FRomData = Cells(200, "0");
+  fm.Image.FRomData = Cells(200, "0");
   fm.CreateCodeData();  // 26 lines: maximum 10
   ASSERT_EQ(fm.Ctl.CodeScroll.Max, 10);
   fm.FormMouseWheel(-360);

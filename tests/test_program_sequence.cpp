@@ -31,13 +31,15 @@ struct ProgramRig : SimBoardRig {
   // are not all erased (so no fuse question) and an ID.
   void FillImage() {
     TProjFm& fm = *Fm;
-    fm.FRomData.clear();
-    for (int a = 0; a < fm.FRomSize; ++a) fm.FRomData.push_back(std::to_string((a * 37 + 5) & fm.FRomBlank));
-    if (fm.FCalWord && fm.FRomSize > 0) fm.FRomData.back() = std::to_string(fm.FRomBlank == kBlank12 ? 0x0C20 : 0x3420);
-    fm.FEepromData.clear();
-    for (int a = 0; a < fm.FEepromSize; ++a) fm.FEepromData.push_back(std::to_string((a * 7 + 1) & 0xFF));
-    for (int n = 1; n <= 7; ++n) fm.FFuse[n] = fm.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
-    fm.FuseEditFM.IDedit.Text = IsSixteenBitCore(fm.FRomBlank) ? "12AB34EF" : "12AB";
+    fm.Image.FRomData.clear();
+    for (int a = 0; a < fm.Chip.FRomSize; ++a)
+      fm.Image.FRomData.push_back(std::to_string((a * 37 + 5) & fm.Chip.FRomBlank));
+    if (fm.Chip.FCalWord && fm.Chip.FRomSize > 0)
+      fm.Image.FRomData.back() = std::to_string(fm.Chip.FRomBlank == kBlank12 ? 0x0C20 : 0x3420);
+    fm.Image.FEepromData.clear();
+    for (int a = 0; a < fm.Chip.FEepromSize; ++a) fm.Image.FEepromData.push_back(std::to_string((a * 7 + 1) & 0xFF));
+    for (int n = 1; n <= 7; ++n) fm.Config.FFuse[n] = fm.Chip.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
+    fm.FuseEditFM.IDedit.Text = IsSixteenBitCore(fm.Chip.FRomBlank) ? "12AB34EF" : "12AB";
   }
   void Program() {
     Fm->ProgButtClick();
@@ -49,7 +51,7 @@ struct ProgramRig : SimBoardRig {
   // A one-time-programmable chip, used before: what it holds stays (a cell
   // that holds a zero keeps it). No question about it is asked.
   void UsedOneTimeChip(const std::function<void(TSimBoard&)>& use) {
-    Fm->FCpWarn = false;
+    Fm->Chip.FCpWarn = false;
     Fm->Ctl.IgnoreBlankCheck1.Checked = true;
     Fm->PutSelectedChipInSimulatedSocket();
     Board([&](TSimBoard& b) {
@@ -102,20 +104,20 @@ TEST(ProgramSizes, TrailingBlanksAreNotSentAndCountsAreRounded) {
     SCOPED_TRACE(c.what);
     AppHarness h;
     TProjFm& fm = h.Start();
-    fm.FRomSize = 2048;
-    fm.FRomBlank = kBlank14;
-    fm.FCalWord = c.calWord;
-    fm.FEepromSize = 128;
-    fm.FRomData.assign(2048, "16383");
-    for (int a = 0; a <= c.lastUsedWord; ++a) fm.FRomData[a] = "1";
-    fm.FEepromData.assign(128, "255");
-    for (int a = 0; a < c.eepromUsed; ++a) fm.FEepromData[a] = "0";
+    fm.Chip.FRomSize = 2048;
+    fm.Chip.FRomBlank = kBlank14;
+    fm.Chip.FCalWord = c.calWord;
+    fm.Chip.FEepromSize = 128;
+    fm.Image.FRomData.assign(2048, "16383");
+    for (int a = 0; a <= c.lastUsedWord; ++a) fm.Image.FRomData[a] = "1";
+    fm.Image.FEepromData.assign(128, "255");
+    for (int a = 0; a < c.eepromUsed; ++a) fm.Image.FEepromData[a] = "0";
     fm.SetProgrammingDataSize();
     EXPECT_EQ(fm.FRomProgramSize, c.romSize);
     EXPECT_EQ(fm.FEepromProgramSize, c.eepromSize);
 
     // A chip without ROM or EEPROM sends nothing, not an earlier chip's count.
-    fm.FRomSize = fm.FEepromSize = 0;
+    fm.Chip.FRomSize = fm.Chip.FEepromSize = 0;
     fm.SetProgrammingDataSize();
     EXPECT_EQ(fm.FRomProgramSize, 0);
     EXPECT_EQ(fm.FEepromProgramSize, 0);
@@ -145,8 +147,8 @@ TEST(Program, EachCoreFamilyReadsBackAsTheImage) {
     ProgramRig rig(c.chip);
     TProjFm& fm = *rig.Fm;
     rig.FillImage();
-    const TStringList rom = fm.FRomData, eeprom = fm.FEepromData;
-    const auto fuse = fm.FFuse;
+    const TStringList rom = fm.Image.FRomData, eeprom = fm.Image.FEepromData;
+    const auto fuse = fm.Config.FFuse;
     const std::string id = fm.FuseEditFM.IDedit.Text;
     rig.Program();
     EXPECT_EQ(rig.H.View.Texts(), TStringList{c.complete});
@@ -157,18 +159,18 @@ TEST(Program, EachCoreFamilyReadsBackAsTheImage) {
     EXPECT_FALSE(rig.Sent(Cmd(pcErase)));  // a fresh chip is blank
 
     rig.H.View.Messages.clear();
-    fm.FDataChanged = false;
+    fm.Image.FDataChanged = false;
     fm.ReadButtClick();
     rig.Settle();
     EXPECT_TRUE(rig.H.View.Messages.empty());
-    EXPECT_EQ(TStringList(fm.FRomData.begin(), fm.FRomData.begin() + fm.FRomSize), rom);
-    EXPECT_EQ(fm.FEepromData, eeprom);
-    EXPECT_EQ(fm.FFuse[1], fuse[1]);
-    if (fm.FFuseCount == 2) {
-      EXPECT_EQ(fm.FFuse[2], fuse[2]);
+    EXPECT_EQ(TStringList(fm.Image.FRomData.begin(), fm.Image.FRomData.begin() + fm.Chip.FRomSize), rom);
+    EXPECT_EQ(fm.Image.FEepromData, eeprom);
+    EXPECT_EQ(fm.Config.FFuse[1], fuse[1]);
+    if (fm.Chip.FFuseCount == 2) {
+      EXPECT_EQ(fm.Config.FFuse[2], fuse[2]);
     }
-    if (IsSixteenBitCore(fm.FRomBlank)) {
-      for (int n = 2; n <= 7; ++n) EXPECT_EQ(fm.FFuse[n], fuse[n]) << n;
+    if (IsSixteenBitCore(fm.Chip.FRomBlank)) {
+      for (int n = 2; n <= 7; ++n) EXPECT_EQ(fm.Config.FFuse[n], fuse[n]) << n;
     }
     EXPECT_EQ(fm.FuseEditFM.IDedit.Text, id);
   }
@@ -177,11 +179,11 @@ TEST(Program, EachCoreFamilyReadsBackAsTheImage) {
 TEST(Program, TwelveBitChipKeepsItsFactoryCalibration) {
   ProgramRig rig("12C508");
   TProjFm& fm = *rig.Fm;
-  fm.FCalInsertStyle = 1;
+  fm.Config.FCalInsertStyle = 1;
   rig.FillImage();
   fm.PutSelectedChipInSimulatedSocket();
   const uint16_t factory = rig.Chip().Rom.back();
-  ASSERT_NE(std::to_string(factory), fm.FRomData.back());
+  ASSERT_NE(std::to_string(factory), fm.Image.FRomData.back());
   rig.Program();
   // A one-time-programmable chip that holds its calibration word is asked about.
   const TStringList texts = rig.H.View.Texts();
@@ -191,11 +193,11 @@ TEST(Program, TwelveBitChipKeepsItsFactoryCalibration) {
   EXPECT_EQ(texts[1].substr(texts[1].size() - 32), "\r\rContinue to program this chip?");
   EXPECT_EQ(texts[2], "Programming complete.");
   // The image took the chip's value and the chip kept it.
-  EXPECT_EQ(fm.FRomData.back(), std::to_string(factory));
+  EXPECT_EQ(fm.Image.FRomData.back(), std::to_string(factory));
   const TSimChip chip = rig.Chip();
   EXPECT_EQ(chip.Rom.back(), factory);
-  EXPECT_EQ(Decimal(chip.Rom), fm.FRomData);
-  EXPECT_EQ(chip.Config[0], fm.FFuse[1]);
+  EXPECT_EQ(Decimal(chip.Rom), fm.Image.FRomData);
+  EXPECT_EQ(chip.Config[0], fm.Config.FFuse[1]);
 }
 
 TEST(Program, CoreTypeTenWithEepromTakesItsConfigurationAfterTheVerifyPass) {
@@ -210,9 +212,9 @@ TEST(Program, CoreTypeTenWithEepromTakesItsConfigurationAfterTheVerifyPass) {
   EXPECT_LT(at(pcProgramEeprom), at(pcReadRom));
   EXPECT_LT(at(pcReadRom), at(pcProgramConfig));
   const TSimChip chip = rig.Chip();
-  EXPECT_EQ(Decimal(chip.Rom), fm.FRomData);
-  EXPECT_EQ(Decimal(chip.Eeprom), fm.FEepromData);
-  EXPECT_EQ(chip.Config[0], fm.FFuse[1]);
+  EXPECT_EQ(Decimal(chip.Rom), fm.Image.FRomData);
+  EXPECT_EQ(Decimal(chip.Eeprom), fm.Image.FEepromData);
+  EXPECT_EQ(chip.Config[0], fm.Config.FFuse[1]);
   EXPECT_FALSE(fm.FConfigAfterVerify);  // cleared with the return to idle
 }
 
@@ -220,12 +222,12 @@ TEST(Program, ChipWithoutRomEndsAfterTheEepromCheck) {
   ProgramRig rig(TestChip{"EEONLY", 0, 0x80, 6, kBlank14});
   TProjFm& fm = *rig.Fm;
   rig.FillImage();
-  fm.FRomData.clear();
+  fm.Image.FRomData.clear();
   rig.Program();
   EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete."});
   EXPECT_FALSE(rig.Sent(Cmd(pcProgramRom)));
   EXPECT_FALSE(rig.Sent(Cmd(pcProgramConfig)));
-  EXPECT_EQ(Decimal(rig.Chip().Eeprom), fm.FEepromData);
+  EXPECT_EQ(Decimal(rig.Chip().Eeprom), fm.Image.FEepromData);
 }
 
 TEST(Program, SixteenBitChipWithoutEepromGetsItsConfigurationWithTheVoltagesOn) {
@@ -236,12 +238,12 @@ TEST(Program, SixteenBitChipWithoutEepromGetsItsConfigurationWithTheVoltagesOn) 
     TProjFm& fm = *rig.Fm;
     rig.FillImage();
     if (used != 0)
-      for (size_t a = used; a < fm.FRomData.size(); ++a) fm.FRomData[a] = std::to_string(fm.FRomBlank);
+      for (size_t a = used; a < fm.Image.FRomData.size(); ++a) fm.Image.FRomData[a] = std::to_string(fm.Chip.FRomBlank);
     rig.Program();
     EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete"});
     const TSimChip chip = rig.Chip();
-    EXPECT_EQ(Decimal(chip.Rom), fm.FRomData);
-    for (int n = 1; n <= 7; ++n) EXPECT_EQ(chip.Config[n - 1], fm.FFuse[n]) << n;
+    EXPECT_EQ(Decimal(chip.Rom), fm.Image.FRomData);
+    for (int n = 1; n <= 7; ++n) EXPECT_EQ(chip.Config[n - 1], fm.Config.FFuse[n]) << n;
     // Nothing switches the voltages off between the verify pass and the fuses.
     const std::vector<std::string> commands = rig.Commands();
     const auto read = std::find(commands.begin(), commands.end(), Cmd(pcReadRom));
@@ -255,11 +257,11 @@ TEST(Program, CoreTypeTenWithoutCodeStillGetsItsIdAndConfiguration) {
   ProgramRig rig("16F73");
   TProjFm& fm = *rig.Fm;
   rig.FillImage();
-  fm.FRomData.assign(fm.FRomSize, std::to_string(fm.FRomBlank));
+  fm.Image.FRomData.assign(fm.Chip.FRomSize, std::to_string(fm.Chip.FRomBlank));
   rig.Program();
   EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete."});
   const TSimChip chip = rig.Chip();
-  EXPECT_EQ(chip.Config[0], fm.FFuse[1]);
+  EXPECT_EQ(chip.Config[0], fm.Config.FFuse[1]);
   EXPECT_EQ(chip.Id[0], 0x1);
   EXPECT_EQ(chip.Id[3], 0xB);
   EXPECT_FALSE(rig.Sent(Cmd(pcProgramRom)));
@@ -272,7 +274,7 @@ TEST(Program, ShortImageNeverErasesTheFactoryCalibrationWord) {
     ProgramRig rig(name);
     TProjFm& fm = *rig.Fm;
     rig.FillImage();
-    fm.FRomData.resize(0x100);
+    fm.Image.FRomData.resize(0x100);
     fm.PutSelectedChipInSimulatedSocket();
     rig.Board([](TSimBoard& b) { b.Chip.Rom[0] = 0; });
     const uint16_t factory = rig.Chip().Rom.back();
@@ -281,7 +283,7 @@ TEST(Program, ShortImageNeverErasesTheFactoryCalibrationWord) {
     ASSERT_TRUE(rig.Sent(Cmd(pcErase)));
     const TSimChip chip = rig.Chip();
     EXPECT_EQ(chip.Rom.back(), factory);
-    EXPECT_EQ(Decimal(std::vector<uint16_t>(chip.Rom.begin(), chip.Rom.begin() + 0x100)), fm.FRomData);
+    EXPECT_EQ(Decimal(std::vector<uint16_t>(chip.Rom.begin(), chip.Rom.begin() + 0x100)), fm.Image.FRomData);
   }
 }
 
@@ -289,9 +291,9 @@ TEST(Program, FlashChipWithoutRomIsErasedFirstWhenItsEepromIsWritten) {
   // 0x200 bytes: the board reports two 256-byte pieces with "C" while it erases.
   ProgramRig rig(TestChip{"EEONLY", 0, 0x200, 6, kBlank14});
   TProjFm& fm = *rig.Fm;
-  fm.FFlashChip = true;
+  fm.Chip.FFlashChip = true;
   rig.FillImage();
-  fm.FRomData.clear();
+  fm.Image.FRomData.clear();
   fm.PutSelectedChipInSimulatedSocket();
   rig.Board([](TSimBoard& b) { b.Chip.Eeprom[0x1FF] = 0; });
   rig.H.View.Answers = {mrYes};
@@ -300,7 +302,7 @@ TEST(Program, FlashChipWithoutRomIsErasedFirstWhenItsEepromIsWritten) {
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[1], "Programming complete.");
   EXPECT_TRUE(rig.Sent(Cmd(pcErase)));
-  EXPECT_EQ(Decimal(rig.Chip().Eeprom), fm.FEepromData);
+  EXPECT_EQ(Decimal(rig.Chip().Eeprom), fm.Image.FEepromData);
 }
 
 TEST(Program, VerifyFromTheFileAgreesWithTheCalibrationWordProgrammingPlaced) {
@@ -322,15 +324,15 @@ TEST(Program, VerifyFromTheFileAgreesWithTheCalibrationWordProgrammingPlaced) {
     SCOPED_TRACE(std::to_string(c.style) + " " + c.last + " " + c.result);
     ProgramRig rig("12F508");
     TProjFm& fm = *rig.Fm;
-    fm.FCalInsertStyle = c.style;
+    fm.Config.FCalInsertStyle = c.style;
     rig.FillImage();
-    fm.FRomData.back() = c.last;
-    const TStringList file = fm.FRomData;
+    fm.Image.FRomData.back() = c.last;
+    const TStringList file = fm.Image.FRomData;
     rig.Program();
     ASSERT_EQ(rig.H.View.Texts().back(), "Programming complete.");
     // A new session loads the file as the user's tools made it.
-    fm.FRomData = file;
-    fm.FCalInsertStyle = c.verifyStyle;
+    fm.Image.FRomData = file;
+    fm.Config.FCalInsertStyle = c.verifyStyle;
     rig.H.View.Messages.clear();
     fm.VerfButtClick();
     rig.Settle();
@@ -361,8 +363,8 @@ TEST(ProgramCommand, QuestionsComeInOrderAndStopBeforeAnythingIsSent) {
     ProgramRig rig("16F84A");
     TProjFm& fm = *rig.Fm;
     rig.FillImage();
-    fm.FCpWarn = c.cpWarn;
-    if (c.fusesErased) fm.FFuse[1] = fm.FFuseBlank[1];
+    fm.Chip.FCpWarn = c.cpWarn;
+    if (c.fusesErased) fm.Config.FFuse[1] = fm.Chip.FFuseBlank[1];
     rig.H.View.Answers = c.answers;
     const size_t before = rig.Commands().size();
     rig.Program();
@@ -375,8 +377,8 @@ TEST(ProgramCommand, FuseQuestionYesOpensTheFuseEditorBeforeTheOscalCheck) {
   ProgramRig rig("12F629");
   TProjFm& fm = *rig.Fm;
   rig.FillImage();
-  fm.FFuse[1] = fm.FFuseBlank[1];
-  fm.FRomData.back() = "16383";  // not a RETLW: the OSCAL question follows
+  fm.Config.FFuse[1] = fm.Chip.FFuseBlank[1];
+  fm.Image.FRomData.back() = "16383";  // not a RETLW: the OSCAL question follows
   fm.Ctl.AutoUpdateFiles1.Checked = false;
   rig.H.View.OnShowModal = [](TForm&) { return mrOk; };
   rig.H.View.Answers = {mrYes, mrCancel};
@@ -396,7 +398,7 @@ TEST(ProgramCommand, CancelInTheFuseEditorStopsProgramming) {
     ProgramRig rig("16F84A");
     TProjFm& fm = *rig.Fm;
     rig.FillImage();
-    fm.FFuse[1] = fm.FFuseBlank[1];
+    fm.Config.FFuse[1] = fm.Chip.FFuseBlank[1];
     fm.FQuitWhenDone = commandLine;
     fm.Ctl.AutoUpdateFiles1.Checked = false;
     const TSimChip before = rig.Chip();
@@ -421,15 +423,15 @@ TEST(ProgramCommand, AutoUpdateAsksBeforeReloadingOverEdits) {
   TProjFm& fm = *rig.Fm;
   const std::string hex = rig.H.Dir.WriteLines("A.HEX", {":020000002A00D4", ":02400E00F13F80", ":00000001FF"});
   ASSERT_TRUE(fm.DoLoadProcedure(false, hex));
-  fm.FHexFiles = {hex};
+  fm.Image.FHexFiles = {hex};
   fm.Ctl.AutoUpdateFiles1.Checked = true;
-  fm.FRomData[0] = "99";
-  fm.FDataChanged = true;
+  fm.Image.FRomData[0] = "99";
+  fm.Image.FDataChanged = true;
   const size_t sent = rig.Commands().size();
   rig.H.View.Answers = {mrCancel};
   rig.Program();
   EXPECT_EQ(rig.H.View.Texts(), TStringList{"Data file has changed. Do you wish to save it?"});
-  EXPECT_EQ(fm.FRomData[0], "99");
+  EXPECT_EQ(fm.Image.FRomData[0], "99");
   EXPECT_EQ(rig.Commands().size(), sent);
 }
 
@@ -463,7 +465,7 @@ TEST(Program, ChipThatIsNotBlankIsErasedOrAskedAbout) {
     TProjFm& fm = *rig.Fm;
     rig.FillImage();
     fm.Ctl.IgnoreBlankCheck1.Checked = c.ignoreBlankCheck;
-    fm.FCpWarn = false;
+    fm.Chip.FCpWarn = false;
     // A chip that went through an earlier run: its first word is written.
     fm.PutSelectedChipInSimulatedSocket();
     rig.Board([](TSimBoard& b) { b.Chip.Rom[0] = 5; });
@@ -482,7 +484,7 @@ TEST(Program, ChipThatIsNotBlankIsErasedOrAskedAbout) {
     EXPECT_EQ(rig.Sent(Cmd(pcProgramRom)), c.programs);
     EXPECT_EQ(fm.FStep, 0);
     if (c.erases) {
-      EXPECT_EQ(Decimal(rig.Chip().Rom), fm.FRomData);
+      EXPECT_EQ(Decimal(rig.Chip().Rom), fm.Image.FRomData);
     }
   }
 }
@@ -505,9 +507,9 @@ TEST(ProgramCommand, ErasedFusesQuestionLooksAtTheWordsTheChipCounts) {
     ProgramRig rig(c.chip);
     TProjFm& fm = *rig.Fm;
     rig.FillImage();
-    fm.FCpWarn = false;
-    fm.FFuse = fm.FFuseBlank;
-    if (c.changedWord != 0) fm.FFuse[c.changedWord] ^= 0x0001;
+    fm.Chip.FCpWarn = false;
+    fm.Config.FFuse = fm.Chip.FFuseBlank;
+    if (c.changedWord != 0) fm.Config.FFuse[c.changedWord] ^= 0x0001;
     rig.H.View.Answers = {mrCancel};
     rig.Program();
     const TStringList texts = rig.H.View.Texts();
@@ -528,7 +530,7 @@ TEST(ProgramCommand, AutoUpdateProgramsTheFileAsItIsNow) {
   TProjFm& fm = *rig.Fm;
   const std::string file = rig.H.Dir.Write("FW.HEX", record(0x2805));
   ASSERT_TRUE(fm.DoLoadProcedure(false, file));
-  fm.FHexFiles = {file};
+  fm.Image.FHexFiles = {file};
   fm.Ctl.AutoUpdateFiles1.Checked = true;
   // The build wrote the file again after it was loaded.
   rig.H.Dir.Write("FW.HEX", record(0x2806));
@@ -542,20 +544,20 @@ TEST(Program, AllBlankRomImageProgramsOnlyEepromIdAndConfiguration) {
   ProgramRig rig("16F84A");
   TProjFm& fm = *rig.Fm;
   rig.FillImage();
-  fm.FRomData.assign(fm.FRomSize, std::to_string(fm.FRomBlank));
+  fm.Image.FRomData.assign(fm.Chip.FRomSize, std::to_string(fm.Chip.FRomBlank));
   rig.Program();
   EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete."});
   EXPECT_FALSE(rig.Sent(Cmd(pcProgramRom)));
   const TSimChip chip = rig.Chip();
-  EXPECT_EQ(Decimal(chip.Rom), fm.FRomData);
-  EXPECT_EQ(Decimal(chip.Eeprom), fm.FEepromData);
-  EXPECT_EQ(chip.Config[0], fm.FFuse[1]);
+  EXPECT_EQ(Decimal(chip.Rom), fm.Image.FRomData);
+  EXPECT_EQ(Decimal(chip.Eeprom), fm.Image.FEepromData);
+  EXPECT_EQ(chip.Config[0], fm.Config.FFuse[1]);
 }
 
 TEST(Program, NoAtTheCalibrationQuestionStopsBeforeAnythingIsWritten) {
   ProgramRig rig("12F675");
   TProjFm& fm = *rig.Fm;
-  fm.FCalInsertStyle = 0;
+  fm.Config.FCalInsertStyle = 0;
   rig.FillImage();  // its calibration word differs from the chip's
   fm.PutSelectedChipInSimulatedSocket();
   const TSimChip before = rig.Chip();
@@ -614,7 +616,7 @@ TEST(Program, StuckWordGivesTheRomError) {
     ProgramRig rig("16F84A");
     TProjFm& fm = *rig.Fm;
     rig.FillImage();
-    fm.FRomData.resize(c.image);
+    fm.Image.FRomData.resize(c.image);
     fm.Ctl.IgnoreBlankCheck1.Checked = true;
     rig.Board([&](TSimBoard& b) {
       b.Faults.StuckAddress = c.address;
@@ -805,7 +807,7 @@ TEST(CommandLine, AFileWithoutDataStillLoadsAsABlankImageInTheWindow) {
     const std::string file = rig.H.Dir.Write("FW.HEX", text);
     fm.ResetCodeMemory(true, true);
     EXPECT_TRUE(fm.DoLoadProcedure(false, file));
-    EXPECT_EQ(fm.FRomData, TStringList(0x400, "16383"));
+    EXPECT_EQ(fm.Image.FRomData, TStringList(0x400, "16383"));
     EXPECT_TRUE(rig.H.View.Messages.empty());
   }
 }
@@ -824,13 +826,13 @@ TEST(SimulatedPort, TheSocketHoldsTheSelectedChip) {
   settle();
   for (const char* name : {"16F84A", "18F452", "12F675"}) {
     SCOPED_TRACE(name);
-    fm.FDataChanged = false;
+    fm.Image.FDataChanged = false;
     fm.Ctl.ChipSelect.ItemIndex = fm.FindChipCBText(name);
     fm.ChipSelectChange();
     fm.ReadButtClick();
     settle();
     EXPECT_EQ(h.View.Texts(), TStringList{});  // no "Continue anyway?"
-    EXPECT_EQ(fm.FRomData.size(), static_cast<size_t>(fm.FRomSize));
+    EXPECT_EQ(fm.Image.FRomData.size(), static_cast<size_t>(fm.Chip.FRomSize));
     EXPECT_EQ(fm.FStep, 0);
   }
 }

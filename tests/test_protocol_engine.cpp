@@ -206,8 +206,8 @@ TEST(Handshake, ProgrammingVariablesGoOutWithIcspMapping) {
   SimBoardRig rig(1);
   TProjFm& fm = rig.Start();
   rig.Select(k16F84A);
-  fm.FPowerSequence = 4;
-  fm.FProgramDelay = 10;
+  fm.Chip.FPowerSequence = 4;
+  fm.Chip.FProgramDelay = 10;
   fm.Ctl.ICSPMode1.Checked = true;
   fm.ReadButtClick();
   rig.Settle();
@@ -226,7 +226,7 @@ TEST(Handshake, PiInTwoPartsIsAccepted) {
   fm.ReadButtClick();
   rig.Settle();
   EXPECT_TRUE(rig.H.View.Messages.empty());
-  EXPECT_EQ(fm.FRomData.size(), 0x400u);
+  EXPECT_EQ(fm.Image.FRomData.size(), 0x400u);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
 }
 
@@ -264,14 +264,14 @@ TEST(Handshake, ChipIdMismatchAsksAndNoEndsThroughQuit) {
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
   EXPECT_FALSE(rig.Sent(Cmd(pcReadRom)));
   EXPECT_EQ(rig.Commands().back(), Cmd(pcQuit));
-  EXPECT_TRUE(fm.FRomData.empty());
+  EXPECT_TRUE(fm.Image.FRomData.empty());
 
   rig.H.View.Messages.clear();
   rig.H.View.Answers = {mrYes};
   fm.ReadButtClick();
   rig.Settle();
   EXPECT_EQ(rig.H.View.Messages.size(), 1u);
-  EXPECT_EQ(fm.FRomData.size(), 0x400u);
+  EXPECT_EQ(fm.Image.FRomData.size(), 0x400u);
 }
 
 TEST(Handshake, OldFirmwareIsAcknowledgedWithP) {
@@ -281,7 +281,7 @@ TEST(Handshake, OldFirmwareIsAcknowledgedWithP) {
   rig.Settle();
   EXPECT_TRUE(rig.H.View.Messages.empty());
   EXPECT_TRUE(rig.Sent("P"));
-  EXPECT_EQ(fm.FRomData.size(), 0x400u);
+  EXPECT_EQ(fm.Image.FRomData.size(), 0x400u);
 }
 
 TEST(Handshake, BoardTypeMismatchEndsThroughQuit) {
@@ -338,7 +338,7 @@ TEST(DataError, CommandLineModeEndsAtIdleWhenTheCloseIsRefused) {
   rig.Board([](TSimBoard& b) { b.Faults.Replies[std::string(1, pcBoardType)] = "\x09"; });
   fm.FQuitWhenDone = true;
   fm.ReadButtClick();
-  fm.FDataChanged = true;
+  fm.Image.FDataChanged = true;
   rig.H.View.Answers = {mrCancel};
   rig.Settle();
   EXPECT_EQ(rig.H.View.Texts(), (std::vector<std::string>{"Data file has changed. Do you wish to save it?",
@@ -449,7 +449,7 @@ TEST(Watchdog, UnsupportedRequestIsReportedFromTheProbeAnswer) {
   fm.ReadButtClick();
   rig.Settle();
   EXPECT_EQ(rig.H.View.Messages.size(), 1u);
-  EXPECT_EQ(fm.FRomData.size(), 0x400u);
+  EXPECT_EQ(fm.Image.FRomData.size(), 0x400u);
 }
 
 TEST(Watchdog, AnUnsupportedRequestInCommandLineModeCloses) {
@@ -553,7 +553,7 @@ TEST(BoardMatching, AStrayByteAtIdleSpoilsNothing) {
   fm.ReadButtClick();
   rig.Settle();
   EXPECT_TRUE(rig.H.View.Messages.empty());
-  EXPECT_EQ(fm.FRomData.size(), 0x400u);
+  EXPECT_EQ(fm.Image.FRomData.size(), 0x400u);
 }
 
 TEST(Reset, StartsFromACleanLine) {
@@ -595,7 +595,7 @@ TEST(ReplyRules, AnUnexpectedFirstByteIsADataError) {
     EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."})
         << int(command);
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
-    EXPECT_TRUE(fm.FRomData.empty());
+    EXPECT_TRUE(fm.Image.FRomData.empty());
   }
 }
 
@@ -693,9 +693,9 @@ TEST(DataError, TheEngineIsIdleWhileTheMessageIsUpAndTheResetFollowsIt) {
 TEST(Watchdog, AFailedResetInCommandLineModeEndsTheRunEvenWhenTheCloseIsRefused) {
   SimBoardRig rig(1);
   TProjFm& fm = StartWith16F84A(rig);
-  fm.FRomData.assign(0x400, "0");
+  fm.Image.FRomData.assign(0x400, "0");
   fm.FQuitWhenDone = true;
-  fm.FDataChanged = true;
+  fm.Image.FDataChanged = true;
   rig.Board([](TSimBoard& b) { b.Faults.Silent = true; });
   rig.H.View.Answers = {mrOk, mrCancel};
   fm.Reset1Click();
@@ -773,8 +773,8 @@ TEST(Flood, EndsEveryStepThatCanNeverTakeWhatArrives) {
       {"ROM requests beyond the announced count", "Y",
        [](SimBoardRig& rig) {
          NoReplyTo(rig, pcProgramRom);
-         rig.Fm->FRomData = {"1", "2", "3"};
-         rig.Fm->FFuse[1] = 0x3FF1;
+         rig.Fm->Image.FRomData = {"1", "2", "3"};
+         rig.Fm->Config.FFuse[1] = 0x3FF1;
          rig.Fm->ProgButtClick();
          GoSilent(rig);
        },
@@ -782,8 +782,8 @@ TEST(Flood, EndsEveryStepThatCanNeverTakeWhatArrives) {
       {"EEPROM requests beyond the announced count", "Y",
        [](SimBoardRig& rig) {
          NoReplyTo(rig, pcProgramEeprom);
-         rig.Fm->FEepromData = {"1", "2"};
-         rig.Fm->FFuse[1] = 0x3FF1;
+         rig.Fm->Image.FEepromData = {"1", "2"};
+         rig.Fm->Config.FFuse[1] = 0x3FF1;
          rig.Fm->ProgButtClick();
          GoSilent(rig);
        },
@@ -798,8 +798,8 @@ TEST(Flood, EndsEveryStepThatCanNeverTakeWhatArrives) {
       {"erase progress beyond the EEPROM", "C",
        [](SimBoardRig& rig) {
          NoReplyTo(rig, pcErase);
-         rig.Fm->FRomSize = 0;
-         rig.Fm->FFlashChip = true;
+         rig.Fm->Chip.FRomSize = 0;
+         rig.Fm->Chip.FFlashChip = true;
          ChooseErase(rig);
          rig.Fm->BlankButtClick();
        },
@@ -851,8 +851,8 @@ TEST(Flood, ANotificationTakesNoMoreThanTheBound) {
 TEST(SplitReplies, ARomWriteFailureInPiecesIsReportedWhole) {
   SimBoardRig rig(1);
   TProjFm& fm = StartWith16F84A(rig);
-  fm.FRomData = {"1", "2", "3"};
-  fm.FFuse[1] = 0x3FF1;
+  fm.Image.FRomData = {"1", "2", "3"};
+  fm.Config.FFuse[1] = 0x3FF1;
   NoReplyTo(rig, pcProgramRom);
   fm.ProgButtClick();
   rig.Settle();
@@ -870,9 +870,9 @@ TEST(SplitReplies, EraseProgressTogetherWithTheVerdict) {
   SimBoardRig rig(1);
   TProjFm& fm = StartWith16F84A(rig);
   NoReplyTo(rig, pcErase);
-  fm.FRomSize = 0;
-  fm.FEepromSize = 0x200;
-  fm.FFlashChip = true;
+  fm.Chip.FRomSize = 0;
+  fm.Chip.FEepromSize = 0x200;
+  fm.Chip.FFlashChip = true;
   ChooseErase(rig);
   fm.BlankButtClick();
   rig.Settle();

@@ -46,7 +46,8 @@ struct ReadRig : SimBoardRig {
     Fill(0xFFFF);
   }
   void Fill(int chipIdWord) {
-    TestChip shape{Fm->Ctl.ChipSelect.Text(), Fm->FRomSize, Fm->FEepromSize, Fm->FCoreType, Fm->FRomBlank};
+    TestChip shape{Fm->Ctl.ChipSelect.Text(), Fm->Chip.FRomSize, Fm->Chip.FEepromSize, Fm->Chip.FCoreType,
+                   Fm->Chip.FRomBlank};
     Board([&](TSimBoard& b) { FillChip(b, shape, chipIdWord); });
   }
   void Read() {
@@ -59,7 +60,7 @@ struct ReadRig : SimBoardRig {
   // The user presses Cancel once the first words are in.
   void CancelOnceReading() {
     AfterEachNotification([this, pressed = false]() mutable {
-      if (Fm->FRomData.empty() || pressed) return;
+      if (Fm->Image.FRomData.empty() || pressed) return;
       Fm->CanButtClick();
       pressed = true;
     });
@@ -67,8 +68,8 @@ struct ReadRig : SimBoardRig {
   // The image holds the chip's ROM and EEPROM.
   void ExpectImageIsChip() {
     const TSimChip chip = Chip();
-    EXPECT_EQ(Fm->FRomData, Decimal(chip.Rom));
-    EXPECT_EQ(Fm->FEepromData, Decimal(chip.Eeprom));
+    EXPECT_EQ(Fm->Image.FRomData, Decimal(chip.Rom));
+    EXPECT_EQ(Fm->Image.FEepromData, Decimal(chip.Eeprom));
   }
 };
 
@@ -81,10 +82,10 @@ TEST(Read, FourteenBitChipWithEeprom) {
   EXPECT_TRUE(rig.H.View.Messages.empty());
   rig.ExpectImageIsChip();
   EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "12AB");
-  EXPECT_EQ(fm.FFuse[1], 0x3F31);
-  EXPECT_EQ(fm.FFuse[2], 0x1F02);
-  EXPECT_EQ(fm.FFuse[3], 0x0303);
-  EXPECT_TRUE(fm.FDataChanged);
+  EXPECT_EQ(fm.Config.FFuse[1], 0x3F31);
+  EXPECT_EQ(fm.Config.FFuse[2], 0x1F02);
+  EXPECT_EQ(fm.Config.FFuse[3], 0x0303);
+  EXPECT_TRUE(fm.Image.FDataChanged);
   EXPECT_EQ(fm.FStep, 0);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
   EXPECT_FALSE(fm.Timer1.Enabled());
@@ -105,9 +106,9 @@ TEST(Read, TwelveBitChipWithIdAfterRom) {
     rig.Read();
     EXPECT_TRUE(rig.H.View.Messages.empty()) << name;
     rig.ExpectImageIsChip();
-    EXPECT_TRUE(fm.FEepromData.empty());
+    EXPECT_TRUE(fm.Image.FEepromData.empty());
     EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "12AB") << name;
-    EXPECT_EQ(fm.FFuse[1], 0x3F31);
+    EXPECT_EQ(fm.Config.FFuse[1], 0x3F31);
     EXPECT_FALSE(rig.Sent(Cmd(pcReadEeprom)));
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
   }
@@ -118,8 +119,8 @@ TEST(Read, TwelveBitChipWithoutIdAfterRomKeepsTheIdText) {
   TProjFm& fm = *rig.Fm;
   rig.Read();
   EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "FFFF");  // as the image reset left it
-  EXPECT_EQ(fm.FFuse[1], 0x3F31);
-  EXPECT_EQ(fm.FRomData.size(), 0x200u);
+  EXPECT_EQ(fm.Config.FFuse[1], 0x3F31);
+  EXPECT_EQ(fm.Image.FRomData.size(), 0x200u);
 }
 
 TEST(Read, ChipWithoutEepromGoesStraightToTheConfiguration) {
@@ -127,8 +128,8 @@ TEST(Read, ChipWithoutEepromGoesStraightToTheConfiguration) {
   TProjFm& fm = *rig.Fm;
   rig.Read();
   EXPECT_TRUE(rig.H.View.Messages.empty());
-  EXPECT_EQ(fm.FRomData.size(), 0x1000u);
-  EXPECT_TRUE(fm.FEepromData.empty());
+  EXPECT_EQ(fm.Image.FRomData.size(), 0x1000u);
+  EXPECT_TRUE(fm.Image.FEepromData.empty());
   EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "12AB");
   const std::vector<std::string> commands = rig.Commands();
   EXPECT_EQ(std::vector<std::string>(commands.end() - 3, commands.end()),
@@ -142,7 +143,7 @@ TEST(Read, SixteenBitChipEchoesAndTakesSevenWordsAndEightIdDigits) {
   EXPECT_TRUE(rig.H.View.Messages.empty());
   rig.ExpectImageIsChip();
   EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "12AB34EF");
-  for (int n = 1; n <= 7; ++n) EXPECT_EQ(fm.FFuse[n], rig.Chip().Config[n - 1]) << n;
+  for (int n = 1; n <= 7; ++n) EXPECT_EQ(fm.Config.FFuse[n], rig.Chip().Config[n - 1]) << n;
   // After the handshake's own pcVoltagesOn, echoes stand in for the voltage commands.
   const std::vector<std::string> commands = rig.Commands();
   const std::string echo = Cmd(pcEcho);
@@ -155,8 +156,8 @@ TEST(Read, SixteenBitChipEchoesAndTakesSevenWordsAndEightIdDigits) {
 TEST(Read, RomSizeNotAMultipleOfEightKeepsTheWholeLastBlock) {
   ReadRig rig({"ODD", 10, 0, 6, 0x3FFF});
   rig.Read();
-  ASSERT_EQ(rig.Fm->FRomData.size(), 16u);
-  EXPECT_EQ(rig.Fm->FRomData[15], "16383");
+  ASSERT_EQ(rig.Fm->Image.FRomData.size(), 16u);
+  EXPECT_EQ(rig.Fm->Image.FRomData[15], "16383");
 }
 
 TEST(Read, ChipWithoutRomStoresOneBlockAndEndsThroughQuit) {
@@ -164,10 +165,10 @@ TEST(Read, ChipWithoutRomStoresOneBlockAndEndsThroughQuit) {
   TProjFm& fm = *rig.Fm;
   rig.Read();
   EXPECT_TRUE(rig.H.View.Messages.empty());
-  EXPECT_EQ(fm.FRomData.size(), 8u);
-  EXPECT_EQ(fm.FEepromData.size(), 0x80u);
+  EXPECT_EQ(fm.Image.FRomData.size(), 8u);
+  EXPECT_EQ(fm.Image.FEepromData.size(), 0x80u);
   EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "FFFF");  // not taken from the chip
-  EXPECT_TRUE(fm.FDataChanged);
+  EXPECT_TRUE(fm.Image.FDataChanged);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
 }
 
@@ -178,8 +179,8 @@ TEST(Read, FortyBytesInOneNotificationStoreTwoBlocksAndKeepEight) {
   size_t words = 0, kept = 0;
   int position = -1, flyPosition = -1;
   rig.AfterEachNotification([&] {
-    if (position >= 0 || fm.FRomData.empty()) return;
-    words = fm.FRomData.size();
+    if (position >= 0 || fm.Image.FRomData.empty()) return;
+    words = fm.Image.FRomData.size();
     kept = fm.FRxBuffer.size();
     position = fm.Ctl.ProgressBar1.Position;
     flyPosition = fm.FlyForm.ProgressBar1.Position;
@@ -199,7 +200,7 @@ TEST(Read, CancelResetsTheBoardAndKeepsThePartialImage) {
   rig.CancelOnceReading();
   rig.Read();
   // The next piece met the cancellation point before its blocks were stored.
-  EXPECT_EQ(fm.FRomData.size(), 32u);
+  EXPECT_EQ(fm.Image.FRomData.size(), 32u);
   EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000}));
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
   EXPECT_TRUE(rig.H.View.Messages.empty());
@@ -210,8 +211,8 @@ TEST(Read, CancelResetsTheBoardAndKeepsThePartialImage) {
 TEST(Read, AChangedImageIsOfferedForSavingFirst) {
   ReadRig rig("16F84A", 0x0560);
   TProjFm& fm = *rig.Fm;
-  fm.FDataChanged = true;
-  fm.FRomData = {"1"};
+  fm.Image.FDataChanged = true;
+  fm.Image.FRomData = {"1"};
   rig.H.View.Answers = {mrCancel};
   const size_t before = rig.Commands().size();
   fm.ReadButtClick();
@@ -219,11 +220,11 @@ TEST(Read, AChangedImageIsOfferedForSavingFirst) {
   ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Data file has changed.\r\rDo you wish to save it?"});
   EXPECT_EQ(rig.H.View.Messages[0].Buttons, mbYesNoCancel);
   EXPECT_EQ(rig.Commands().size(), before);
-  EXPECT_EQ(fm.FRomData, TStringList{"1"});
+  EXPECT_EQ(fm.Image.FRomData, TStringList{"1"});
 
   rig.H.View.Answers = {mrNo};
   rig.Read();
-  EXPECT_EQ(fm.FRomData.size(), 0x400u);
+  EXPECT_EQ(fm.Image.FRomData.size(), 0x400u);
   // After a read the image counts as changed: the next read asks again.
   rig.H.View.Messages.clear();
   rig.H.View.Answers = {mrNo};
@@ -237,8 +238,8 @@ TEST(Read, WrongReplyKeepsWhatWasRead) {
   rig.Board([](TSimBoard& b) { b.Faults.Replies[std::string(1, pcCycleVoltages)] = "?"; });
   rig.Read();
   EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."});
-  EXPECT_EQ(fm.FRomData.size(), 0x400u);
-  EXPECT_TRUE(fm.FEepromData.empty());
+  EXPECT_EQ(fm.Image.FRomData.size(), 0x400u);
+  EXPECT_TRUE(fm.Image.FEepromData.empty());
 }
 
 // The board's greeting after the cancel's reset comes at once, not after the
@@ -254,6 +255,6 @@ TEST(Read, CancelAtLineSpeedEndsWithTheBoardsGreeting) {
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
   rig.Ticks(20);
   EXPECT_TRUE(rig.H.View.Messages.empty());
-  EXPECT_LT(fm.FRomData.size(), 0x2000u);
+  EXPECT_LT(fm.Image.FRomData.size(), 0x2000u);
   EXPECT_FALSE(fm.Timer1.Enabled());
 }

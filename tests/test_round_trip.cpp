@@ -72,9 +72,9 @@ class RoundTrip : public testing::TestWithParam<TRoundTripCase> {
     Fm->FSimFollowsSelection = true;
     ASSERT_TRUE(Rig.SelectChip(GetParam().Chip));
     // The window's default: the chip's own calibration goes into the image.
-    Fm->FCalInsertStyle = 1;
+    Fm->Config.FCalInsertStyle = 1;
     Fm->PutSelectedChipInSimulatedSocket();
-    if (Fm->FCalWord) FactoryCalibration = Chip().Rom.back();
+    if (Fm->Chip.FCalWord) FactoryCalibration = Chip().Rom.back();
     Rig.H.View.OnSaveFile = [this](TFileDialog& d) {
       d.FileName = Rig.H.Dir.Path + "image.hex";
       return true;
@@ -84,7 +84,7 @@ class RoundTrip : public testing::TestWithParam<TRoundTripCase> {
   TSimChip Chip() {
     return Rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
   }
-  bool Sixteen() const { return IsSixteenBitCore(Fm->FRomBlank); }
+  bool Sixteen() const { return IsSixteenBitCore(Fm->Chip.FRomBlank); }
   int IdDigits() const { return Sixteen() ? 8 : 4; }
 
   // The image of this case, with ID and configuration words that differ
@@ -93,14 +93,16 @@ class RoundTrip : public testing::TestWithParam<TRoundTripCase> {
     TProjFm& fm = *Fm;
     const TImageKind kind = GetParam().Kind;
     fm.ResetCodeMemory(true, true);
-    const int romUsed = kind == TImageKind::Full ? fm.FRomSize : kind == TImageKind::Partial ? 40 : 0;
-    for (int a = 0; a < romUsed && a < fm.FRomSize; ++a) fm.FRomData[a] = CellText((a * 37 + 5) & fm.FRomBlank);
+    const int romUsed = kind == TImageKind::Full ? fm.Chip.FRomSize : kind == TImageKind::Partial ? 40 : 0;
+    for (int a = 0; a < romUsed && a < fm.Chip.FRomSize; ++a)
+      fm.Image.FRomData[a] = CellText((a * 37 + 5) & fm.Chip.FRomBlank);
     // A foreign calibration value: the chip's own replaces it.
-    if (kind == TImageKind::Full && fm.FCalWord)
-      fm.FRomData.back() = CellText(fm.FRomBlank == kBlank12 ? 0x0C20 : 0x3420);
-    const int eepromUsed = kind == TImageKind::Full ? fm.FEepromSize : kind == TImageKind::Partial ? 5 : 0;
-    for (int a = 0; a < eepromUsed && a < fm.FEepromSize; ++a) fm.FEepromData[a] = CellText((a * 7 + 1) & 0xFF);
-    for (int n = 1; n <= 7; ++n) fm.FFuse[n] = fm.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
+    if (kind == TImageKind::Full && fm.Chip.FCalWord)
+      fm.Image.FRomData.back() = CellText(fm.Chip.FRomBlank == kBlank12 ? 0x0C20 : 0x3420);
+    const int eepromUsed = kind == TImageKind::Full ? fm.Chip.FEepromSize : kind == TImageKind::Partial ? 5 : 0;
+    for (int a = 0; a < eepromUsed && a < fm.Chip.FEepromSize; ++a)
+      fm.Image.FEepromData[a] = CellText((a * 7 + 1) & 0xFF);
+    for (int n = 1; n <= 7; ++n) fm.Config.FFuse[n] = fm.Chip.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
     fm.FuseEditFM.IDedit.Text = Sixteen() ? "12AB34EF" : "12AB";
   }
 
@@ -108,12 +110,12 @@ class RoundTrip : public testing::TestWithParam<TRoundTripCase> {
   TExpectedChip FromImage() const {
     const TProjFm& fm = *Fm;
     TExpectedChip e;
-    for (const std::string& cell : fm.FRomData) e.Rom.push_back(CellValue(cell));
-    for (const std::string& cell : fm.FEepromData) e.Eeprom.push_back(CellValue(cell));
-    e.Rom.resize(fm.FRomSize, fm.FRomBlank);
-    e.Eeprom.resize(fm.FEepromSize, 0xFF);
+    for (const std::string& cell : fm.Image.FRomData) e.Rom.push_back(CellValue(cell));
+    for (const std::string& cell : fm.Image.FEepromData) e.Eeprom.push_back(CellValue(cell));
+    e.Rom.resize(fm.Chip.FRomSize, fm.Chip.FRomBlank);
+    e.Eeprom.resize(fm.Chip.FEepromSize, 0xFF);
     e.Id = fm.FuseEditFM.IDedit.Text;
-    for (int n = 1; n <= fm.FFuseCount && n <= 7; ++n) e.Config.push_back(fm.FFuse[n]);
+    for (int n = 1; n <= fm.Chip.FFuseCount && n <= 7; ++n) e.Config.push_back(fm.Config.FFuse[n]);
     return e;
   }
 
@@ -121,12 +123,12 @@ class RoundTrip : public testing::TestWithParam<TRoundTripCase> {
   TExpectedChip Erased(const TExpectedChip& before) const {
     const TProjFm& fm = *Fm;
     TExpectedChip e;
-    e.Rom.assign(fm.FRomSize, fm.FRomBlank);
-    if (fm.FCalWord && !e.Rom.empty()) e.Rom.back() = FactoryCalibration;
-    e.Eeprom.assign(fm.FEepromSize, 0xFF);
+    e.Rom.assign(fm.Chip.FRomSize, fm.Chip.FRomBlank);
+    if (fm.Chip.FCalWord && !e.Rom.empty()) e.Rom.back() = FactoryCalibration;
+    e.Eeprom.assign(fm.Chip.FEepromSize, 0xFF);
     e.Id = std::string(IdDigits(), 'F');
-    for (int n = 1; n <= fm.FFuseCount && n <= 7; ++n) e.Config.push_back(fm.FFuseBlank[n]);
-    if (fm.FBandGap && !e.Config.empty()) e.Config[0] = (e.Config[0] & 0x0FFF) | (before.Config[0] & 0x3000);
+    for (int n = 1; n <= fm.Chip.FFuseCount && n <= 7; ++n) e.Config.push_back(fm.Chip.FFuseBlank[n]);
+    if (fm.Chip.FBandGap && !e.Config.empty()) e.Config[0] = (e.Config[0] & 0x0FFF) | (before.Config[0] & 0x3000);
     return e;
   }
 
@@ -177,14 +179,14 @@ class RoundTrip : public testing::TestWithParam<TRoundTripCase> {
   std::string BlankText(bool romUsed, bool eepromUsed, bool idUsed, bool fuseUsed) const {
     const TProjFm& fm = *Fm;
     std::string t = "Blank Results: \r\r";
-    if (fm.FRomSize != 0) {
+    if (fm.Chip.FRomSize != 0) {
       t += romUsed ? "ROM = Not Erased" : "ROM = Erased";
       // The factory calibration word is always there.
-      if (!romUsed && fm.FCalWord) t += " (except calibration ROM)";
+      if (!romUsed && fm.Chip.FCalWord) t += " (except calibration ROM)";
     }
-    if (fm.FEepromSize != 0) t += std::string("\r") + (eepromUsed ? "EEPROM = Not Erased" : "EEPROM = Erased");
-    if (fm.FRomSize != 0) {
-      if (fm.FRomBlank != kBlank12 || fm.FCoreType == 12)
+    if (fm.Chip.FEepromSize != 0) t += std::string("\r") + (eepromUsed ? "EEPROM = Not Erased" : "EEPROM = Erased");
+    if (fm.Chip.FRomSize != 0) {
+      if (fm.Chip.FRomBlank != kBlank12 || fm.Chip.FCoreType == 12)
         t += std::string("\r") + (idUsed ? "ID = Not Erased" : "ID = Erased");
       t += std::string("\r") + (fuseUsed ? "Fuse = Not Erased" : "Fuse = Erased");
     }
@@ -197,7 +199,7 @@ TEST_P(RoundTrip, ChipEqualsImageAfterEveryStep) {
   BuildImage();
   // The file as the user's tools made it, before programming touched the image.
   fm.SaveButtClick();
-  ASSERT_FALSE(fm.FDataChanged);
+  ASSERT_FALSE(fm.Image.FDataChanged);
 
   // Program.
   TStringList shown = Run([&] { fm.ProgButtClick(); });
@@ -206,7 +208,7 @@ TEST_P(RoundTrip, ChipEqualsImageAfterEveryStep) {
   const TExpectedChip programmed = FromImage();
   ExpectChipIs(programmed, "program");
   if (FactoryCalibration >= 0) {
-    EXPECT_EQ(CellValue(fm.FRomData.back()), FactoryCalibration) << "the image takes the chip's calibration";
+    EXPECT_EQ(CellValue(fm.Image.FRomData.back()), FactoryCalibration) << "the image takes the chip's calibration";
   }
 
   // Verify in this session.
@@ -231,13 +233,13 @@ TEST_P(RoundTrip, ChipEqualsImageAfterEveryStep) {
   }
 
   // Read into a new image (not saving the old one).
-  const bool asked = fm.FDataChanged;
+  const bool asked = fm.Image.FDataChanged;
   if (asked) Rig.H.View.Answers = {mrNo};
   shown = Run([&] { fm.ReadButtClick(); });
   EXPECT_EQ(shown.size(), asked ? 1u : 0u) << shown.back();
   TExpectedChip read = FromImage();
   // The read fills in what each core family reads back.
-  if (fm.FRomBlank == kBlank12 && !fm.FIdAfterRom && fm.FCoreType != 12) read.Id = programmed.Id;
+  if (fm.Chip.FRomBlank == kBlank12 && !fm.Chip.FIdAfterRom && fm.Chip.FCoreType != 12) read.Id = programmed.Id;
   EXPECT_EQ(read.Rom, programmed.Rom);
   EXPECT_EQ(read.Eeprom, programmed.Eeprom);
   EXPECT_EQ(read.Id, programmed.Id);
@@ -246,13 +248,13 @@ TEST_P(RoundTrip, ChipEqualsImageAfterEveryStep) {
 
   // Blank check of the programmed chip.
   const bool romUsed = GetParam().Kind != TImageKind::ConfigOnly;
-  const bool eepromUsed = romUsed && fm.FEepromSize != 0;
-  if (fm.FRomSize != 0 || fm.FEepromSize != 0) {
+  const bool eepromUsed = romUsed && fm.Chip.FEepromSize != 0;
+  if (fm.Chip.FRomSize != 0 || fm.Chip.FEepromSize != 0) {
     SCOPED_TRACE("blank check, programmed");
-    BlankCheck(BlankText(romUsed && fm.FRomSize != 0, eepromUsed, true, true));
+    BlankCheck(BlankText(romUsed && fm.Chip.FRomSize != 0, eepromUsed, true, true));
   }
   ExpectChipIs(programmed, "blank check");
-  if (!fm.FFlashChip) return;
+  if (!fm.Chip.FFlashChip) return;
 
   // Erase, then the chip is blank again.
   Rig.H.View.OnShowModal = [this](TForm&) {

@@ -48,7 +48,7 @@ struct ShellApp : AppHarness {
     Choose(path);
     fm->Merge1Click();
   }
-  int Word0() const { return fm->FRomData.empty() ? -1 : std::stoi(fm->FRomData[0]); }
+  int Word0() const { return fm->Image.FRomData.empty() ? -1 : std::stoi(fm->Image.FRomData[0]); }
 };
 
 }  // namespace
@@ -60,35 +60,35 @@ TEST(RecentFiles, OrderAndCaptions) {
   std::string d = app.File("D.HEX", 4), e = app.File("E.HEX", 5), m = app.File("M.HEX");
   for (const std::string& name : {a, b, c, d}) app.Load(name);
   app.Load(e);
-  EXPECT_EQ(fm.FRecentFiles, (Entries{e, d, c, b}));
+  EXPECT_EQ(fm.Settings.FRecentFiles, (Entries{e, d, c, b}));
   EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, " E.HEX");
   EXPECT_EQ(fm.Ctl.RecentFile1[3].Caption, " B.HEX");
-  EXPECT_EQ(fm.FHexDir, app.Dir.Path);
+  EXPECT_EQ(fm.Settings.FHexDir, app.Dir.Path);
 
   // A file loaded again moves up; it is not listed twice.
   app.Load(c);
-  EXPECT_EQ(fm.FRecentFiles, (Entries{c, e, d, b}));
+  EXPECT_EQ(fm.Settings.FRecentFiles, (Entries{c, e, d, b}));
 
   // A merged file joins the set in entry 1.
   app.Merge(m);
-  EXPECT_EQ(fm.FRecentFiles[0], c + "+" + m);
+  EXPECT_EQ(fm.Settings.FRecentFiles[0], c + "+" + m);
   EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, " C.HEX M.HEX");
 
   // Opening entry 3 moves it to the top, the entries above it move down.
   fm.RecentFileClick(2);
-  EXPECT_EQ(fm.FRecentFiles, (Entries{d, c + "+" + m, e, b}));
-  EXPECT_EQ(fm.FHexFiles, TStringList{d});
+  EXPECT_EQ(fm.Settings.FRecentFiles, (Entries{d, c + "+" + m, e, b}));
+  EXPECT_EQ(fm.Image.FHexFiles, TStringList{d});
   EXPECT_EQ(app.Word0(), 4);
   // And a merged set reloads as a set.
   fm.RecentFileClick(1);
-  EXPECT_EQ(fm.FHexFiles, (TStringList{c, m}));
+  EXPECT_EQ(fm.Image.FHexFiles, (TStringList{c, m}));
   EXPECT_EQ(app.Word0(), 3);
   EXPECT_TRUE(app.View.Messages.empty());
 
   // A long name is cut in the menu, not in the entry.
   std::string longName = app.File(std::string(90, 'L') + ".HEX");
   app.Load(longName);
-  EXPECT_EQ(fm.FRecentFiles[0], longName);
+  EXPECT_EQ(fm.Settings.FRecentFiles[0], longName);
   EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, (" " + std::string(90, 'L')).substr(0, 80));
 }
 
@@ -102,7 +102,7 @@ TEST(RecentFiles, NoEntryTwiceAndNoBlankRow) {
     app.Load(a);
     app.Merge(b);
   }
-  EXPECT_EQ(fm.FRecentFiles, (Entries{a + "+" + b, "?", "?", "?"}));
+  EXPECT_EQ(fm.Settings.FRecentFiles, (Entries{a + "+" + b, "?", "?", "?"}));
   EXPECT_TRUE(fm.Ctl.RecentFile1[0].Visible);
   EXPECT_FALSE(fm.Ctl.RecentFile1[1].Visible);
 }
@@ -115,20 +115,20 @@ TEST(RecentFiles, MergeIntoACommandLineFileMakesItsOwnEntry) {
   std::string m = files.WriteLines("M.HEX", OneWord(2));
   for (const std::string& recent1 : {std::string("?"), a}) {
     ShellApp app(true, {x, "16F84A"}, recent1);
-    ASSERT_EQ(app.fm->FHexFiles, TStringList{x});
+    ASSERT_EQ(app.fm->Image.FHexFiles, TStringList{x});
     app.Merge(m);
-    EXPECT_EQ(app.fm->FRecentFiles[0], x + "+" + m);
-    EXPECT_EQ(app.fm->FRecentFiles[1], recent1);
+    EXPECT_EQ(app.fm->Settings.FRecentFiles[0], x + "+" + m);
+    EXPECT_EQ(app.fm->Settings.FRecentFiles[1], recent1);
   }
 }
 
 TEST(RecentFiles, OpeningAnEntryThatCannotLoad) {
   {
     ShellApp app(false);
-    app.fm->FRecentFiles = {app.File("A.HEX"), "?", "?", "?"};
+    app.fm->Settings.FRecentFiles = {app.File("A.HEX"), "?", "?", "?"};
     app.fm->RecentFileClick(0);
     EXPECT_EQ(app.View.Texts(), TStringList{"Please select a processor"});
-    EXPECT_TRUE(app.fm->FHexFiles.empty());
+    EXPECT_TRUE(app.fm->Image.FHexFiles.empty());
   }
   ShellApp app;
   TProjFm& fm = *app.fm;
@@ -136,14 +136,14 @@ TEST(RecentFiles, OpeningAnEntryThatCannotLoad) {
   app.Load(gone);
   app.Load(a);
   // Cancel at the save question: nothing changes.
-  fm.FDataChanged = true;
+  fm.Image.FDataChanged = true;
   app.View.Answers = {mrCancel};
   fm.RecentFileClick(1);
-  EXPECT_EQ(fm.FRecentFiles, (Entries{a, gone, "?", "?"}));
+  EXPECT_EQ(fm.Settings.FRecentFiles, (Entries{a, gone, "?", "?"}));
   EXPECT_EQ(app.Word0(), 1);
   // An empty place does nothing.
-  fm.FDataChanged = false;
-  fm.FRomData[0] = "9";
+  fm.Image.FDataChanged = false;
+  fm.Image.FRomData[0] = "9";
   app.View.Messages.clear();
   fm.RecentFileClick(3);
   EXPECT_EQ(app.Word0(), 9);
@@ -152,8 +152,8 @@ TEST(RecentFiles, OpeningAnEntryThatCannotLoad) {
   fs::remove(gone);
   fm.RecentFileClick(1);
   EXPECT_EQ(app.View.Texts(), TStringList{"File not found\r\r" + gone});
-  EXPECT_EQ(fm.FRecentFiles[0], gone);
-  EXPECT_TRUE(fm.FRomData.empty());
+  EXPECT_EQ(fm.Settings.FRecentFiles[0], gone);
+  EXPECT_TRUE(fm.Image.FRomData.empty());
 }
 
 // Saving at the question enters the saved file first; the entry opened is
@@ -164,7 +164,7 @@ TEST(RecentFiles, OpeningAnEntryAfterSavingAtTheQuestion) {
   std::string a = app.File("A.HEX", 1), b = app.File("B.HEX", 2), saved = app.Dir.Path + "S.HEX";
   app.Load(a);
   app.Load(b);
-  fm.FDataChanged = true;
+  fm.Image.FDataChanged = true;
   app.View.Answers = {mrYes};
   app.View.OnSaveFile = [saved](TFileDialog& d) {
     d.FileName = saved;
@@ -172,9 +172,9 @@ TEST(RecentFiles, OpeningAnEntryAfterSavingAtTheQuestion) {
   };
   fm.RecentFileClick(1);
   EXPECT_TRUE(fs::exists(saved));
-  EXPECT_EQ(fm.FHexFiles, TStringList{a});
+  EXPECT_EQ(fm.Image.FHexFiles, TStringList{a});
   EXPECT_EQ(app.Word0(), 1);
-  EXPECT_EQ(fm.FRecentFiles, (Entries{a, saved, b, "?"}));
+  EXPECT_EQ(fm.Settings.FRecentFiles, (Entries{a, saved, b, "?"}));
 }
 
 // A name a dialog gives relative to the folder it started in is kept in
@@ -184,15 +184,15 @@ TEST(RecentFiles, DialogNamesAreKeptInFull) {
   TProjFm& fm = *app.fm;
   fs::create_directory(app.Dir.Path + "work");
   app.Dir.WriteLines("work/A.HEX", OneWord(3));
-  fm.FHexDir = app.Dir.Path + "work/";
+  fm.Settings.FHexDir = app.Dir.Path + "work/";
   app.Load("A.HEX");
   app.View.OnSaveFile = [](TFileDialog& d) {
     d.FileName = "B.HEX";
     return true;
   };
-  fm.FDataChanged = true;
+  fm.Image.FDataChanged = true;
   fm.SaveButtClick();
-  EXPECT_EQ(fm.FRecentFiles, (Entries{app.Dir.Path + "work/B.HEX", app.Dir.Path + "work/A.HEX", "?", "?"}));
+  EXPECT_EQ(fm.Settings.FRecentFiles, (Entries{app.Dir.Path + "work/B.HEX", app.Dir.Path + "work/A.HEX", "?", "?"}));
   fm.Refresh1Click();
   EXPECT_EQ(app.Word0(), 3);
   EXPECT_TRUE(app.View.Messages.empty());
@@ -208,7 +208,7 @@ TEST(RefreshAndClear, RefreshReloadsFromDisk) {
   fm.Refresh1Click();
   EXPECT_TRUE(app.View.Messages.empty());  // nothing changed here: nothing to ask
   EXPECT_EQ(app.Word0(), 0x11);
-  EXPECT_EQ(fm.FHexFiles, (TStringList{a, b}));
+  EXPECT_EQ(fm.Image.FHexFiles, (TStringList{a, b}));
 }
 
 // A reload of the file set asks before it throws away an edited image;
@@ -227,18 +227,18 @@ TEST(RefreshAndClear, AReloadAsksBeforeDiscardingEdits) {
     ShellApp app;
     TProjFm& fm = *app.fm;
     app.Load(app.File("A.HEX", 1));
-    fm.FRomData[1] = "9";
-    fm.FDataChanged = true;
+    fm.Image.FRomData[1] = "9";
+    fm.Image.FDataChanged = true;
     app.View.Answers = {mrCancel};
     c.reload(fm);
     EXPECT_EQ(app.View.Texts(), TStringList{"Data file has changed. Do you wish to save it?"});
-    EXPECT_EQ(fm.FRomData[1], "9");
-    EXPECT_TRUE(fm.FDataChanged);
+    EXPECT_EQ(fm.Image.FRomData[1], "9");
+    EXPECT_TRUE(fm.Image.FDataChanged);
     app.View.Answers = {mrNo};
     c.reload(fm);
-    EXPECT_EQ(fm.FRomData[1], "16383");
+    EXPECT_EQ(fm.Image.FRomData[1], "16383");
     EXPECT_EQ(app.Word0(), 1);
-    EXPECT_FALSE(fm.FDataChanged);
+    EXPECT_FALSE(fm.Image.FDataChanged);
   }
 }
 
@@ -257,7 +257,7 @@ TEST(RefreshAndClear, RefreshWithAFileMissingKeepsImageAndNames) {
   EXPECT_EQ(app.View.Messages[0].Text, "File not found\r\r" + b + "\r\rThe data shown is kept.");
   EXPECT_EQ(app.View.Messages[0].Type, mtError);
   EXPECT_EQ(app.Word0(), 1);
-  EXPECT_EQ(fm.FHexFiles, (TStringList{a, b}));
+  EXPECT_EQ(fm.Image.FHexFiles, (TStringList{a, b}));
   EXPECT_EQ(fm.Ctl.Caption, caption);
   // Back on disk, the same command reloads it.
   app.File("B.HEX", 2);
@@ -272,17 +272,17 @@ TEST(RefreshAndClear, ClearAsksThenForgetsImageAndFiles) {
   std::string a = app.File("A.HEX");
   app.Load(a);
   const std::string base = fm.FCaptionBase;
-  fm.FDataChanged = true;
+  fm.Image.FDataChanged = true;
   app.View.Answers = {mrCancel};
   fm.Clear1Click();
   EXPECT_EQ(app.View.Texts(), TStringList{"Data file has changed. Do you wish to save it?"});
   EXPECT_EQ(app.Word0(), 1);
   app.View.Answers = {mrNo};
   fm.Clear1Click();
-  EXPECT_TRUE(fm.FRomData.empty());
-  EXPECT_TRUE(fm.FHexFiles.empty());
+  EXPECT_TRUE(fm.Image.FRomData.empty());
+  EXPECT_TRUE(fm.Image.FHexFiles.empty());
   EXPECT_EQ(fm.Ctl.Caption, base);
-  EXPECT_EQ(fm.FRecentFiles[0], a);
+  EXPECT_EQ(fm.Settings.FRecentFiles[0], a);
 }
 
 TEST(IdePath, AnyProgramCanBeChosen) {
@@ -310,7 +310,7 @@ TEST(IdePath, AnyProgramCanBeChosen) {
     EXPECT_EQ(shown.Title, "Set MPLAB Path");
     EXPECT_EQ(shown.DefaultExt, "");
     EXPECT_TRUE(shown.FileMustExist);
-    EXPECT_EQ(fm.FMplabPath, c.path) << c.chosen;
+    EXPECT_EQ(fm.Settings.FMplabPath, c.path) << c.chosen;
     EXPECT_EQ(fm.Ctl.Path1.Checked, c.ticked) << c.chosen;
     EXPECT_EQ(app.View.Texts(), c.messages) << c.chosen;
   }
@@ -331,7 +331,7 @@ TEST(IdePath, StartLaunchesTheIdeAndSwitchesToTheFlyWindow) {
 
   const std::string tool = app.Dir.Write("ide", "#!/bin/sh\n");
   fs::permissions(tool, fs::perms(0755));
-  fm.FMplabPath = tool;
+  fm.Settings.FMplabPath = tool;
   // A launch the system refuses: nothing is reported, the main window stays.
   app.Platform.ShellOpenResult = false;
   fm.Start1Click();
@@ -364,7 +364,7 @@ TEST(IdePath, StartLaunchesTheFileItCheckedByItsFullName) {
   const std::string tool = app.Dir.Write("ide", "#!/bin/sh\n");
   fs::permissions(tool, fs::perms(0755));
   fs::current_path(app.Dir.Path);
-  fm.FMplabPath = "ide";
+  fm.Settings.FMplabPath = "ide";
   fm.Start1Click();
   fs::current_path(fs::temp_directory_path());
   ASSERT_EQ(app.Platform.Opened.size(), 1u);
@@ -403,17 +403,17 @@ TEST(EepromOverride, TogglesAndReloadsTheFiles) {
   // With no files only the tick changes.
   fm.EepLineModeClick();
   EXPECT_TRUE(fm.Ctl.EepLineMode.Checked);
-  EXPECT_TRUE(fm.FRomData.empty());
+  EXPECT_TRUE(fm.Image.FRomData.empty());
   fm.EepLineModeClick();
   // A file with EEPROM in its INHX32 segment: bytes, or one byte per word.
   app.Load(app.Dir.WriteLines("E.HEX", {":020000040000FA", ":0200000400F00A", Rec("020000000102"), ":00000001FF"}));
-  ASSERT_EQ(fm.FEepromData.size(), 0x40u);
-  EXPECT_EQ(fm.FEepromData[1], "2");
+  ASSERT_EQ(fm.Image.FEepromData.size(), 0x40u);
+  EXPECT_EQ(fm.Image.FEepromData[1], "2");
   fm.EepLineModeClick();
-  EXPECT_EQ(fm.FEepromData[0], "1");
-  EXPECT_EQ(fm.FEepromData[1], "255");
+  EXPECT_EQ(fm.Image.FEepromData[0], "1");
+  EXPECT_EQ(fm.Image.FEepromData[1], "255");
   fm.EepLineModeClick();
   EXPECT_FALSE(fm.Ctl.EepLineMode.Checked);
-  EXPECT_EQ(fm.FEepromData[1], "2");
+  EXPECT_EQ(fm.Image.FEepromData[1], "2");
   EXPECT_TRUE(app.View.Messages.empty());
 }

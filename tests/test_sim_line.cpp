@@ -57,8 +57,8 @@ TEST(SimPort, LineSpeedTakesAtLeastTheWireTime) {
   const long long bytes = rig.Sim->BytesToBoard() + rig.Sim->BytesToHost() - before;
   EXPECT_GT(bytes, 64 * 2 + 16 + 27);
   EXPECT_GE(elapsed, static_cast<double>(bytes) * 10.0 / 19200.0);
-  EXPECT_EQ(fm.FRomData.size(), 64u);
-  EXPECT_EQ(fm.FEepromData.size(), 16u);
+  EXPECT_EQ(fm.Image.FRomData.size(), 64u);
+  EXPECT_EQ(fm.Image.FEepromData.size(), 16u);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
   EXPECT_TRUE(rig.H.View.Messages.empty());
 }

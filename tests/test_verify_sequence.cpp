@@ -25,7 +25,8 @@ struct VerifyRig : SimBoardRig {
     FillAndRead();
   }
   void FillAndRead() {
-    const int romSize = Fm->FRomSize, eepromSize = Fm->FEepromSize, blank = Fm->FRomBlank, chipId = Fm->FChipId;
+    const int romSize = Fm->Chip.FRomSize, eepromSize = Fm->Chip.FEepromSize, blank = Fm->Chip.FRomBlank,
+              chipId = Fm->Chip.FChipId;
     Board([&](TSimBoard& b) {
       b.Chip.Rom.resize(romSize);
       for (int a = 0; a < romSize; ++a) b.Chip.Rom[a] = static_cast<uint16_t>((a * 37 + 5) & blank);
@@ -68,14 +69,14 @@ TEST(Verify, MatchingChipOfEachFamilySaysDataVerified) {
   for (const Case& c : cases) {
     VerifyRig rig(c.chip);
     TProjFm& fm = *rig.Fm;
-    const TStringList rom = fm.FRomData;
+    const TStringList rom = fm.Image.FRomData;
     rig.Verify();
     ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Data verified"}) << c.chip;
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
     EXPECT_EQ(rig.Tail(c.tail.size()), c.tail) << c.chip;
     EXPECT_EQ(fm.FStep, 0);
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
-    EXPECT_EQ(fm.FRomData, rom);
+    EXPECT_EQ(fm.Image.FRomData, rom);
   }
 }
 
@@ -95,22 +96,22 @@ TEST(Verify, FirstDifferingRomWordOrEepromByteIsReported) {
   for (const Case& c : cases) {
     VerifyRig rig(c.chip);
     TProjFm& fm = *rig.Fm;
-    (c.eeprom ? fm.FEepromData : fm.FRomData)[c.address] = std::to_string(c.imageValue);
+    (c.eeprom ? fm.Image.FEepromData : fm.Image.FRomData)[c.address] = std::to_string(c.imageValue);
     rig.Board([&](TSimBoard& b) {
       if (c.eeprom)
         b.Chip.Eeprom[c.address] = static_cast<uint8_t>(c.chipValue);
       else
         b.Chip.Rom[c.address] = static_cast<uint16_t>(c.chipValue);
     });
-    const TStringList rom = fm.FRomData, eeprom = fm.FEepromData;
+    const TStringList rom = fm.Image.FRomData, eeprom = fm.Image.FEepromData;
     rig.Verify();
     ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{c.message});
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
     // The board is switched off and the operation ends through Quit.
     EXPECT_EQ(rig.Tail(2), (std::vector<std::string>{Cmd(pcVoltagesOff), Cmd(pcQuit)}));
     EXPECT_EQ(fm.FStep, 0);
-    EXPECT_EQ(fm.FRomData, rom);
-    EXPECT_EQ(fm.FEepromData, eeprom);
+    EXPECT_EQ(fm.Image.FRomData, rom);
+    EXPECT_EQ(fm.Image.FEepromData, eeprom);
   }
 }
 
@@ -148,7 +149,7 @@ TEST(Verify, EachConfigurationWordIsNamedByItsAddress) {
   for (const Case& c : cases) {
     VerifyRig rig(c.chip);
     TProjFm& fm = *rig.Fm;
-    const int good = fm.FFuse[c.word];
+    const int good = fm.Config.FFuse[c.word];
     const int bad = good ^ 0x0101;
     rig.Board([&](TSimBoard& b) { b.Chip.Config[c.word - 1] = static_cast<uint16_t>(bad); });
     rig.Verify();
@@ -174,8 +175,8 @@ TEST(Verify, EachConfigurationWordIsNamedByItsAddress) {
 TEST(Verify, NothingToVerifySendsNothing) {
   VerifyRig rig("16F84A");
   TProjFm& fm = *rig.Fm;
-  fm.FRomData.clear();
-  fm.FEepromData.clear();
+  fm.Image.FRomData.clear();
+  fm.Image.FEepromData.clear();
   const size_t before = rig.Commands().size();
   rig.Verify();
   EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Nothing to verify"});
@@ -185,7 +186,7 @@ TEST(Verify, NothingToVerifySendsNothing) {
 TEST(Verify, ImageShorterThanTheChipComparesTheMissingWordsAsErased) {
   VerifyRig rig("16F84A");
   TProjFm& fm = *rig.Fm;
-  fm.FRomData.resize(0x100);
+  fm.Image.FRomData.resize(0x100);
   rig.Board([](TSimBoard& b) { std::fill(b.Chip.Rom.begin() + 0x100, b.Chip.Rom.end(), 0x3FFF); });
   rig.Verify();
   EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Data verified"});
@@ -200,7 +201,7 @@ TEST(Verify, CancelAtEitherMemoryResetsTheBoardAndLeavesTheImage) {
     VerifyRig rig("16F84A");
     TProjFm& fm = *rig.Fm;
     rig.Board([](TSimBoard& b) { b.ReadPieceSize = 16; });
-    const TStringList rom = fm.FRomData, eeprom = fm.FEepromData;
+    const TStringList rom = fm.Image.FRomData, eeprom = fm.Image.FEepromData;
     const size_t delaysBefore = rig.H.Platform.Delays.size(), commandsBefore = rig.Commands().size();
     bool pressed = false;
     rig.AfterEachNotification([&] {
@@ -217,8 +218,8 @@ TEST(Verify, CancelAtEitherMemoryResetsTheBoardAndLeavesTheImage) {
     const std::vector<std::string> sent = rig.Tail(rig.Commands().size() - commandsBefore);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), Cmd(pcCycleVoltages)), inEeprom ? 1 : 0);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), Cmd(pcQuit)), 0);
-    EXPECT_EQ(fm.FRomData, rom);
-    EXPECT_EQ(fm.FEepromData, eeprom);
+    EXPECT_EQ(fm.Image.FRomData, rom);
+    EXPECT_EQ(fm.Image.FEepromData, eeprom);
   }
 }
 
@@ -226,14 +227,14 @@ TEST(Verify, WrongReplyIsADataError) {
   for (char command : {pcCycleVoltages, pcVoltagesOff}) {
     VerifyRig rig("16F84A");
     TProjFm& fm = *rig.Fm;
-    const TStringList rom = fm.FRomData;
+    const TStringList rom = fm.Image.FRomData;
     // The handshake's own pcVoltagesOff must still be answered: break it after.
     rig.AfterEachNotification([&] {
       if (fm.FStep == 100) rig.Sim->With([&](TSimBoard& b) { b.Faults.Replies[Cmd(command)] = "?"; });
     });
     rig.Verify();
     EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."});
-    EXPECT_EQ(fm.FRomData, rom);
+    EXPECT_EQ(fm.Image.FRomData, rom);
   }
 }
 
@@ -257,7 +258,7 @@ TEST(Verify, ProgrammingContinuesFromThePassWhenItsFlagsAreSet) {
   // configuration words once the ID has been checked.
   VerifyRig rig("18F452");
   TProjFm& fm = *rig.Fm;
-  for (int n = 1; n <= 7; ++n) fm.FFuse[n] = 0x1100 + n;
+  for (int n = 1; n <= 7; ++n) fm.Config.FFuse[n] = 0x1100 + n;
   bool handedOver = false;
   std::string status;
   rig.AfterEachNotification([&] {
@@ -289,10 +290,12 @@ TEST(Verify, AResultMessageLeftUpLongNeitherProbesNorResetsTheBoard) {
   };
   const Case cases[] = {
       {"16F84A", [](VerifyRig&) {}, "Data verified"},
-      {"16F84A", [](VerifyRig& r) { r.Fm->FRomData[0x10] = "0"; }, "ROM error at 0x0010\r\rGood 0x0000\rBad 0x0255"},
-      {"16F84A", [](VerifyRig& r) { r.Fm->FEepromData[2] = "0"; }, "EEPROM error at 0x0002\r\rGood 0x00\rBad 0xFD"},
+      {"16F84A", [](VerifyRig& r) { r.Fm->Image.FRomData[0x10] = "0"; },
+       "ROM error at 0x0010\r\rGood 0x0000\rBad 0x0255"},
+      {"16F84A", [](VerifyRig& r) { r.Fm->Image.FEepromData[2] = "0"; },
+       "EEPROM error at 0x0002\r\rGood 0x00\rBad 0xFD"},
       {"16F84A", [](VerifyRig& r) { r.Fm->FuseEditFM.IDedit.Text = "12AC"; }, "ID error\r\rGood 12AC\rBad 12AB"},
-      {"16F84A", [](VerifyRig& r) { r.Fm->FFuse[1] = 0x3FFF; }, "Fuse error 0x2007\r\rGood 0x3FFF\rBad 0x3F31"},
+      {"16F84A", [](VerifyRig& r) { r.Fm->Config.FFuse[1] = 0x3FFF; }, "Fuse error 0x2007\r\rGood 0x3FFF\rBad 0x3F31"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -28,7 +28,7 @@ bool TakeCells(const TCodeGrid& grid, TStringList& image, size_t count, Rule rul
 }  // namespace
 
 void TProjFm::EditHEXCode1Click() {
-  if (FRomData.empty() && FEepromData.empty()) {
+  if (Image.FRomData.empty() && Image.FEepromData.empty()) {
     View.MessageDlg("Nothing to edit", mtInformation, mbOK);
     return;
   }
@@ -40,25 +40,26 @@ void TProjFm::EditHEXCode1Click() {
     Ctl.AutoUpdateFiles1.Checked = false;
 
   TEditCodeFm& e = EditCodeFm;
-  e.FRomMax = FRomBlank;
+  e.FRomMax = Chip.FRomBlank;
   // The grids are sized for the chip at every opening, so they always match
   // the image, whichever command filled it.
-  const size_t roms = std::min(FRomData.size(), static_cast<size_t>(std::max(FRomSize, 0)));
-  const size_t eeproms = std::min(FEepromData.size(), static_cast<size_t>(std::max(FEepromSize, 0)));
+  const size_t roms = std::min(Image.FRomData.size(), static_cast<size_t>(std::max(Chip.FRomSize, 0)));
+  const size_t eeproms = std::min(Image.FEepromData.size(), static_cast<size_t>(std::max(Chip.FEepromSize, 0)));
   e.ROMGrid.SetRowCount(static_cast<int>(roms) + 1);
   e.EEPROMGrid.SetRowCount(static_cast<int>(eeproms) + 1);
-  for (size_t i = 0; i < roms; ++i) e.ROMGrid.Cells(1, static_cast<int>(i) + 1) = e.RomCellText(CellValue(FRomData[i]));
+  for (size_t i = 0; i < roms; ++i)
+    e.ROMGrid.Cells(1, static_cast<int>(i) + 1) = e.RomCellText(CellValue(Image.FRomData[i]));
   for (size_t j = 0; j < eeproms; ++j)
-    e.EEPROMGrid.Cells(1, static_cast<int>(j) + 1) = TEditCodeFm::EepromCellText(CellValue(FEepromData[j]));
+    e.EEPROMGrid.Cells(1, static_cast<int>(j) + 1) = TEditCodeFm::EepromCellText(CellValue(Image.FEepromData[j]));
 
   e.ModalResult = mrNone;
   e.FormActivate();
   if (View.ShowModal(e) != mrOk) return;
   const bool romChanged =
-      TakeCells(e.ROMGrid, FRomData, roms, [&e](const std::string& t) { return e.RomCellValue(t); });
-  const bool eepromChanged = TakeCells(e.EEPROMGrid, FEepromData, eeproms, TEditCodeFm::EepromCellValue);
+      TakeCells(e.ROMGrid, Image.FRomData, roms, [&e](const std::string& t) { return e.RomCellValue(t); });
+  const bool eepromChanged = TakeCells(e.EEPROMGrid, Image.FEepromData, eeproms, TEditCodeFm::EepromCellValue);
   // Edits are changes to the image: the save question guards them.
-  if (romChanged || eepromChanged) FDataChanged = true;
+  if (romChanged || eepromChanged) Image.FDataChanged = true;
   CreateCodeData();
   DisplayCodeLines();
 }

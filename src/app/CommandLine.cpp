@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "app/FileUtils.h"
+#include "base/FileUtils.h"
 
 TCommandLine ParseCommandLine(const TStringList& args, const std::function<bool(const std::string&)>& fileExists) {
   TCommandLine cl;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "app/VclTypes.h"
+#include "base/VclTypes.h"
 
 struct TCommandLine {
   std::string HexFile;

@@ -1,7 +1,7 @@
 #include "app/ProDat.h"
 
-#include "app/FileUtils.h"
-#include "app/TextFile.h"
+#include "base/FileUtils.h"
+#include "base/TextFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/VclTypes.h"
+#include "base/VclTypes.h"
 
 struct TProDat {
   int Port = 1;                                                // line 0

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/FileUtils.h"
-#include "app/TextFile.h"
+#include "base/FileUtils.h"
+#include "base/TextFile.h"
 
 namespace {
 

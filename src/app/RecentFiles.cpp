@@ -1,8 +1,8 @@
 // The four recent HEX file sets ("+" joins the files of one set).
 #include <algorithm>
 
-#include "app/FileUtils.h"
 #include "app/TProjFm.h"
+#include "base/FileUtils.h"
 
 namespace {
 
@@ -56,36 +56,37 @@ bool TProjFm::CheckFileNames(const std::string& entry) {
 }
 
 void TProjFm::SetRecentFileNames() {
-  CloseUp(FRecentFiles);
-  for (size_t i = 0; i < FRecentFiles.size(); ++i) {
+  CloseUp(Settings.FRecentFiles);
+  for (size_t i = 0; i < Settings.FRecentFiles.size(); ++i) {
     std::string caption;
-    if (FRecentFiles[i] != "?") {
-      for (const std::string& name : SplitEntry(FRecentFiles[i])) caption += " " + ExtractFileName(name);
+    if (Settings.FRecentFiles[i] != "?") {
+      for (const std::string& name : SplitEntry(Settings.FRecentFiles[i])) caption += " " + ExtractFileName(name);
       if (caption.size() > 80) caption.resize(80);
     }
     Ctl.RecentFile1[i].Caption = caption;
     Ctl.RecentFile1[i].Visible = !caption.empty();
   }
-  FHexDir = FRecentFiles[0] == "?" ? std::string() : ExtractFilePath(SplitEntry(FRecentFiles[0]).back());
+  Settings.FHexDir =
+      Settings.FRecentFiles[0] == "?" ? std::string() : ExtractFilePath(SplitEntry(Settings.FRecentFiles[0]).back());
 }
 
 void TProjFm::SetFileNamesListFromFile(const std::string& entry) {
-  FHexFiles.clear();
+  Image.FHexFiles.clear();
   if (entry == "?") return;
-  FHexFiles = SplitEntry(entry);
+  Image.FHexFiles = SplitEntry(entry);
 }
 
 void TProjFm::AddToRecentFileNamesMenu(const std::string& FileName, bool Merged) {
-  if (Merged && FHexFiles.size() > 1) {
+  if (Merged && Image.FHexFiles.size() > 1) {
     // The merged set takes the place of the set it grew from; a set that had
     // no entry (a file from the command line) gets one of its own.
-    const std::string grown = JoinEntry(FHexFiles.begin(), FHexFiles.end());
-    if (FRecentFiles[0] == JoinEntry(FHexFiles.begin(), FHexFiles.end() - 1))
-      FRecentFiles[0] = grown;
+    const std::string grown = JoinEntry(Image.FHexFiles.begin(), Image.FHexFiles.end());
+    if (Settings.FRecentFiles[0] == JoinEntry(Image.FHexFiles.begin(), Image.FHexFiles.end() - 1))
+      Settings.FRecentFiles[0] = grown;
     else
-      PutFirst(FRecentFiles, grown);
+      PutFirst(Settings.FRecentFiles, grown);
   } else {
-    PutFirst(FRecentFiles, FileName);
+    PutFirst(Settings.FRecentFiles, FileName);
   }
   SetRecentFileNames();
 }
@@ -95,13 +96,13 @@ void TProjFm::RecentFileClick(int index) {
   if (!IsChipSelected()) return;
   // A save at the question enters the saved file first and moves the others
   // down: the entry is the one the user picked, not what is at its place now.
-  const std::string entry = FRecentFiles[static_cast<size_t>(index)];
+  const std::string entry = Settings.FRecentFiles[static_cast<size_t>(index)];
   const bool empty = Ctl.RecentFile1[index].Caption.empty();
   if (!FileSaveQuery(true)) return;
   if (empty) return;
-  PutFirst(FRecentFiles, entry);
+  PutFirst(Settings.FRecentFiles, entry);
   SetRecentFileNames();
-  SetFileNamesListFromFile(FRecentFiles[0]);
+  SetFileNamesListFromFile(Settings.FRecentFiles[0]);
   LoadMultipleHexFiles();
 }
 
@@ -109,10 +110,10 @@ void TProjFm::Refresh1Click() { ReloadHexFiles(); }
 
 bool TProjFm::ReloadHexFiles() {
   if (Ctl.ChipSelect.ItemIndex == -1) return false;
-  if (FHexFiles.empty()) return true;
+  if (Image.FHexFiles.empty()) return true;
   // A file gone in the middle of a rebuild must not take the image, and the
   // names to reload it by, with it.
-  for (const std::string& name : FHexFiles)
+  for (const std::string& name : Image.FHexFiles)
     if (!FileExists(name)) {
       View.MessageDlg("File not found\r\r" + name + "\r\rThe data shown is kept.", mtError, mbOK, NotAFileReason(name));
       return false;

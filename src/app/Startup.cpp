@@ -2,16 +2,16 @@
 // window exists.
 #include "app/CommandLine.h"
 #include "app/CommandLineRun.h"
-#include "app/FileUtils.h"
 #include "app/ProDat.h"
 #include "app/TProjFm.h"
-#include "app/TextFile.h"
+#include "base/FileUtils.h"
+#include "base/TextFile.h"
 #include "image/HexReader.h"
 
 bool TProjFm::ExecuteStartupProcedures() {
   // 1. Working values.
-  FHexFiles.clear();
-  FRecentFiles = {"?", "?", "?", "?"};
+  Image.FHexFiles.clear();
+  Settings.FRecentFiles = {"?", "?", "?", "?"};
   int port = 1;
   int savedCount = -1;
   int savedPosition = -1;
@@ -38,17 +38,17 @@ bool TProjFm::ExecuteStartupProcedures() {
       Ctl.Negative1.Checked = !*s.PositivePolarity;
     }
     ignoreBlank = s.IgnoreBlankCheck;
-    FCalInsertStyle = s.CalInsertStyle;
+    Config.FCalInsertStyle = s.CalInsertStyle;
     Ctl.EepLineMode.Checked = s.EepromOverride;
     Ctl.ICSPMode1.Checked = s.IcspMode;
-    FMplabPath = s.MplabPath;
-    Ctl.Path1.Checked = FileExists(FMplabPath);
-    FRecentFiles = s.RecentFiles;
+    Settings.FMplabPath = s.MplabPath;
+    Ctl.Path1.Checked = FileExists(Settings.FMplabPath);
+    Settings.FRecentFiles = s.RecentFiles;
   } else {
     // Missing or unreadable: the defaults, and the sequence goes on.
     Ctl.Positive1.Checked = true;
     Ctl.Negative1.Checked = false;
-    FHexDir = FExeDir;
+    Settings.FHexDir = FExeDir;
   }
 
   // 3. Board model and socket picture.
@@ -88,17 +88,17 @@ bool TProjFm::ExecuteStartupProcedures() {
 
     // 8. Recent entries: drop dead ones, close up empty ones at the top.
     const std::string empty = "?";
-    for (std::string& entry : FRecentFiles)
+    for (std::string& entry : Settings.FRecentFiles)
       if (!CheckFileNames(entry)) entry = empty;
     for (int pass = 0; pass < 4; ++pass) {
-      if (FRecentFiles[0] == empty) {
-        FRecentFiles = {FRecentFiles[1], FRecentFiles[2], FRecentFiles[3], empty};
+      if (Settings.FRecentFiles[0] == empty) {
+        Settings.FRecentFiles = {Settings.FRecentFiles[1], Settings.FRecentFiles[2], Settings.FRecentFiles[3], empty};
       }
     }
     SetRecentFileNames();
 
     // 9. The file set to load.
-    SetFileNamesListFromFile(!commandLineFile.empty() ? commandLineFile : FRecentFiles[0]);
+    SetFileNamesListFromFile(!commandLineFile.empty() ? commandLineFile : Settings.FRecentFiles[0]);
     bool loaded = LoadMultipleHexFiles();
     // A build that failed may leave a HEX file with nothing in it: unattended,
     // that must not program blank chips and call them good.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TForm.h"
+#include "base/TForm.h"
 
 // A string grid of two columns: column 0 the address with the cell's
 // character, column 1 the value. Row 0 holds the headings.

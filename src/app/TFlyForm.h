@@ -1,7 +1,7 @@
 // The small always-on-top window with Program and Verify.
 #pragma once
 
-#include "app/TForm.h"
+#include "base/TForm.h"
 
 class TFlyForm : public TForm {
  public:

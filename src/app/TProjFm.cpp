@@ -1,8 +1,8 @@
 #include "app/TProjFm.h"
 
-#include "app/FileUtils.h"
 #include "app/ProDat.h"
-#include "app/TextFile.h"
+#include "base/FileUtils.h"
+#include "base/TextFile.h"
 
 TProjFm::TProjFm(TView& view, TPlatform& platform, const std::string& exeDir, const TStringList& args)
     : View(view), Platform(platform), FArgs(args), Serial1(platform) {
@@ -26,15 +26,15 @@ TProjFm::~TProjFm() {
 }
 
 void TProjFm::FormCreate() {
-  FHexDir = FExeDir;
+  Settings.FHexDir = FExeDir;
   FStartupPending = true;
   FResetPolarity = true;
-  FCalInsertStyle = 1;
-  FMplabPath = "none";
-  FDataChanged = false;
+  Config.FCalInsertStyle = 1;
+  Settings.FMplabPath = "none";
+  Image.FDataChanged = false;
   FQuitWhenDone = false;
-  FIcspOnly = false;
-  FFastPower = false;
+  Chip.FIcspOnly = false;
+  Chip.FFastPower = false;
   FScrollFocus = false;
   FResetPending = false;
   FRetryPending = false;
@@ -71,11 +71,11 @@ void TProjFm::FormClose() {
   s.BoardType = FBoardType;
   s.PositivePolarity = Ctl.Positive1.Checked;
   s.IgnoreBlankCheck = Ctl.IgnoreBlankCheck1.Checked;
-  s.CalInsertStyle = FCalInsertStyle;
+  s.CalInsertStyle = Config.FCalInsertStyle;
   s.EepromOverride = Ctl.EepLineMode.Checked;
   s.IcspMode = Ctl.ICSPMode1.Checked;
-  s.MplabPath = FMplabPath;
-  s.RecentFiles = FRecentFiles;
+  s.MplabPath = Settings.FMplabPath;
+  s.RecentFiles = Settings.FRecentFiles;
   FWorkList = FormatProDat(s);
   // A settings file that cannot be written is simply not saved; the old one
   // stays whole.
@@ -84,14 +84,14 @@ void TProjFm::FormClose() {
 }
 
 void TProjFm::FormDestroy() {
-  FRomData.clear();
+  Image.FRomData.clear();
   FWorkList.clear();
-  FEepromData.clear();
+  Image.FEepromData.clear();
   FChipInfo.clear();
   FCodeLines.clear();
-  FHexFiles.clear();
-  FRomRecords.clear();
-  FEepromRecords.clear();
+  Image.FHexFiles.clear();
+  Image.FRomRecords.clear();
+  Image.FEepromRecords.clear();
 }
 
 bool TProjFm::Close() {
@@ -122,7 +122,7 @@ bool TProjFm::CloseButtClick() {
 
 void TProjFm::SetCaption() {
   std::string caption = FCaptionBase;
-  for (const std::string& name : FHexFiles) caption += " <" + ExtractFileName(name) + ">";
+  for (const std::string& name : Image.FHexFiles) caption += " <" + ExtractFileName(name) + ">";
   if (caption.size() > 80) caption.resize(80);
   Ctl.Caption = caption;
 }

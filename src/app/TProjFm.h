@@ -11,16 +11,20 @@
 #include <memory>
 #include <string>
 
+#include "app/Settings.h"
 #include "app/TEditCodeFm.h"
 #include "app/TFlyForm.h"
-#include "app/TPlatform.h"
-#include "app/TTimer.h"
-#include "app/TView.h"
-#include "app/VclTypes.h"
+#include "base/TPlatform.h"
+#include "base/TTimer.h"
+#include "base/TView.h"
+#include "base/VclTypes.h"
+#include "chipdb/ChipRecord.h"
 #include "chipdb/TEditFm.h"
+#include "config/ConfigWords.h"
 #include "config/TFuseEditFM.h"
 #include "config/TFuseValFm.h"
 #include "config/TOscCalFm.h"
+#include "image/MemoryImage.h"
 #include "protocol/TDebugFm.h"
 #include "protocol/TEraseFm.h"
 #include "serial/TPortFm.h"
@@ -122,10 +126,8 @@ class TProjFm {
 
   // ---- Shell: start-up, settings and shutdown ----
   std::string FExeDir;
-  std::string FHexDir;
+  TSettings Settings;
   std::string FCaptionBase;
-  std::array<std::string, 4> FRecentFiles{"?", "?", "?", "?"};
-  std::string FMplabPath = "none";
   bool FStartupPending = true;
   bool FQuitWhenDone = false;
   TStringList FWorkList;
@@ -199,28 +201,7 @@ class TProjFm {
 
   // ---- Chip database ----
   TStringList FChipInfo;
-  int FCoreType = 0;
-  int FSocketImage = 0;
-  int FRomSize = 0;
-  int FEepromSize = 0;
-  int FChipId = 0xFFFF;
-  int FRomBlank = 0x3FFF;
-  int FEraseMode = 0;
-  int FProgramFlags = 0;
-  int FProgramDelay = 0;
-  int FPowerSequence = 0;
-  int FFuseCount = 0;
-  int FProgramTries = 0;
-  int FOverProgram = 0;
-  bool FCpWarn = false;
-  bool FCalWord = false;
-  bool FFastPower = false;
-  bool FFlashChip = false;
-  bool FBandGap = false;
-  bool FIcspOnly = false;
-  bool FIdAfterRom = false;
-  std::array<int, 8> FFuseBlank{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};  // [1..7]
-  std::array<int, 36> FListFuse{};                                                                // [0..35]
+  TChipRecord Chip;  // the selected chip
 
   std::string FCheckChipName;  // the record a syntax error names
   int FSelectedChip = -1;      // selector entry of the chip in use, -1 when none
@@ -244,15 +225,7 @@ class TProjFm {
   // ---- end chip database ----
 
   // ---- Memory image and HEX files ----
-  TStringList FRomData;
-  TStringList FEepromData;
-  TStringList FHexFiles;
-  TStringList FRomRecords;
-  TStringList FEepromRecords;
-  std::string FIdText;
-  std::array<int32_t, 8> FFileFuse{};  // [1..7]
-  bool FDataChanged = false;
-  std::string FHexError;
+  TMemoryImage Image;
   TFileDialog OpenDialog1;
   TFileDialog SaveDialog1;
 
@@ -272,8 +245,7 @@ class TProjFm {
   // ---- end memory image ----
 
   // ---- Configuration words and calibration ----
-  std::array<int32_t, 8> FFuse{};  // [1..7]
-  int FCalInsertStyle = 1;
+  TConfigWords Config;
 
   void UpdateFuses16();
   void UpdateFuses1214();
@@ -296,7 +268,7 @@ class TProjFm {
   int OscalWord() const;
   void SetOscalWord(int word);
   // After the blank check of programming: compares the chip's calibration
-  // (and bandgap) with the image's and acts by FCalInsertStyle; false when
+  // (and bandgap) with the image's and acts by Config.FCalInsertStyle; false when
   // the user chose not to go on.
   bool CalibrationCheck();
   // ---- end configuration words ----

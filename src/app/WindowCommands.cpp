@@ -1,7 +1,7 @@
 // The fly window, the IDE launch, help, About and the option toggles.
-#include "app/FileUtils.h"
 #include "app/HelpSections.h"
 #include "app/TProjFm.h"
+#include "base/FileUtils.h"
 
 void TProjFm::FlyWindow1Click() {
   Ctl.MainWindowVisible = false;
@@ -22,7 +22,7 @@ void TProjFm::FlyFormClose() {
 void TProjFm::Start1Click() {
   // The file checked is the file started: a relative name is made full here,
   // or the launcher would look it up on PATH and may start another program.
-  const std::string path = ExpandFileName(FMplabPath);
+  const std::string path = ExpandFileName(Settings.FMplabPath);
   if (!path.empty() && path[0] == '/' && IsExecutableFile(path)) {
     if (Platform.ShellOpen(path)) FlyWindow1Click();
   } else if (!FStartupPending) {
@@ -37,7 +37,7 @@ void TProjFm::Path1Click() {
   dialog.FileMustExist = true;
   if (!View.OpenFileDialog(dialog)) return;
   if (IsExecutableFile(dialog.FileName)) {
-    FMplabPath = ExpandFileName(dialog.FileName);
+    Settings.FMplabPath = ExpandFileName(dialog.FileName);
     Ctl.Path1.Checked = true;
   } else {
     View.MessageDlg("The path for this file is invalid", mtError, mbOK);

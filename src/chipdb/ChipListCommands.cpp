@@ -1,7 +1,7 @@
 // The chip list editor command and the device list.
-#include "app/FileUtils.h"
 #include "app/TProjFm.h"
-#include "app/TextFile.h"
+#include "base/FileUtils.h"
+#include "base/TextFile.h"
 #include "chipdb/ChipRecord.h"
 #include "chipdb/SyntaxCheck.h"
 
@@ -45,7 +45,7 @@ void TProjFm::Edit1Click() {
       // The chip in use stays selected, with its image, while the list still
       // offers it: a flag changed on another chip must not cost the work.
       const std::string chip = RecordName(FChipInfo, FSelectedChip);
-      const TStringList rom = FRomData;
+      const TStringList rom = Image.FRomData;
       Ctl.ChipSelect.Items.clear();
       Ctl.ChipSelect.ItemIndex = -1;
       DrawBlankSocket();
@@ -55,7 +55,7 @@ void TProjFm::Edit1Click() {
       }
       if (const int kept = chip.empty() ? -1 : EntryOfRecord(FChipInfo, chip); kept != -1) {
         Ctl.ChipSelect.ItemIndex = FSelectedChip = kept;
-        FRomData = rom;
+        Image.FRomData = rom;
         DrawTheSocket();
       } else {
         FSelectedChip = -1;

@@ -1,8 +1,8 @@
 // Loading chipinfo.cid: read, check, drop what the board is not offered, fill
 // the chip selector.
-#include "app/FileUtils.h"
 #include "app/TProjFm.h"
-#include "app/TextFile.h"
+#include "base/FileUtils.h"
+#include "base/TextFile.h"
 #include "chipdb/ChipRecord.h"
 #include "chipdb/SyntaxCheck.h"
 
@@ -32,7 +32,7 @@ bool TProjFm::CheckAndLoadChipData() {
     Ctl.ChipSelect.Items.clear();
     Ctl.ChipSelect.ItemIndex = -1;
   }
-  FRomData.clear();
+  Image.FRomData.clear();
   View.Repaint();
   return ok;
 }

@@ -1,6 +1,6 @@
 #include "chipdb/ChipRecord.h"
 
-#include "app/FileUtils.h"
+#include "base/FileUtils.h"
 #include "chipdb/ChipText.h"
 #include "chipdb/SyntaxCheck.h"
 #include "image/HexDigits.h"
@@ -98,35 +98,35 @@ int FindRecordLine(const TStringList& lines, int index) {
 TChipRecord ReadChipRecord(const TStringList& lines, int r) {
   TChipRecord c;
   const size_t at = static_cast<size_t>(r);
-  c.SocketImage = SocketCode(HeaderValue(lines, at + 2));
-  c.EraseMode = DecimalValue(HeaderValue(lines, at + 3));
-  c.FlashChip = YesValue(HeaderValue(lines, at + 4));
+  c.FSocketImage = SocketCode(HeaderValue(lines, at + 2));
+  c.FEraseMode = DecimalValue(HeaderValue(lines, at + 3));
+  c.FFlashChip = YesValue(HeaderValue(lines, at + 4));
   std::string power = HeaderValue(lines, at + 5);
-  c.PowerSequence = PowerSequenceCode(power);
-  c.FastPower = power.find("FAST") != std::string::npos;
-  c.ProgramDelay = DecimalValue(HeaderValue(lines, at + 6));
-  c.ProgramTries = DecimalValue(HeaderValue(lines, at + 7));
-  c.OverProgram = DecimalValue(HeaderValue(lines, at + 8));
-  c.CoreType = CoreTypeCode(HeaderValue(lines, at + 9));
-  c.RomSize = VerifyHEX(HeaderValue(lines, at + 10));
+  c.FPowerSequence = PowerSequenceCode(power);
+  c.FFastPower = power.find("FAST") != std::string::npos;
+  c.FProgramDelay = DecimalValue(HeaderValue(lines, at + 6));
+  c.FProgramTries = DecimalValue(HeaderValue(lines, at + 7));
+  c.FOverProgram = DecimalValue(HeaderValue(lines, at + 8));
+  c.FCoreType = CoreTypeCode(HeaderValue(lines, at + 9));
+  c.FRomSize = VerifyHEX(HeaderValue(lines, at + 10));
   std::string eeprom = HeaderValue(lines, at + 11);
-  c.EepromSize = VerifyHEX(eeprom.size() > 2 ? eeprom.substr(2) : std::string());
+  c.FEepromSize = VerifyHEX(eeprom.size() > 2 ? eeprom.substr(2) : std::string());
 
-  c.FuseBlank.fill(0xFFFF);
+  c.FFuseBlank.fill(0xFFFF);
   std::string blank = HeaderValue(lines, at + 12);
   for (size_t pos = 0; pos < blank.size(); pos += 4) {
-    ++c.FuseCount;
-    if (c.FuseCount <= 7) c.FuseBlank[c.FuseCount] = VerifyHEX(blank.substr(pos, 4));
+    ++c.FFuseCount;
+    if (c.FFuseCount <= 7) c.FFuseBlank[c.FFuseCount] = VerifyHEX(blank.substr(pos, 4));
   }
-  c.CpWarn = YesValue(HeaderValue(lines, at + 13));
-  c.CalWord = YesValue(HeaderValue(lines, at + 14));
-  c.BandGap = YesValue(HeaderValue(lines, at + 15));
-  c.IcspOnly = YesValue(HeaderValue(lines, at + 16));
-  c.ChipId = VerifyHEX(HeaderValue(lines, at + 17));
+  c.FCpWarn = YesValue(HeaderValue(lines, at + 13));
+  c.FCalWord = YesValue(HeaderValue(lines, at + 14));
+  c.FBandGap = YesValue(HeaderValue(lines, at + 15));
+  c.FIcspOnly = YesValue(HeaderValue(lines, at + 16));
+  c.FChipId = VerifyHEX(HeaderValue(lines, at + 17));
 
   for (size_t i = at + kHeaderLines; i < lines.size(); ++i) {
     TListLine list;
-    if (ParseListLine(lines[i], c.FuseCount, list) != TListParse::Ok) break;
+    if (ParseListLine(lines[i], c.FFuseCount, list) != TListParse::Ok) break;
     c.Lists.push_back(list);
   }
   return c;

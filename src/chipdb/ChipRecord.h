@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/VclTypes.h"
+#include "base/VclTypes.h"
 #include "chipdb/ListLine.h"
 
 // Removes the records not offered: INCLUDE=N always; on board types 0 and 5
@@ -19,26 +19,34 @@ TStringList OfferedChipNames(const TStringList& lines);
 // Index of the CHIPNAME line of record number index (from 0), or -1.
 int FindRecordLine(const TStringList& lines, int index);
 
+// The record of one chip. The controller keeps the selected chip's record;
+// the fields after Lists are derived from the name and core type when the
+// chip is selected.
 struct TChipRecord {
-  int SocketImage = 0;
-  int EraseMode = 0;
-  bool FlashChip = false;
-  int PowerSequence = -1;  // -1: no known name
-  bool FastPower = false;
-  int ProgramDelay = 0;
-  int ProgramTries = 0;
-  int OverProgram = 0;
-  int CoreType = 0;
-  int RomSize = 0;
-  int EepromSize = 0;
-  int FuseCount = 0;
-  std::array<int, 8> FuseBlank{};  // [1..7]
-  bool CpWarn = false;
-  bool CalWord = false;
-  bool BandGap = false;
-  bool IcspOnly = false;
-  int ChipId = 0xFFFF;
+  int FSocketImage = 0;
+  int FEraseMode = 0;
+  bool FFlashChip = false;
+  int FPowerSequence = 0;  // ReadChipRecord: -1 for a name it does not know
+  bool FFastPower = false;
+  int FProgramDelay = 0;
+  int FProgramTries = 0;
+  int FOverProgram = 0;
+  int FCoreType = 0;
+  int FRomSize = 0;
+  int FEepromSize = 0;
+  int FFuseCount = 0;
+  std::array<int, 8> FFuseBlank{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};  // [1..7]
+  bool FCpWarn = false;
+  bool FCalWord = false;
+  bool FBandGap = false;
+  bool FIcspOnly = false;
+  int FChipId = 0xFFFF;
   std::vector<TListLine> Lists;
+
+  int FRomBlank = 0x3FFF;
+  int FProgramFlags = 0;
+  bool FIdAfterRom = false;
+  std::array<int, 36> FListFuse{};  // [0..35]: the configuration word each list edits
 };
 
 // Reads the record whose CHIPNAME line is at r of checked lines.

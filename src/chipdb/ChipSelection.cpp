@@ -5,35 +5,25 @@
 #include "config/FuseModel.h"
 
 void TProjFm::ExtractChipInfo() {
-  FFlashChip = false;
+  Chip.FFlashChip = false;
   const int r = FindRecordLine(FChipInfo, Ctl.ChipSelect.ItemIndex);
   if (r < 0) return;
-  const TChipRecord c = ReadChipRecord(FChipInfo, r);
-  FSocketImage = c.SocketImage;
-  FEraseMode = c.EraseMode;
-  FFlashChip = c.FlashChip;
-  if (c.PowerSequence >= 0) FPowerSequence = c.PowerSequence;
-  FFastPower = c.FastPower;
-  FProgramDelay = c.ProgramDelay;
-  FProgramTries = c.ProgramTries;
-  FOverProgram = c.OverProgram;
-  FCoreType = c.CoreType;
-  FRomSize = c.RomSize;
-  FEepromSize = c.EepromSize;
-  FFuseCount = c.FuseCount;
-  FFuseBlank = c.FuseBlank;
-  FCpWarn = c.CpWarn;
-  FCalWord = c.CalWord;
-  FBandGap = c.BandGap;
-  FIcspOnly = c.IcspOnly;
-  FChipId = c.ChipId;
+  TChipRecord c = ReadChipRecord(FChipInfo, r);
+  // A power sequence the record does not name keeps the last one; what the
+  // selection derives is set by SelectTheChip.
+  if (c.FPowerSequence < 0) c.FPowerSequence = Chip.FPowerSequence;
+  c.FRomBlank = Chip.FRomBlank;
+  c.FProgramFlags = Chip.FProgramFlags;
+  c.FIdAfterRom = Chip.FIdAfterRom;
+  c.FListFuse = Chip.FListFuse;
   for (const TListLine& list : c.Lists) {
-    if (list.Number < 0 || list.Number >= static_cast<int>(FListFuse.size())) continue;
-    FListFuse[list.Number] = list.Fuse;
+    if (list.Number < 0 || list.Number >= static_cast<int>(c.FListFuse.size())) continue;
+    c.FListFuse[list.Number] = list.Fuse;
     TStringList items;
     for (const TListOption& option : list.Options) items.push_back(FuseItemText(option.Name, option.Value));
     FuseEditFM.FillSlot(list.Number, list.Label, items);
   }
+  Chip = c;
 }
 
 void TProjFm::SelectTheChip() {
@@ -44,7 +34,7 @@ void TProjFm::SelectTheChip() {
   View.Repaint();
   // 2.
   const std::string name = Ctl.ChipSelect.Text();
-  FIdAfterRom = name == "16F54" || name == "16F57";
+  Chip.FIdAfterRom = name == "16F54" || name == "16F57";
   // 3.
   Ctl.FlyWindow1.Enabled = true;
   Ctl.FuseButt.Enabled = true;
@@ -55,21 +45,21 @@ void TProjFm::SelectTheChip() {
   FuseEditFM.IDedit.Visible = true;
   FuseEditFM.IDLabel.Visible = true;
   // 5.
-  FProgramFlags = 0;
+  Chip.FProgramFlags = 0;
   ExtractChipInfo();
-  if (FCalWord) FProgramFlags |= 0x01;
-  if (FBandGap) FProgramFlags |= 0x02;
-  if (FCoreType == 1) FProgramFlags |= 0x04;
-  if (FFastPower) FProgramFlags |= 0x08;
-  if (name == "16F737" || name == "16F747" || name == "16F767") FProgramFlags |= 0x10;
+  if (Chip.FCalWord) Chip.FProgramFlags |= 0x01;
+  if (Chip.FBandGap) Chip.FProgramFlags |= 0x02;
+  if (Chip.FCoreType == 1) Chip.FProgramFlags |= 0x04;
+  if (Chip.FFastPower) Chip.FProgramFlags |= 0x08;
+  if (name == "16F737" || name == "16F747" || name == "16F767") Chip.FProgramFlags |= 0x10;
   // 6. The core type table.
-  FRomBlank = RomBlankForCore(FCoreType);
-  if (FCoreType <= 2) FuseEditFM.IDedit.MaxLength = 8;
-  if (FCoreType == 4) {
+  Chip.FRomBlank = RomBlankForCore(Chip.FCoreType);
+  if (Chip.FCoreType <= 2) FuseEditFM.IDedit.MaxLength = 8;
+  if (Chip.FCoreType == 4) {
     FuseEditFM.IDedit.Visible = false;
     FuseEditFM.IDLabel.Visible = false;
   }
-  Ctl.OscalButt.Enabled = FCoreType > 2 && FCoreType != 11 && FCalWord;
+  Ctl.OscalButt.Enabled = Chip.FCoreType > 2 && Chip.FCoreType != 11 && Chip.FCalWord;
   // 7.
   Ctl.Oscal1.Enabled = Ctl.OscalButt.Enabled;
   for (TButton* b : {&Ctl.SaveButt, &Ctl.ReadButt, &Ctl.VerfButt}) b->Enabled = true;
@@ -81,7 +71,7 @@ void TProjFm::SelectTheChip() {
   Ctl.ReadDebug.Enabled = debugVector;
   Ctl.WriteDebug.Enabled = debugVector;
   // 10. During start-up ICSP mode comes on silently.
-  if (FIcspOnly && !Ctl.ICSPMode1.Checked) {
+  if (Chip.FIcspOnly && !Ctl.ICSPMode1.Checked) {
     if (!FStartupPending) View.MessageDlg("This chip requires ICSP Mode to be enabled.", mtInformation, mbOK);
     View.Repaint();
     ICSPMode1Click();

@@ -1,6 +1,6 @@
 #include "chipdb/ListLine.h"
 
-#include "app/FileUtils.h"
+#include "base/FileUtils.h"
 #include "chipdb/ChipText.h"
 #include "image/HexDigits.h"
 

@@ -36,7 +36,7 @@ void TProjFm::DrawTheSocket() {
     return;
   }
   Ctl.SocketPicture.clear();  // black
-  const std::string name = SocketPictureName(Ctl.ICSPMode1.Checked, FSocketImage, FBoardType);
+  const std::string name = SocketPictureName(Ctl.ICSPMode1.Checked, Chip.FSocketImage, FBoardType);
   if (!name.empty()) PasteThePicture(name);
 }
 

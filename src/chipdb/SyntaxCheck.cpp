@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/FileUtils.h"
+#include "base/FileUtils.h"
 #include "chipdb/ChipText.h"
 #include "chipdb/ListLine.h"
 #include "image/HexDigits.h"

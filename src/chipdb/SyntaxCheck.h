@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/VclTypes.h"
+#include "base/VclTypes.h"
 
 constexpr int kHeaderLines = 18;
 constexpr int kMaxListLines = 34;

@@ -1,6 +1,6 @@
 #include "chipdb/TEditFm.h"
 
-#include "app/FileUtils.h"
+#include "base/FileUtils.h"
 #include "chipdb/SyntaxCheck.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/TForm.h"
-#include "app/TView.h"
+#include "base/TForm.h"
+#include "base/TView.h"
 
 class TEditFm : public TForm {
  public:

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/FileUtils.h"
+#include "base/FileUtils.h"
 #include "chipdb/ChipRecord.h"
 #include "cli/ExitStatus.h"
 #include "cli/Session.h"
@@ -31,13 +31,13 @@ int ReadCommand(CliSession& s) {
   if (int status = s.CommonOutcome(first)) return status;
   // A read that ran to its end leaves a changed image; one that stopped early
   // (a question answered No) leaves none.
-  if (!s.Fm->FDataChanged) return s.Say(esFailed, "the read stopped before the end");
+  if (!s.Fm->Image.FDataChanged) return s.Say(esFailed, "the read stopped before the end");
   s.View.OnSaveFile = [&](TFileDialog& dialog) {
     dialog.FileName = s.FilePath;
     return true;
   };
   s.Fm->SaveButtClick();
-  if (s.Fm->FDataChanged) return s.Say(esFileError, s.O.File + ": cannot be written");
+  if (s.Fm->Image.FDataChanged) return s.Say(esFileError, s.O.File + ": cannot be written");
   s.Result["file"] = s.O.File;
   return s.Say(esSuccess, "read " + s.Fm->Ctl.ChipSelect.Text() + " into " + s.O.File);
 }
@@ -139,7 +139,7 @@ int BlankCommand(CliSession& s) {
 }
 
 int EraseCommand(CliSession& s) {
-  if (!s.Fm->FFlashChip)
+  if (!s.Fm->Chip.FFlashChip)
     return s.Say(esUsage, s.Fm->Ctl.ChipSelect.Text() + " is not a flash chip: it cannot be erased");
   ChooseInEraseDialog(s, true);
   // The command is the consent the window asks for.
@@ -197,11 +197,11 @@ int PortsCommand(CliSession& s) {
 
 int FusesCommand(CliSession& s) {
   TProjFm& fm = *s.Fm;
-  const int words = fm.FFuseCount == 1 ? 1 : fm.FFuseCount == 2 ? 2 : 7;
+  const int words = fm.Chip.FFuseCount == 1 ? 1 : fm.Chip.FFuseCount == 2 ? 2 : 7;
   nlohmann::json wordList = nlohmann::json::array();
   for (int k = 1; k <= words; ++k) {
-    wordList.push_back(Hex4(fm.FFuse[k]));
-    Out(s, "word " + std::to_string(k) + ": " + Hex4(fm.FFuse[k]));
+    wordList.push_back(Hex4(fm.Config.FFuse[k]));
+    Out(s, "word " + std::to_string(k) + ": " + Hex4(fm.Config.FFuse[k]));
   }
   nlohmann::json settings = nlohmann::json::array();
   for (const TFuseSlot& slot : fm.FuseEditFM.Slots) {
@@ -250,7 +250,7 @@ std::vector<std::string> CliSession::ChipsWithId(int chipId) const {
   for (size_t i = 0; i < items.size(); ++i) {
     const int r = FindRecordLine(Fm->FChipInfo, static_cast<int>(i));
     if (r < 0) continue;
-    const int id = ReadChipRecord(Fm->FChipInfo, r).ChipId;
+    const int id = ReadChipRecord(Fm->FChipInfo, r).FChipId;
     if (id != 0xFFFF && (id & 0x3FE0) == (chipId & 0x3FE0)) names.push_back(items[i]);
   }
   return names;

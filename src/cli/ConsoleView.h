@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TView.h"
+#include "base/TView.h"
 #include "cli/CliOptions.h"
 
 class ConsoleView : public TView {

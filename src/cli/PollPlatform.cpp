@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "app/TTimer.h"
+#include "base/TTimer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/MainThreadQueue.h"
-#include "app/TPlatform.h"
+#include "base/TPlatform.h"
 
 class PollPlatform : public TPlatform {
  public:

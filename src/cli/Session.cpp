@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/FileUtils.h"
 #include "app/ProDat.h"
-#include "app/TextFile.h"
+#include "base/FileUtils.h"
+#include "base/TextFile.h"
 #include "cli/ExitStatus.h"
 #include "cli/SimChipFile.h"
 #include "image/HexReader.h"
@@ -172,7 +172,7 @@ int CliSession::SelectChip() {
   Result["chip"] = FChipName;
   // Selecting a chip starts in socket mode; the settings or the command line
   // say otherwise.
-  fm.Ctl.ICSPMode1.Checked = O.Icsp.value_or(icsp) || fm.FIcspOnly;
+  fm.Ctl.ICSPMode1.Checked = O.Icsp.value_or(icsp) || fm.Chip.FIcspOnly;
   return esSuccess;
 }
 

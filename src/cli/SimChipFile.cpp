@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/FileUtils.h"
 #include "app/ProgramDirectory.h"
+#include "base/FileUtils.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleView.h"
 #include "cli/ExitStatus.h"

@@ -22,28 +22,31 @@ int ProgrammedCalibrationWord(const TProjFm& fm) {
   // An image without the last ROM word leaves the factory word alone.
   if (!fm.HasOscalWord()) return ChipCalibrationWord(fm);
   const int chip = ChipCalibrationWord(fm) & 0xFF;
-  if (fm.FCalInsertStyle == 1 && (fm.OscalWord() & 0xFF) != chip) return chip + OscalInstruction(fm.FRomBlank);
+  if (fm.Config.FCalInsertStyle == 1 && (fm.OscalWord() & 0xFF) != chip)
+    return chip + OscalInstruction(fm.Chip.FRomBlank);
   return fm.OscalWord();
 }
 
-bool TProjFm::HasOscalWord() const { return FRomSize > 0 && static_cast<int>(FRomData.size()) >= FRomSize; }
+bool TProjFm::HasOscalWord() const {
+  return Chip.FRomSize > 0 && static_cast<int>(Image.FRomData.size()) >= Chip.FRomSize;
+}
 
-int TProjFm::OscalWord() const { return CellValue(FRomData[static_cast<size_t>(FRomSize - 1)]); }
+int TProjFm::OscalWord() const { return CellValue(Image.FRomData[static_cast<size_t>(Chip.FRomSize - 1)]); }
 
 void TProjFm::SetOscalWord(int word) {
-  FRomData[static_cast<size_t>(FRomSize - 1)] = CellText(word);
+  Image.FRomData[static_cast<size_t>(Chip.FRomSize - 1)] = CellText(word);
   CreateCodeData();
   DisplayCodeLines();
 }
 
 bool TProjFm::CheckOscalValue() {
   // An image without the last ROM word has no OSCAL word to put in form.
-  if (!FCalWord || !HasOscalWord()) return true;
+  if (!Chip.FCalWord || !HasOscalWord()) return true;
   const int w = OscalWord();
-  const int instruction = OscalInstruction(FRomBlank);
+  const int instruction = OscalInstruction(Chip.FRomBlank);
   if ((w & 0xFF00) == instruction) return true;
   const std::string current = Hex4(w).substr(0, 2);
-  const std::string form = FRomBlank == kBlank12 ? "MOVLW instruction [ 0Cxx ]" : "RETLW instruction [ 34xx ]";
+  const std::string form = Chip.FRomBlank == kBlank12 ? "MOVLW instruction [ 0Cxx ]" : "RETLW instruction [ 34xx ]";
   const TModalResult answer =
       View.MessageDlg("The OSCAL value should be in the form of a " + form + "\r\rCurrently [ " + current + "xx ]" +
                           "\r\r" + "Do you want this changed?",
@@ -56,7 +59,7 @@ bool TProjFm::CheckOscalValue() {
 bool TProjFm::SetOscalFmValues(bool checkFirst) {
   OscCalFm.OscEdit.Text = "FF";
   OscCalFm.BGedit.Text = "11";
-  if (FCalWord) {
+  if (Chip.FCalWord) {
     if (checkFirst && !CheckOscalValue()) return false;
     if (HasOscalWord()) {
       const std::string t = Hex4(OscalWord());
@@ -64,20 +67,22 @@ bool TProjFm::SetOscalFmValues(bool checkFirst) {
       OscCalFm.OscEdit.Text = t.substr(2, 2);
     }
   }
-  if (FBandGap) OscCalFm.BGedit.Text = std::string((FFuse[1] & 0x2000) ? "1" : "0") + ((FFuse[1] & 0x1000) ? "1" : "0");
-  OscCalFm.BandGapLabel.Visible = OscCalFm.BGedit.Visible = FBandGap;
+  if (Chip.FBandGap)
+    OscCalFm.BGedit.Text =
+        std::string((Config.FFuse[1] & 0x2000) ? "1" : "0") + ((Config.FFuse[1] & 0x1000) ? "1" : "0");
+  OscCalFm.BandGapLabel.Visible = OscCalFm.BGedit.Visible = Chip.FBandGap;
   return true;
 }
 
 bool TProjFm::SetCalibrationValues() {
   const int high = VerifyHEX(OscCalFm.RetlwLab.Caption), low = VerifyHEX(OscCalFm.OscEdit.Text);
-  if (FRomData.empty()) return false;
+  if (Image.FRomData.empty()) return false;
   if (HasOscalWord() && high >= 0 && low >= 0) SetOscalWord(high * 256 + low);
-  if (FBandGap) {
-    FFuse[1] &= 0xFFF;
+  if (Chip.FBandGap) {
+    Config.FFuse[1] &= 0xFFF;
     if (OscCalFm.BGedit.Text.size() == 2) {
-      if (OscCalFm.BGedit.Text[0] == '1') FFuse[1] |= 0x2000;
-      if (OscCalFm.BGedit.Text[1] == '1') FFuse[1] |= 0x1000;
+      if (OscCalFm.BGedit.Text[0] == '1') Config.FFuse[1] |= 0x2000;
+      if (OscCalFm.BGedit.Text[1] == '1') Config.FFuse[1] |= 0x1000;
     }
     UpdateFuses1214();
   }
@@ -86,7 +91,7 @@ bool TProjFm::SetCalibrationValues() {
 
 void TProjFm::OscalButtClick() {
   if (!CheckButtonsAllow(true)) return;
-  if (FRomData.empty()) {
+  if (Image.FRomData.empty()) {
     View.MessageDlg("No OSCAL value in memory", mtInformation, mbOK);
     return;
   }
@@ -99,7 +104,7 @@ void TProjFm::OscalButtClick() {
     if (answer == mrCancel) return;
     if (answer == mrYes) Ctl.AutoUpdateFiles1.Checked = false;
   }
-  if (View.ShowModal(OscCalFm) == mrOk) FDataChanged = SetCalibrationValues();
+  if (View.ShowModal(OscCalFm) == mrOk) Image.FDataChanged = SetCalibrationValues();
 }
 
 void TProjFm::ReadCalibrationAndBG() {
@@ -108,13 +113,13 @@ void TProjFm::ReadCalibrationAndBG() {
 }
 
 bool TProjFm::CalibrationCheck() {
-  if (!FCalWord) return true;
+  if (!Chip.FCalWord) return true;
   const int cc = CalibrationBlockWord(FConfigBlock) & 0xFF;
   const int bc = ConfigBlockWord(FConfigBlock, 1) & 0x3000;
   // Without the last ROM word the image does not touch the chip's OSCAL word.
   const bool oscalInImage = HasOscalWord();
   const int cf = oscalInImage ? OscalWord() & 0xFF : cc;
-  const int bf = FFuse[1] & 0x3000;
+  const int bf = Config.FFuse[1] & 0x3000;
   std::string text;
   bool differ = false;
   if (cc != cf) {
@@ -122,22 +127,22 @@ bool TProjFm::CalibrationCheck() {
     text = "Calibration data from chip does not match new programming data\r\rChip = 0x" + Hex2(cc) + "     File = 0x" +
            Hex2(cf) + "\r" + "\r";
   }
-  if (FBandGap && bc != bf) {
+  if (Chip.FBandGap && bc != bf) {
     differ = true;
     text += "Bandgap data from chip does not match new programming data" + std::string("\r") + "\r" +
             "Chip = " + DecToBinary(bc / 0x1000, 2) + "     File = " + DecToBinary(bf / 0x1000, 2) + "\r" + "\r";
   }
   if (!differ) return true;
-  if (FCalInsertStyle == 0) {
-    if (!FFlashChip) text += "The new data may not program properly?" + std::string("\r") + "\r";
+  if (Config.FCalInsertStyle == 0) {
+    if (!Chip.FFlashChip) text += "The new data may not program properly?" + std::string("\r") + "\r";
     text += "Continue programming with new data?";
     return View.MessageDlg(text, mtConfirmation, mbYesNo) == mrYes;
   }
-  if (FCalInsertStyle == 1) {
+  if (Config.FCalInsertStyle == 1) {
     // Keep the chip's factory values: write them into the image.
-    if (oscalInImage) SetOscalWord(cc + OscalInstruction(FRomBlank));
-    if (FBandGap) {
-      FFuse[1] = (FFuse[1] & 0xFFF) + bc;
+    if (oscalInImage) SetOscalWord(cc + OscalInstruction(Chip.FRomBlank));
+    if (Chip.FBandGap) {
+      Config.FFuse[1] = (Config.FFuse[1] & 0xFFF) + bc;
       UpdateFuses1214();
     }
   }
@@ -145,13 +150,13 @@ bool TProjFm::CalibrationCheck() {
 }
 
 void TProjFm::SetCalInsertStyle() {
-  Ctl.ErrorMessage1.Checked = FCalInsertStyle == 0;
-  Ctl.InsertOriginalIntoFile1.Checked = FCalInsertStyle == 1;
-  Ctl.InsertFileIntoOriginal1.Checked = FCalInsertStyle != 0 && FCalInsertStyle != 1;
+  Ctl.ErrorMessage1.Checked = Config.FCalInsertStyle == 0;
+  Ctl.InsertOriginalIntoFile1.Checked = Config.FCalInsertStyle == 1;
+  Ctl.InsertFileIntoOriginal1.Checked = Config.FCalInsertStyle != 0 && Config.FCalInsertStyle != 1;
 }
 
 void TProjFm::CalInsertStyleClick(int style) {
-  FCalInsertStyle = style;
+  Config.FCalInsertStyle = style;
   SetCalInsertStyle();
 }
 

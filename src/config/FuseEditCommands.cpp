@@ -2,14 +2,14 @@
 #include "app/TProjFm.h"
 #include "config/FuseModel.h"
 
-void TProjFm::UpdateFuses16() { SelectFuseOptions(FuseEditFM.Slots, FListFuse, FFuse, FRomBlank); }
+void TProjFm::UpdateFuses16() { SelectFuseOptions(FuseEditFM.Slots, Chip.FListFuse, Config.FFuse, Chip.FRomBlank); }
 
 // Kept apart from UpdateFuses16 for its callers; 12- and 14-bit words match alike.
 void TProjFm::UpdateFuses1214() { UpdateFuses16(); }
 
 void TProjFm::CreateFuseValueFromFuseEdits() {
-  TFuseWords words = BuildFuseWords(FuseEditFM.Slots, FListFuse, FFuseBlank);
-  for (int k = 1; k <= 7; ++k) FFuse[k] = words[k];
+  TFuseWords words = BuildFuseWords(FuseEditFM.Slots, Chip.FListFuse, Chip.FFuseBlank);
+  for (int k = 1; k <= 7; ++k) Config.FFuse[k] = words[k];
 }
 
 void TProjFm::UpdateIDedit() {
@@ -18,7 +18,7 @@ void TProjFm::UpdateIDedit() {
 
 bool TProjFm::FuseButtClick() {
   if (!IsChipSelected()) return false;
-  if (FRomData.empty() && FEepromData.empty()) {
+  if (Image.FRomData.empty() && Image.FEepromData.empty()) {
     View.MessageDlg("No fuse data", mtInformation, mbOK);
     return false;
   }
@@ -30,7 +30,7 @@ bool TProjFm::FuseButtClick() {
     if (answer == mrCancel) return false;
     if (answer == mrYes) Ctl.AutoUpdateFiles1.Checked = false;
   }
-  const TFuseWords savedFuse = FFuse;
+  const TFuseWords savedFuse = Config.FFuse;
   const std::string savedId = FuseEditFM.IDedit.Text;
 
   FuseEditFM.FormActivate();
@@ -41,12 +41,12 @@ bool TProjFm::FuseButtClick() {
     CreateFuseValueFromFuseEdits();
     // New settings or a new ID are changes to the image like any other: the
     // save question guards them.
-    if (FFuse != savedFuse || FuseEditFM.IDedit.Text != savedId) FDataChanged = true;
+    if (Config.FFuse != savedFuse || FuseEditFM.IDedit.Text != savedId) Image.FDataChanged = true;
     return true;
   }
-  FFuse = savedFuse;
+  Config.FFuse = savedFuse;
   FuseEditFM.IDedit.Text = savedId;
-  if (FRomBlank == 0xFFFF)
+  if (Chip.FRomBlank == 0xFFFF)
     UpdateFuses16();
   else
     UpdateFuses1214();

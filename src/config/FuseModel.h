@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/VclTypes.h"
+#include "base/VclTypes.h"
 #include "config/TFuseEditFM.h"
 
 using TFuseWords = std::array<int32_t, 8>;   // [1..7]; [0] unused

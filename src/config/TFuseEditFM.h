@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "app/TForm.h"
+#include "base/TForm.h"
 
 struct TFuseSlot {
   TLabel Label;    // Tag n, hidden until filled

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "app/TForm.h"
+#include "base/TForm.h"
 
 struct TFuseValRow {
   TLabel Label;      // "Fuse k", or "CAL k" in the first two rows

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/TForm.h"
-#include "app/TView.h"
+#include "base/TForm.h"
+#include "base/TView.h"
 
 class TProjFm;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/VclTypes.h"
+#include "base/VclTypes.h"
 
 // ROM words then EEPROM bytes, each list under its heading; only whole
 // groups of eight are listed. threeDigitWords: 12-bit cores show ROM words

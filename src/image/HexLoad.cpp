@@ -1,6 +1,6 @@
 // Reading one HEX file into the staging fields for the selected chip.
 #include "app/TProjFm.h"
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 #include "image/HexDigits.h"
 #include "image/HexReader.h"
 
@@ -8,14 +8,14 @@ namespace {
 
 THexChip ChipOf(const TProjFm& fm) {
   THexChip chip;
-  chip.RomSize = std::max(fm.FRomSize, 0);
-  chip.EepromSize = std::max(fm.FEepromSize, 0);
-  chip.RomBlank = fm.FRomBlank;
-  chip.CoreType = fm.FCoreType;
-  chip.FuseCount = fm.FFuseCount;
-  chip.FuseBlank = fm.FFuseBlank;
-  chip.FlashChip = fm.FFlashChip;
-  chip.IdAfterRom = fm.FIdAfterRom;
+  chip.RomSize = std::max(fm.Chip.FRomSize, 0);
+  chip.EepromSize = std::max(fm.Chip.FEepromSize, 0);
+  chip.RomBlank = fm.Chip.FRomBlank;
+  chip.CoreType = fm.Chip.FCoreType;
+  chip.FuseCount = fm.Chip.FFuseCount;
+  chip.FuseBlank = fm.Chip.FFuseBlank;
+  chip.FlashChip = fm.Chip.FFlashChip;
+  chip.IdAfterRom = fm.Chip.FIdAfterRom;
   chip.EepromOverride = fm.Ctl.EepLineMode.Checked;
   return chip;
 }
@@ -51,7 +51,7 @@ bool HexFileHoldsData(const std::string& path) {
   return ReadHexLines(path, lines, error) && HexLinesHoldData(lines);
 }
 
-int TProjFm::ScanHexFile() { return ScanHexLines(FWorkList, FHexError); }
+int TProjFm::ScanHexFile() { return ScanHexLines(FWorkList, Image.FHexError); }
 
 bool TProjFm::LoadTheHexFile(const std::string& FileName) {
   std::string error;
@@ -62,7 +62,7 @@ bool TProjFm::LoadTheHexFile(const std::string& FileName) {
   int bad = ScanHexFile();
   if (bad >= 0) {
     View.MessageDlg(
-        "Error in HEX file - line " + std::to_string(bad) + "\r\r" + Quoted(FWorkList[bad]) + "\r\r" + FHexError,
+        "Error in HEX file - line " + std::to_string(bad) + "\r\r" + Quoted(FWorkList[bad]) + "\r\r" + Image.FHexError,
         mtError, mbOK);
     return false;
   }
@@ -78,7 +78,7 @@ bool TProjFm::LoadTheHexFile(const std::string& FileName) {
                                       {"FUSE", NewExtractFuseData}};
   for (const TPass& pass : kPasses) {
     int line = pass.Run(FWorkList, chip, stage);
-    if (line < 0 && pass.Run == NewExtractIDData && FRomBlank != 0xFFFF) stage.IdText.resize(4);
+    if (line < 0 && pass.Run == NewExtractIDData && Chip.FRomBlank != 0xFFFF) stage.IdText.resize(4);
     if (line >= 0) {
       View.MessageDlg(std::string("Error in HEX file - ") + pass.Name + "\r\rLine: " + std::to_string(line) + "\r\r" +
                           FWorkList[line],
@@ -87,7 +87,7 @@ bool TProjFm::LoadTheHexFile(const std::string& FileName) {
     }
   }
   for (int word : stage.Rom) {
-    if (word > FRomBlank) {
+    if (word > Chip.FRomBlank) {
       if (View.MessageDlg("This data appears to be for a different core type\rand may not function with the "
                           "selected device.\r\rData will be truncated. Continue loading?",
                           mtConfirmation, mbYesNo) == mrNo)
@@ -95,10 +95,10 @@ bool TProjFm::LoadTheHexFile(const std::string& FileName) {
       break;
     }
   }
-  for (int& word : stage.Rom) word &= FRomBlank;
-  FRomRecords = AsCells(stage.Rom);
-  FEepromRecords = AsCells(stage.Eeprom);
-  FIdText = stage.IdText;
-  FFileFuse = stage.Fuse;
+  for (int& word : stage.Rom) word &= Chip.FRomBlank;
+  Image.FRomRecords = AsCells(stage.Rom);
+  Image.FEepromRecords = AsCells(stage.Eeprom);
+  Image.FIdText = stage.IdText;
+  Image.FFileFuse = stage.Fuse;
   return true;
 }

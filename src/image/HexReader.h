@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/VclTypes.h"
+#include "base/VclTypes.h"
 
 // What the reader needs to know about the selected chip.
 struct THexChip {

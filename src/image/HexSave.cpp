@@ -1,23 +1,14 @@
 // Writing the memory image to the file chosen in the save dialog.
 #include "app/TProjFm.h"
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 #include "image/HexWriter.h"
 
 namespace {
 
 THexImage ImageOf(const TProjFm& fm) {
-  return THexImage{fm.FRomData,
-                   fm.FEepromData,
-                   fm.FuseEditFM.IDedit.Text,
-                   fm.FFuse,
-                   fm.FRomSize,
-                   fm.FEepromSize,
-                   fm.FRomBlank,
-                   fm.FCoreType,
-                   fm.FFuseCount,
-                   fm.FIdAfterRom,
-                   fm.FRomProgramSize,
-                   fm.FEepromProgramSize,
+  return THexImage{fm.Image.FRomData,         fm.Image.FEepromData, fm.FuseEditFM.IDedit.Text, fm.Config.FFuse,
+                   fm.Chip.FRomSize,          fm.Chip.FEepromSize,  fm.Chip.FRomBlank,         fm.Chip.FCoreType,
+                   fm.Chip.FFuseCount,        fm.Chip.FIdAfterRom,  fm.FRomProgramSize,        fm.FEepromProgramSize,
                    fm.Ctl.EepLineMode.Checked};
 }
 
@@ -47,18 +38,19 @@ bool TProjFm::SaveINHX32File() {
 void TProjFm::SetProgrammingDataSize() {
   // A chip without ROM or EEPROM sends none: no count left from an earlier chip.
   FRomProgramSize = FEepromProgramSize = 0;
-  if (FRomSize != 0) {
-    FRomProgramSize = FRomSize;
+  if (Chip.FRomSize != 0) {
+    FRomProgramSize = Chip.FRomSize;
     // Trailing blank words are not sent, except where the last word holds
     // the oscillator calibration.
-    const std::string blank = std::to_string(FRomBlank);
-    if (!FCalWord)
-      while (FRomProgramSize > 0 && IsBlankCell(FRomData, FRomProgramSize - 1, blank)) --FRomProgramSize;
+    const std::string blank = std::to_string(Chip.FRomBlank);
+    if (!Chip.FCalWord)
+      while (FRomProgramSize > 0 && IsBlankCell(Image.FRomData, FRomProgramSize - 1, blank)) --FRomProgramSize;
   }
   while (FRomProgramSize % 32 != 0) ++FRomProgramSize;
-  if (FEepromSize != 0) {
-    FEepromProgramSize = FEepromSize;
-    while (FEepromProgramSize > 0 && IsBlankCell(FEepromData, FEepromProgramSize - 1, "255")) --FEepromProgramSize;
+  if (Chip.FEepromSize != 0) {
+    FEepromProgramSize = Chip.FEepromSize;
+    while (FEepromProgramSize > 0 && IsBlankCell(Image.FEepromData, FEepromProgramSize - 1, "255"))
+      --FEepromProgramSize;
     if (FEepromProgramSize % 2 != 0) ++FEepromProgramSize;
   }
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/VclTypes.h"
+#include "base/VclTypes.h"
 
 struct THexImage {
   const TStringList& Rom;     // decimal text per word

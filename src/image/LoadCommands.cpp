@@ -1,6 +1,6 @@
 // Load, merge and reload of HEX files into the memory image.
-#include "app/FileUtils.h"
 #include "app/TProjFm.h"
+#include "base/FileUtils.h"
 #include "image/HexDigits.h"
 
 namespace {
@@ -25,7 +25,7 @@ void TProjFm::LoadButtClick() {
 
 void TProjFm::Merge1Click() {
   if (!IsChipSelected()) return;
-  if (FRomData.empty() && FEepromData.empty()) {
+  if (Image.FRomData.empty() && Image.FEepromData.empty()) {
     ResetCodeMemory(true, true);
     DoLoadProcedure(false, "");
   } else {
@@ -54,25 +54,25 @@ bool TProjFm::DoLoadProcedure(bool Merge, const std::string& FileName) {
   bool loaded = exists && LoadTheHexFile(name);
   if (loaded) {
     if (Merge) {
-      MergeCells(FRomData, FRomRecords, FRomBlank);
-      MergeCells(FEepromData, FEepromRecords, 255);
+      MergeCells(Image.FRomData, Image.FRomRecords, Chip.FRomBlank);
+      MergeCells(Image.FEepromData, Image.FEepromRecords, 255);
     } else {
-      FRomData = FRomRecords;
-      FEepromData = FEepromRecords;
-      FuseEditFM.IDedit.Text = FIdText;
-      for (int k = 1; k <= 7; ++k) FFuse[k] = FFileFuse[k];
+      Image.FRomData = Image.FRomRecords;
+      Image.FEepromData = Image.FEepromRecords;
+      FuseEditFM.IDedit.Text = Image.FIdText;
+      for (int k = 1; k <= 7; ++k) Config.FFuse[k] = Image.FFileFuse[k];
     }
-    if (FRomBlank == 0xFFFF)
+    if (Chip.FRomBlank == 0xFFFF)
       UpdateFuses16();
-    else if (FRomBlank == 0xFFF || FRomBlank == 0x3FFF)
+    else if (Chip.FRomBlank == 0xFFF || Chip.FRomBlank == 0x3FFF)
       UpdateFuses1214();
     if (fromDialog) {
-      FHexFiles.push_back(name);
+      Image.FHexFiles.push_back(name);
       AddToRecentFileNamesMenu(name, Merge);
     }
     // Only a name chosen in the dialog moves the folder; loads by name before
     // any dialog keep the one restored at start-up.
-    if (!OpenDialog1.FileName.empty()) FHexDir = ExtractFilePath(OpenDialog1.FileName);
+    if (!OpenDialog1.FileName.empty()) Settings.FHexDir = ExtractFilePath(OpenDialog1.FileName);
     CreateCodeData();
   } else if (!Merge || FileSaveQuery(true)) {
     // A bad merge would empty an image with changes no file holds: after the
@@ -88,15 +88,15 @@ bool TProjFm::DoLoadProcedure(bool Merge, const std::string& FileName) {
 
 bool TProjFm::LoadMultipleHexFiles() {
   if (Ctl.ChipSelect.ItemIndex == -1) return false;
-  if (FHexFiles.empty()) return true;
+  if (Image.FHexFiles.empty()) return true;
   ResetCodeMemory(true, false);
-  // A failed load empties FHexFiles, so walk a copy.
-  const TStringList names = FHexFiles;
+  // A failed load empties Image.FHexFiles, so walk a copy.
+  const TStringList names = Image.FHexFiles;
   for (size_t i = 0; i < names.size(); ++i)
     if (!DoLoadProcedure(i > 0, names[i])) return false;
   return true;
 }
 
 void TProjFm::SetTheCurrentDirectory() {
-  if (!SetCurrentDir(FHexDir)) SetCurrentDir(FExeDir);
+  if (!SetCurrentDir(Settings.FHexDir)) SetCurrentDir(FExeDir);
 }

@@ -3,22 +3,22 @@
 #include "image/HexDigits.h"
 
 void TProjFm::ResetCodeMemory(bool fill, bool forgetFiles) {
-  if (forgetFiles) FHexFiles.clear();
+  if (forgetFiles) Image.FHexFiles.clear();
   FCodeLines.clear();
-  FRomData.clear();
-  FEepromData.clear();
+  Image.FRomData.clear();
+  Image.FEepromData.clear();
   if (fill) {
-    FRomData.assign(static_cast<size_t>(std::max(FRomSize, 0)), CellText(FRomBlank));
-    FEepromData.assign(static_cast<size_t>(std::max(FEepromSize, 0)), "255");
+    Image.FRomData.assign(static_cast<size_t>(std::max(Chip.FRomSize, 0)), CellText(Chip.FRomBlank));
+    Image.FEepromData.assign(static_cast<size_t>(std::max(Chip.FEepromSize, 0)), "255");
   }
-  const std::string blankId = FRomBlank == 0xFFFF ? "FFFFFFFF" : "FFFF";
+  const std::string blankId = Chip.FRomBlank == 0xFFFF ? "FFFFFFFF" : "FFFF";
   FuseEditFM.IDedit.Text = blankId;
   FuseEditFM.IDedit.MaxLength = static_cast<int>(blankId.size());
-  for (int k = 1; k <= 7; ++k) FFuse[k] = FFuseBlank[k];
+  for (int k = 1; k <= 7; ++k) Config.FFuse[k] = Chip.FFuseBlank[k];
   // An empty line list paints as a white view.
   Ctl.CodeScroll.Position = 0;
   Ctl.CodeScroll.Max = 0;
-  FDataChanged = false;
+  Image.FDataChanged = false;
   for (TFuseSlot& slot : FuseEditFM.Slots)
     if (slot.Tag != 0) slot.List.ItemIndex = slot.List.Items.empty() ? -1 : 0;
 }

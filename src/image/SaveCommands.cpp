@@ -1,6 +1,6 @@
 // Saving the memory image, and the save question before it is discarded.
-#include "app/FileUtils.h"
 #include "app/TProjFm.h"
+#include "base/FileUtils.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ std::string WithHexExtension(const std::string& path) {
 
 void TProjFm::SaveButtClick() {
   if (!IsChipSelected()) return;
-  if (FRomData.empty() && FEepromData.empty()) {
+  if (Image.FRomData.empty() && Image.FEepromData.empty()) {
     View.MessageDlg("Nothing to save", mtInformation, mbOK);
     return;
   }
@@ -27,18 +27,18 @@ void TProjFm::SaveButtClick() {
   SaveDialog1.InitialDir = GetCurrentDir();
   SaveDialog1.DefaultExt = "hex";
   // The file the image came from is the name most often meant.
-  SaveDialog1.FileName = FHexFiles.empty() ? std::string() : FHexFiles.front();
+  SaveDialog1.FileName = Image.FHexFiles.empty() ? std::string() : Image.FHexFiles.front();
   if (View.SaveFileDialog(SaveDialog1)) {
     SaveDialog1.FileName = ExpandFileName(WithHexExtension(SaveDialog1.FileName));
     SetProgrammingDataSize();
     // The core decides the format, not the file name.
-    bool saved = FRomBlank == 0xFFFF ? SaveINHX32File() : SaveINHX8MFile();
+    bool saved = Chip.FRomBlank == 0xFFFF ? SaveINHX32File() : SaveINHX8MFile();
     if (saved) {
-      FHexFiles = {SaveDialog1.FileName};
+      Image.FHexFiles = {SaveDialog1.FileName};
       AddToRecentFileNamesMenu(SaveDialog1.FileName, false);
-      FHexDir = ExtractFilePath(SaveDialog1.FileName);
+      Settings.FHexDir = ExtractFilePath(SaveDialog1.FileName);
       SetCaption();
-      FDataChanged = false;
+      Image.FDataChanged = false;
     }
   }
   Ctl.StatusLabel.Caption = "Program Ready";
@@ -46,7 +46,7 @@ void TProjFm::SaveButtClick() {
 }
 
 bool TProjFm::FileSaveQuery(bool allowCancel) {
-  if (!FDataChanged) return true;
+  if (!Image.FDataChanged) return true;
   TModalResult answer = View.MessageDlg("Data file has changed. Do you wish to save it?", mtConfirmation,
                                         allowCancel ? mbYesNoCancel : mbYesNo);
   if (answer == mrCancel && allowCancel) return false;
@@ -54,5 +54,5 @@ bool TProjFm::FileSaveQuery(bool allowCancel) {
   SaveButtClick();
   // Yes and then no save (its dialog cancelled, the write failed) would lose
   // the data the user just chose to keep: the caller abandons its command.
-  return !FDataChanged;
+  return !Image.FDataChanged;
 }

@@ -34,7 +34,7 @@ void TProjFm::AutoProgramClick() {
     return;
   }
   if (!CheckButtonsAllow(false)) return;
-  if (FRomData.empty() && FEepromData.empty()) {
+  if (Image.FRomData.empty() && Image.FEepromData.empty()) {
     View.MessageDlg("Nothing to program", mtInformation, mbOK);
     return;
   }

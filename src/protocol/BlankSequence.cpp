@@ -11,16 +11,16 @@ void TProjFm::BlankButtClick() {
   FNextStep = -1;
   EraseFm.Echeck.Checked = true;
   EraseFm.Echip.Checked = false;
-  Ctl.ProgressBar1.Max = FRomSize;
+  Ctl.ProgressBar1.Max = Chip.FRomSize;
   int entry = 200;
-  if (FFlashChip) {
+  if (Chip.FFlashChip) {
     if (View.ShowModal(EraseFm) != mrOk) return;
     if (EraseFm.Echip.Checked) {
       if (View.MessageDlg("This will totally erase the chip.\r\rDo you wish to continue?", mtConfirmation, mbYesNo) !=
           mrYes)
         return;
       entry = 250;
-    } else if (FRomSize == 0) {
+    } else if (Chip.FRomSize == 0) {
       entry = 202;
     }
   }
@@ -63,7 +63,7 @@ void TProjFm::BlankStep() {
         // chip without a return to idle in between.
         FBlankResult = 0;
         Ctl.StatusLabel.Caption = "Erase Check...";
-        Send(RomBlankCommand(FRomBlank));
+        Send(RomBlankCommand(Chip.FRomBlank));
         FStep = 201;
       }
       break;
@@ -73,7 +73,7 @@ void TProjFm::BlankStep() {
         const char reply = FRxBuffer[0];
         FRxBuffer.erase(0, 1);
         // A "B" for every 256 words at most: more would never end the check.
-        if (reply == 'B' && FTransferCount >= FRomSize) {
+        if (reply == 'B' && FTransferCount >= Chip.FRomSize) {
           FRxError = true;
           return;
         }
@@ -87,7 +87,7 @@ void TProjFm::BlankStep() {
         if (reply == 'B') continue;
         if (reply == 'C') FBlankResult = kRomUsedByCalibration;
         if (reply == 'N') FBlankResult = kRomUsed;
-        Send(CycleOrEcho(FRomBlank));
+        Send(CycleOrEcho(Chip.FRomBlank));
         FStep = 202;
       }
       break;
@@ -104,16 +104,18 @@ void TProjFm::BlankStep() {
         FRxError = true;
         break;
       }
-      Send(OffOrEcho(FRomBlank));
+      Send(OffOrEcho(Chip.FRomBlank));
       if (reply == 'N') FBlankResult |= kEepromUsed;
       FStep = 204;
       break;
     }
     case 204: {
       if (!RxExpect("v")) break;
-      FBlankResult |= BlankCheckOfBlock(FConfigBlock, FFuseCount, FFuseBlank, (FProgramFlags & 0x02) != 0);
-      const bool showId = FRomBlank != kBlank12 || FCoreType == 12;
-      const std::string text = BlankResultText(FBlankResult, FRomSize > 0, FEepromSize > 0, FCalWord, showId);
+      FBlankResult |=
+          BlankCheckOfBlock(FConfigBlock, Chip.FFuseCount, Chip.FFuseBlank, (Chip.FProgramFlags & 0x02) != 0);
+      const bool showId = Chip.FRomBlank != kBlank12 || Chip.FCoreType == 12;
+      const std::string text =
+          BlankResultText(FBlankResult, Chip.FRomSize > 0, Chip.FEepromSize > 0, Chip.FCalWord, showId);
       Ctl.StatusLabel.Caption = "Blank results...";
       Timer1.SetEnabled(false);
       SetProgress(0);

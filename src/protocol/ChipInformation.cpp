@@ -13,7 +13,7 @@ constexpr int kCoreTypeWithoutChipId = 4;
 
 void TProjFm::ReadChipID1Click() {
   if (!CheckButtonsAllow(true)) return;
-  if (FChipId == 0xFFFF || FCoreType == kCoreTypeWithoutChipId) {
+  if (Chip.FChipId == 0xFFFF || Chip.FCoreType == kCoreTypeWithoutChipId) {
     View.MessageDlg("Chip ID is not supported for this device.", mtInformation, mbOK);
     return;
   }

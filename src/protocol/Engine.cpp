@@ -118,15 +118,15 @@ void TProjFm::InitialiseProgrammerVariables(int entry) {
   FResetPending = false;
   DisableUserButtons();
   TProgrammingVariables vars;
-  vars.RomSize = FRomSize;
-  vars.EepromSize = FEepromSize;
-  vars.CoreType = FCoreType;
-  vars.ProgramFlags = FProgramFlags;
-  vars.ProgramDelay = FProgramDelay;
-  vars.PowerSequence = FPowerSequence;
-  vars.EraseMode = FEraseMode;
-  vars.ProgramTries = FProgramTries;
-  vars.OverProgram = FOverProgram;
+  vars.RomSize = Chip.FRomSize;
+  vars.EepromSize = Chip.FEepromSize;
+  vars.CoreType = Chip.FCoreType;
+  vars.ProgramFlags = Chip.FProgramFlags;
+  vars.ProgramDelay = Chip.FProgramDelay;
+  vars.PowerSequence = Chip.FPowerSequence;
+  vars.EraseMode = Chip.FEraseMode;
+  vars.ProgramTries = Chip.FProgramTries;
+  vars.OverProgram = Chip.FOverProgram;
   PutSelectedChipInSimulatedSocket();
   // What idle left behind (half a greeting) is no reply to this operation.
   FRxBuffer.clear();
@@ -137,7 +137,8 @@ void TProjFm::InitialiseProgrammerVariables(int entry) {
   FCancelled = false;
   FOperation = entry;
   Timer1.SetEnabled(true);
-  Ctl.StatusLabel.Caption = FChipId == 0xFFFF ? "Initializing..." : "Checking for " + Ctl.ChipSelect.Text() + "...";
+  Ctl.StatusLabel.Caption =
+      Chip.FChipId == 0xFFFF ? "Initializing..." : "Checking for " + Ctl.ChipSelect.Text() + "...";
 }
 
 void TProjFm::HandshakeStep() {
@@ -194,7 +195,7 @@ void TProjFm::HandshakeStep() {
         FRxError = true;
         break;
       }
-      Send(OffOrEcho(FRomBlank));
+      Send(OffOrEcho(Chip.FRomBlank));
       FConfigBlock = FRxBuffer.substr(1);
       FRxBuffer.clear();
       FStep = 15;
@@ -206,7 +207,7 @@ void TProjFm::HandshakeStep() {
 }
 
 void TProjFm::ChipIdCheck() {
-  if (FChipId != 0xFFFF && FChipId != DeviceId(ChipIdWord(FConfigBlock))) {
+  if (Chip.FChipId != 0xFFFF && Chip.FChipId != DeviceId(ChipIdWord(FConfigBlock))) {
     Timer1.SetEnabled(false);
     Ctl.StatusLabel.Caption = "Confirming...";
     if (View.MessageDlg(
@@ -224,7 +225,7 @@ void TProjFm::ChipIdCheck() {
   }
   Timer1.SetEnabled(true);
   FStep = FOperation;
-  Send(OnOrEcho(FRomBlank));
+  Send(OnOrEcho(Chip.FRomBlank));
 }
 
 void TProjFm::CommonEndStep() {

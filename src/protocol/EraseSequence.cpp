@@ -10,11 +10,11 @@ void TProjFm::EraseStep() {
       if (!RxExpect("V")) break;
       Ctl.StatusLabel.Caption = "Erasing...";
       Send(pcErase);
-      if (FRomSize == 0) {
-        SetProgressMax(FEepromSize);
+      if (Chip.FRomSize == 0) {
+        SetProgressMax(Chip.FEepromSize);
         FStep = 255;
       } else {
-        FStep = FCalWord ? 251 : 253;
+        FStep = Chip.FCalWord ? 251 : 253;
       }
       break;
     case 251:
@@ -25,11 +25,11 @@ void TProjFm::EraseStep() {
       break;
     case 252:
       if (!RxExpect("V")) break;
-      if (FCoreType == 12)
+      if (Chip.FCoreType == 12)
         Send(WriteCalibration2Command(CalibrationBlockWord(FConfigBlock), ConfigBlockWord(FConfigBlock, 2)));
       else
         Send(WriteCalibrationCommand(CalibrationBlockWord(FConfigBlock),
-                                     RestoredConfigWord1(FFuseBlank[1], ConfigBlockWord(FConfigBlock, 1))));
+                                     RestoredConfigWord1(Chip.FFuseBlank[1], ConfigBlockWord(FConfigBlock, 1))));
       FStep = 253;
       break;
     case 253: {
@@ -43,8 +43,8 @@ void TProjFm::EraseStep() {
       Send(pcVoltagesOff);
       if (reply == 'C')
         View.MessageDlg(
-            std::string("Error writing new Calibration") + ((FProgramFlags & 0x02) != 0 ? " and BandGap" : ""), mtError,
-            mbOK);
+            std::string("Error writing new Calibration") + ((Chip.FProgramFlags & 0x02) != 0 ? " and BandGap" : ""),
+            mtError, mbOK);
       else if (reply == 'F')
         View.MessageDlg("Error writing new BandGap", mtError, mbOK);
       else
@@ -57,7 +57,7 @@ void TProjFm::EraseStep() {
     case 255:
       // Progress bytes may arrive together, and with the verdict; a "C" for
       // every 256 locations at most, since more would never end the erase.
-      while (FRxBuffer[0] == 'C' && FTransferCount < FEepromSize) {
+      while (FRxBuffer[0] == 'C' && FTransferCount < Chip.FEepromSize) {
         FRxBuffer.erase(0, 1);
         FTransferCount += 256;
         SetProgress(FTransferCount);

@@ -10,8 +10,8 @@ void TProjFm::ConfigStep() {
   switch (FStep) {
     case 406:
       if (!RxExpect("V")) break;
-      Send(ProgramConfigCommand(FuseEditFM.IDedit.Text, FFuse));
-      if (IsSixteenBitCore(FRomBlank)) {
+      Send(ProgramConfigCommand(FuseEditFM.IDedit.Text, Config.FFuse));
+      if (IsSixteenBitCore(Chip.FRomBlank)) {
         Ctl.StatusLabel.Caption = "Programming ID...";
         FStep = 430;
       } else {
@@ -74,12 +74,12 @@ void TProjFm::ConfigStep() {
       }
       FConfigBlock = FRxBuffer.substr(1);
       FRxBuffer.clear();
-      Send(OnOrEcho(FRomBlank));
+      Send(OnOrEcho(Chip.FRomBlank));
       FFusesPending = true;
       // The verify pass starts at word 0, whichever path led here.
       FTransferCount = 0;
       SetProgress(0);
-      SetProgressMax(FRomSize);
+      SetProgressMax(Chip.FRomSize);
       FStep = 100;
       break;
     case 451:
@@ -122,7 +122,7 @@ void TProjFm::FuseResult16() {
   Send(pcVoltagesOff);
   FStep = 500;
   SetProgress(0);
-  const std::string error = FuseErrorMessage(kBlank16, FFuseCount, FRxBuffer, FFuse);
+  const std::string error = FuseErrorMessage(kBlank16, Chip.FFuseCount, FRxBuffer, Config.FFuse);
   if (!error.empty()) {
     View.MessageDlg(error, mtError, mbOK);
   } else {

@@ -11,9 +11,9 @@ namespace {
 
 // The configuration words the chip record counts, all still at their erased values.
 bool FusesAreErased(const TProjFm& fm) {
-  const int count = fm.FFuseCount == 1 ? 1 : fm.FFuseCount == 2 ? 2 : 7;
+  const int count = fm.Chip.FFuseCount == 1 ? 1 : fm.Chip.FFuseCount == 2 ? 2 : 7;
   for (int i = 1; i <= count; ++i)
-    if (fm.FFuse[i] != fm.FFuseBlank[i]) return false;
+    if (fm.Config.FFuse[i] != fm.Chip.FFuseBlank[i]) return false;
   return true;
 }
 
@@ -26,8 +26,8 @@ int CellOr(const TStringList& cells, int index, int blank) {
 // A short image (a read cut off, kept on purpose) does not reach the
 // calibration word: the chip's own is written back there, never the blank.
 int RomWordToSend(const TProjFm& fm, int address) {
-  if (fm.FCalWord && address == fm.FRomSize - 1 && !fm.HasOscalWord()) return ChipCalibrationWord(fm);
-  return CellOr(fm.FRomData, address, fm.FRomBlank);
+  if (fm.Chip.FCalWord && address == fm.Chip.FRomSize - 1 && !fm.HasOscalWord()) return ChipCalibrationWord(fm);
+  return CellOr(fm.Image.FRomData, address, fm.Chip.FRomBlank);
 }
 
 }  // namespace
@@ -40,14 +40,15 @@ void TProjFm::ProgButtClick() {
     if (FQuitWhenDone) CloseAfterCommandLineRun();
   };
   if (!CheckButtonsAllow(true)) return stop();
-  if (FRomData.empty() && FEepromData.empty()) {
+  if (Image.FRomData.empty() && Image.FEepromData.empty()) {
     View.MessageDlg("Nothing to program", mtInformation, mbOK);
     return stop();
   }
   if (Ctl.AutoUpdateFiles1.Checked && !ReloadHexFiles()) return stop();
-  if (FCpWarn && View.MessageDlg("WARNING!\r\rThis device has code protection that cannot be erased.\rDo you wish to "
-                                 "continue?",
-                                 mtConfirmation, mbYesNo) != mrYes)
+  if (Chip.FCpWarn &&
+      View.MessageDlg("WARNING!\r\rThis device has code protection that cannot be erased.\rDo you wish to "
+                      "continue?",
+                      mtConfirmation, mbYesNo) != mrYes)
     return stop();
   if (FusesAreErased(*this)) {
     const TModalResult answer = View.MessageDlg(
@@ -59,9 +60,9 @@ void TProjFm::ProgButtClick() {
   }
   if (!CheckOscalValue()) return stop();
   SetProgrammingDataSize();
-  Ctl.ProgressBar1.Max = FRomSize;
+  Ctl.ProgressBar1.Max = Chip.FRomSize;
   InitialiseProgrammerVariables(200);
-  FNextStep = FRomSize != 0 && FRomProgramSize != 0 ? 400 : 402;
+  FNextStep = Chip.FRomSize != 0 && FRomProgramSize != 0 ? 400 : 402;
 }
 
 void TProjFm::ProgrammingDecision(const std::string& blankText) {
@@ -69,15 +70,16 @@ void TProjFm::ProgrammingDecision(const std::string& blankText) {
     Send(pcQuit);
     FStep = 501;
   };
-  if (FCalWord && !CalibrationCheck()) return quit();
+  if (Chip.FCalWord && !CalibrationCheck()) return quit();
   if (FBlankResult != 0 && !Ctl.IgnoreBlankCheck1.Checked &&
-      View.MessageDlg(blankText + "\r\r" +
-                          (FFlashChip ? "Continue to erase and program this chip?" : "Continue to program this chip?"),
-                      mtConfirmation, mbYesNo) != mrYes)
+      View.MessageDlg(
+          blankText + "\r\r" +
+              (Chip.FFlashChip ? "Continue to erase and program this chip?" : "Continue to program this chip?"),
+          mtConfirmation, mbYesNo) != mrYes)
     return quit();
   // A flash chip that holds anything is erased first.
-  FStep = FBlankResult != 0 && FFlashChip ? 205 : FNextStep;
-  Send(OnOrEcho(FRomBlank));
+  FStep = FBlankResult != 0 && Chip.FFlashChip ? 205 : FNextStep;
+  Send(OnOrEcho(Chip.FRomBlank));
 }
 
 void TProjFm::ProgramStep() {
@@ -96,7 +98,7 @@ void TProjFm::ProgramStep() {
         FTransferCount += 256;
         SetProgress(FTransferCount);
       } else if (RxExpect("Y")) {
-        Send(CycleOrEcho(FRomBlank));
+        Send(CycleOrEcho(Chip.FRomBlank));
         FStep = FNextStep;
       }
       break;
@@ -176,7 +178,7 @@ void TProjFm::RomRequest() {
       const int read = RomWord(byte(3), byte(4));
       FRxBuffer.clear();
       View.MessageDlg("ROM programming error at address 0x" + Hex4(address) + "\r\rGood  0x" +
-                          Hex4(CellOr(FRomData, address, FRomBlank)) + "\rBad 0x" + Hex4(read),
+                          Hex4(CellOr(Image.FRomData, address, Chip.FRomBlank)) + "\rBad 0x" + Hex4(read),
                       mtError, mbOK);
       Timer1.SetEnabled(true);
       FStep = 500;
@@ -185,8 +187,8 @@ void TProjFm::RomRequest() {
     case 'P':
       SetProgress(0);
       FRxBuffer.clear();
-      Send(CycleOrEcho(FRomBlank));
-      FStep = FEepromSize == 0 ? 406 : 402;
+      Send(CycleOrEcho(Chip.FRomBlank));
+      FStep = Chip.FEepromSize == 0 ? 406 : 402;
       break;
     default:
       FRxError = true;
@@ -202,7 +204,7 @@ void TProjFm::EepromRequest() {
     }
     std::string pair(2, '\0');
     if (FTransferCount < FEepromProgramSize)
-      for (int i = 0; i < 2; ++i) pair[i] = static_cast<char>(CellOr(FEepromData, FTransferCount + i, 0xFF));
+      for (int i = 0; i < 2; ++i) pair[i] = static_cast<char>(CellOr(Image.FEepromData, FTransferCount + i, 0xFF));
     Send(pair);
     FRxBuffer.clear();
     FTransferCount += 2;
@@ -216,14 +218,14 @@ void TProjFm::EepromRequest() {
   SetProgress(0);
   FTransferCount = 0;
   FRxBuffer.clear();
-  if (IsSixteenBitCore(FRomBlank)) {
-    Send(OnOrEcho(FRomBlank));
+  if (IsSixteenBitCore(Chip.FRomBlank)) {
+    Send(OnOrEcho(Chip.FRomBlank));
     FStep = 406;
-  } else if (FCoreType == 10) {
+  } else if (Chip.FCoreType == 10) {
     // This core takes its ID and configuration only after a full verify.
     Send(pcCycleVoltages);
     FConfigAfterVerify = true;
-    SetProgressMax(FRomSize);
+    SetProgressMax(Chip.FRomSize);
     FStep = 100;
   } else {
     Send(pcCycleVoltages);
@@ -234,9 +236,9 @@ void TProjFm::EepromRequest() {
 void TProjFm::EepromReadBack() {
   size_t at = 0;
   for (; FRxBuffer.size() - at >= kReadBlockSize; at += kReadBlockSize) {
-    for (size_t i = at; i < at + kReadBlockSize && FTransferCount < FEepromSize; ++i, ++FTransferCount) {
+    for (size_t i = at; i < at + kReadBlockSize && FTransferCount < Chip.FEepromSize; ++i, ++FTransferCount) {
       const int read = static_cast<uint8_t>(FRxBuffer[i]);
-      const int expected = CellOr(FEepromData, FTransferCount, 0xFF);
+      const int expected = CellOr(Image.FEepromData, FTransferCount, 0xFF);
       if (read == expected) continue;
       Send(pcQuit);
       Ctl.StatusLabel.Caption = "Verify result...";
@@ -253,9 +255,9 @@ void TProjFm::EepromReadBack() {
   }
   FRxBuffer.erase(0, at);
   SetProgress(FTransferCount);
-  if (FTransferCount < FEepromSize) return;
+  if (FTransferCount < Chip.FEepromSize) return;
   FRxBuffer.clear();
-  if (FRomSize != 0) {
+  if (Chip.FRomSize != 0) {
     Send(pcCycleVoltages);
     FStep = 406;
     return;

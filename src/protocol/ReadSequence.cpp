@@ -16,18 +16,18 @@ std::string IdText(const std::string& block, int digits) {
 
 void TProjFm::ReadButtClick() {
   if (!CheckButtonsAllow(true)) return;
-  if (FDataChanged) {
+  if (Image.FDataChanged) {
     TModalResult answer =
         View.MessageDlg("Data file has changed.\r\rDo you wish to save it?", mtConfirmation, mbYesNoCancel);
     if (answer == mrCancel) return;
     if (answer == mrYes) {
       SaveButtClick();
-      if (FDataChanged) return;  // not saved after all: keep the data
+      if (Image.FDataChanged) return;  // not saved after all: keep the data
     }
   }
   ResetCodeMemory(false, true);
   SetCaption();
-  Ctl.ProgressBar1.Max = FRomSize;
+  Ctl.ProgressBar1.Max = Chip.FRomSize;
   InitialiseProgrammerVariables(50);
 }
 
@@ -46,18 +46,18 @@ void TProjFm::ReadStep() {
       size_t at = 0;
       for (; FRxBuffer.size() - at >= kReadBlockSize; at += kReadBlockSize, FTransferCount += 8)
         for (size_t i = at; i < at + kReadBlockSize; i += 2)
-          FRomData.push_back(
+          Image.FRomData.push_back(
               std::to_string(RomWord(static_cast<uint8_t>(FRxBuffer[i]), static_cast<uint8_t>(FRxBuffer[i + 1]))));
       FRxBuffer.erase(0, at);
       SetProgress(FTransferCount);
-      if (FTransferCount < FRomSize) break;
-      if (FEepromSize == 0) {
+      if (FTransferCount < Chip.FRomSize) break;
+      if (Chip.FEepromSize == 0) {
         Send(pcVoltagesOff);
         FStep = 60;
       } else {
-        Send(CycleOrEcho(FRomBlank));
+        Send(CycleOrEcho(Chip.FRomBlank));
         SetProgress(0);
-        SetProgressMax(FEepromSize);
+        SetProgressMax(Chip.FEepromSize);
         FTransferCount = 0;
         FStep = 52;
       }
@@ -76,14 +76,14 @@ void TProjFm::ReadStep() {
       size_t at = 0;
       for (; FRxBuffer.size() - at >= kReadBlockSize; at += kReadBlockSize, FTransferCount += kReadBlockSize)
         for (size_t i = at; i < at + kReadBlockSize; ++i)
-          FEepromData.push_back(std::to_string(static_cast<uint8_t>(FRxBuffer[i])));
+          Image.FEepromData.push_back(std::to_string(static_cast<uint8_t>(FRxBuffer[i])));
       FRxBuffer.erase(0, at);
       SetProgress(FTransferCount);
-      if (FTransferCount < FEepromSize) break;
+      if (FTransferCount < Chip.FEepromSize) break;
       Send(pcVoltagesOff);
-      if (FRomSize == 0) {
+      if (Chip.FRomSize == 0) {
         // No ROM: the ID and configuration keep their erased values.
-        FDataChanged = true;
+        Image.FDataChanged = true;
         CreateCodeData();
         DisplayCodeLines();
         FStep = 500;
@@ -100,19 +100,19 @@ void TProjFm::ReadStep() {
 }
 
 void TProjFm::TakeIdAndConfiguration() {
-  FDataChanged = true;
-  if (FRomBlank == kBlank12) {
+  Image.FDataChanged = true;
+  if (Chip.FRomBlank == kBlank12) {
     // Core type 12 keeps its ID after the ROM too; load and save treat it so.
-    if (FIdAfterRom || FCoreType == 12) FuseEditFM.IDedit.Text = IdText(FConfigBlock, 4);
-    FFuse[1] = ConfigBlockWord(FConfigBlock, 1);
+    if (Chip.FIdAfterRom || Chip.FCoreType == 12) FuseEditFM.IDedit.Text = IdText(FConfigBlock, 4);
+    Config.FFuse[1] = ConfigBlockWord(FConfigBlock, 1);
     UpdateFuses1214();
-  } else if (FRomBlank == kBlank14) {
+  } else if (Chip.FRomBlank == kBlank14) {
     FuseEditFM.IDedit.Text = IdText(FConfigBlock, 4);
-    for (int n = 1; n <= 3; ++n) FFuse[n] = ConfigBlockWord(FConfigBlock, n);
+    for (int n = 1; n <= 3; ++n) Config.FFuse[n] = ConfigBlockWord(FConfigBlock, n);
     UpdateFuses1214();
-  } else if (FRomBlank == kBlank16) {
+  } else if (Chip.FRomBlank == kBlank16) {
     FuseEditFM.IDedit.Text = IdText(FConfigBlock, 8);
-    for (int n = 1; n <= 7; ++n) FFuse[n] = ConfigBlockWord(FConfigBlock, n);
+    for (int n = 1; n <= 7; ++n) Config.FFuse[n] = ConfigBlockWord(FConfigBlock, n);
     UpdateFuses16();
   }
   Timer1.SetEnabled(false);

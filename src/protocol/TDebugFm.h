@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/TForm.h"
+#include "base/TForm.h"
 
 // What a debug address becomes: the bytes the board writes after its own
 // first byte, and the instruction as the user is shown it.

@@ -2,7 +2,7 @@
 // no logic of its own; the controller reads the choice after OK.
 #pragma once
 
-#include "app/TForm.h"
+#include "base/TForm.h"
 
 struct TRadioButton {
   std::string Caption;

@@ -18,11 +18,11 @@ int Expected(const TStringList& data, int address, int blank) {
 
 void TProjFm::VerfButtClick() {
   if (!CheckButtonsAllow(true)) return;
-  if (FRomData.empty() && FEepromData.empty()) {
+  if (Image.FRomData.empty() && Image.FEepromData.empty()) {
     View.MessageDlg("Nothing to verify", mtInformation, mbOK);
     return;
   }
-  Ctl.ProgressBar1.Max = FRomSize;
+  Ctl.ProgressBar1.Max = Chip.FRomSize;
   InitialiseProgrammerVariables(100);
 }
 
@@ -54,13 +54,13 @@ void TProjFm::VerifyStep() {
       for (; FRxBuffer.size() - at >= kReadBlockSize; at += kReadBlockSize)
         for (size_t i = at; i < at + kReadBlockSize; i += 2, ++FTransferCount) {
           // Words of the last block beyond the chip are not compared.
-          if (FTransferCount >= FRomSize) continue;
+          if (FTransferCount >= Chip.FRomSize) continue;
           const int read = RomWord(static_cast<uint8_t>(FRxBuffer[i]), static_cast<uint8_t>(FRxBuffer[i + 1]));
           // The calibration word is compared as programming placed it, so a
           // verify from the file agrees with what programming did.
-          const int expected = FCalWord && FTransferCount == FRomSize - 1
+          const int expected = Chip.FCalWord && FTransferCount == Chip.FRomSize - 1
                                    ? ProgrammedCalibrationWord(*this)
-                                   : Expected(FRomData, FTransferCount, FRomBlank);
+                                   : Expected(Image.FRomData, FTransferCount, Chip.FRomBlank);
           if (read != expected) {
             ReportDifference(*this, "ROM error at 0x" + Hex4(FTransferCount) + "\r" + "\r" + "Good 0x" +
                                         Hex4(expected) + "\r" + "Bad 0x" + Hex4(read));
@@ -69,20 +69,20 @@ void TProjFm::VerifyStep() {
         }
       FRxBuffer.erase(0, at);
       SetProgress(FTransferCount);
-      if (FTransferCount < FRomSize) break;
+      if (FTransferCount < Chip.FRomSize) break;
       SetProgress(0);
-      if (FEepromSize == 0 && FConfigAfterVerify) {
+      if (Chip.FEepromSize == 0 && FConfigAfterVerify) {
         // Without EEPROM the ROM pass is the whole verify before the configuration.
         Send(pcCycleVoltages);
         FStep = 406;
-      } else if (FEepromSize == 0) {
+      } else if (Chip.FEepromSize == 0) {
         // The configuration words still to come need the voltages on.
         Send(FFusesPending ? std::string{pcEcho, 'v'} : std::string(1, pcVoltagesOff));
         FStep = 110;
       } else {
-        Send(CycleOrEcho(FRomBlank));
+        Send(CycleOrEcho(Chip.FRomBlank));
         FTransferCount = 0;
-        SetProgressMax(FEepromSize);
+        SetProgressMax(Chip.FEepromSize);
         FStep = 102;
       }
       FRxBuffer.clear();  // bytes after the last whole block are not ROM
@@ -100,9 +100,9 @@ void TProjFm::VerifyStep() {
       size_t at = 0;
       for (; FRxBuffer.size() - at >= kReadBlockSize; at += kReadBlockSize)
         for (size_t i = at; i < at + kReadBlockSize; ++i, ++FTransferCount) {
-          if (FTransferCount >= FEepromSize) continue;
+          if (FTransferCount >= Chip.FEepromSize) continue;
           const int read = static_cast<uint8_t>(FRxBuffer[i]);
-          const int expected = Expected(FEepromData, FTransferCount, 0xFF);
+          const int expected = Expected(Image.FEepromData, FTransferCount, 0xFF);
           if (read != expected) {
             ReportDifference(*this, "EEPROM error at 0x" + Hex4(FTransferCount) + "\r" + "\r" + "Good 0x" +
                                         Hex2(expected) + "\r" + "Bad 0x" + Hex2(read));
@@ -111,7 +111,7 @@ void TProjFm::VerifyStep() {
         }
       FRxBuffer.erase(0, at);
       SetProgress(FTransferCount);
-      if (FTransferCount < FEepromSize) break;
+      if (FTransferCount < Chip.FEepromSize) break;
       if (FConfigAfterVerify) {
         Send(pcCycleVoltages);
         FStep = 406;
@@ -131,10 +131,10 @@ void TProjFm::VerifyStep() {
       }
       Timer1.SetEnabled(false);
       SetProgress(0);
-      if ((FIdAfterRom || FRomBlank == kBlank14 || FRomBlank == kBlank16) && IdCheckFailed()) break;
+      if ((Chip.FIdAfterRom || Chip.FRomBlank == kBlank14 || Chip.FRomBlank == kBlank16) && IdCheckFailed()) break;
       if (FFusesPending) {
         // A 16-bit core's configuration words follow the verified ROM.
-        Send(ProgramFusesCommand(FFuse));
+        Send(ProgramFusesCommand(Config.FFuse));
         Timer1.SetEnabled(true);
         Ctl.StatusLabel.Caption = "Programming Fuse...";
         FStep = 451;
@@ -160,7 +160,7 @@ bool TProjFm::IdCheckFailed() {
 }
 
 bool TProjFm::FuseCheckFailed() {
-  const std::string message = FuseErrorMessage(FRomBlank, FFuseCount, FConfigBlock, FFuse);
+  const std::string message = FuseErrorMessage(Chip.FRomBlank, Chip.FFuseCount, FConfigBlock, Config.FFuse);
   if (message.empty()) return false;
   View.MessageDlg(message, mtError, mbOK);
   return true;

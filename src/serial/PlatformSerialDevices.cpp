@@ -1,5 +1,5 @@
 // The machine's answers for the port map.
-#include "app/TPlatform.h"
+#include "base/TPlatform.h"
 #include "serial/PortMap.h"
 
 std::vector<std::string> TPlatform::SerialDevices() { return ListSerialDevices(); }

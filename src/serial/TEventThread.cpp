@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "app/TPlatform.h"
+#include "base/TPlatform.h"
 #include "serial/TSerial.h"
 
 namespace {

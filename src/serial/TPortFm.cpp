@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "app/TPlatform.h"
-#include "app/TView.h"
+#include "base/TPlatform.h"
+#include "base/TView.h"
 
 void TPortFm::PortEditKeyPress(char& Key, TPlatform& platform) {
   Key = static_cast<char>(std::toupper(static_cast<unsigned char>(Key)));

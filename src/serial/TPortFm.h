@@ -1,7 +1,7 @@
 // "Serial Port Change": the one-digit port number dialog.
 #pragma once
 
-#include "app/TForm.h"
+#include "base/TForm.h"
 
 class TPlatform;
 class TView;

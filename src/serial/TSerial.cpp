@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/TPlatform.h"
+#include "base/TPlatform.h"
 #include "serial/TraceLog.h"
 #include "serial/TtyDevice.h"
 

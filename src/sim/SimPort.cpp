@@ -50,12 +50,12 @@ void TProjFm::PutSelectedChipInSimulatedSocket() {
   // one, its calibration word.
   TSimChip chip;
   // Its ID word carries a silicon revision, as real chips' do.
-  chip.ChipId = static_cast<uint16_t>(FChipId == 0xFFFF ? 0x3FFF : FChipId | kSimulatedRevision);
-  chip.Flash = FFlashChip;
-  chip.Rom.assign(FRomSize, static_cast<uint16_t>(FRomBlank));
-  chip.Eeprom.assign(FEepromSize, 0xFF);
-  for (int i = 0; i < 7; ++i) chip.Config[i] = static_cast<uint16_t>(FFuseBlank[i + 1]);
+  chip.ChipId = static_cast<uint16_t>(Chip.FChipId == 0xFFFF ? 0x3FFF : Chip.FChipId | kSimulatedRevision);
+  chip.Flash = Chip.FFlashChip;
+  chip.Rom.assign(Chip.FRomSize, static_cast<uint16_t>(Chip.FRomBlank));
+  chip.Eeprom.assign(Chip.FEepromSize, 0xFF);
+  for (int i = 0; i < 7; ++i) chip.Config[i] = static_cast<uint16_t>(Chip.FFuseBlank[i + 1]);
   chip.ErasedConfig = chip.Config;
-  if (FCalWord && !chip.Rom.empty()) chip.Rom.back() = FRomBlank == kBlank12 ? 0x0C48 : 0x3448;
+  if (Chip.FCalWord && !chip.Rom.empty()) chip.Rom.back() = Chip.FRomBlank == kBlank12 ? 0x0C48 : 0x3448;
   FSimulatedBoard->With([&](TSimBoard& b) { b.Chip = chip; });
 }

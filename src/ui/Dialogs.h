@@ -2,7 +2,7 @@
 // core dialog's handlers decide, and returns the modal result.
 #pragma once
 
-#include "app/VclTypes.h"
+#include "base/VclTypes.h"
 
 class QWidget;
 class TProjFm;

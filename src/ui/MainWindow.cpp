@@ -260,7 +260,7 @@ void MainWindow::Sync() {
   FSyncing = true;
   const TMainControls& c = FFm.Ctl;
   // The desktop's mark of unsaved changes follows the file names.
-  setWindowTitle(Q(c.Caption) + (FFm.FDataChanged ? " *" : ""));
+  setWindowTitle(Q(c.Caption) + (FFm.Image.FDataChanged ? " *" : ""));
   for (auto& [action, item] : FActions) {
     action->setText(Q(item->Caption));
     action->setEnabled(item->Enabled);

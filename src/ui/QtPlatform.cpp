@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/TTimer.h"
+#include "base/TTimer.h"
 
 QtPlatform::QtPlatform() = default;
 

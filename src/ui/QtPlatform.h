@@ -7,7 +7,7 @@
 #include <map>
 
 #include "app/MainThreadQueue.h"
-#include "app/TPlatform.h"
+#include "base/TPlatform.h"
 
 class QTimer;
 

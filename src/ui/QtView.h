@@ -1,7 +1,7 @@
 // TView on Qt: message boxes, the dialogs, file dialogs, and the main window.
 #pragma once
 
-#include "app/TView.h"
+#include "base/TView.h"
 
 class MainWindow;
 class TProjFm;

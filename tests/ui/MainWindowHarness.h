@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <QTest>
 #include <QWheelEvent>
+#include <filesystem>
 #include <memory>
 
 #include "QtTestApp.h"
@@ -54,7 +54,7 @@ inline void SelectShippedChip(MainWindowHarness& h, const char* name) {
   fm.Ctl.ChipSelect.ItemIndex = fm.FindChipCBText(name);
   ASSERT_NE(fm.Ctl.ChipSelect.ItemIndex, -1) << name;
   fm.ChipSelectChange();
-  fm.FRomData.assign(fm.FRomSize, std::to_string(fm.FRomBlank));
+  fm.Image.FRomData.assign(fm.Chip.FRomSize, std::to_string(fm.Chip.FRomBlank));
   fm.Ctl.AutoUpdateFiles1.Checked = false;
 }
 

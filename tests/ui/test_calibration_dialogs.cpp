@@ -77,8 +77,8 @@ TEST(OscCalDialog, ShowsTheImageValuesFiltersKeysAndChecksOnOk) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
   SelectShippedChip(h, "12F675");
-  fm.FRomData.back() = std::to_string(0x3460);
-  fm.FFuse[1] = 0x01FF;
+  fm.Image.FRomData.back() = std::to_string(0x3460);
+  fm.Config.FFuse[1] = 0x01FF;
   ASSERT_TRUE(fm.SetOscalFmValues(false));
   std::string invalid, question;
   WhenShown(h.Window.get(), [&](QDialog& d) {
@@ -117,15 +117,15 @@ TEST(OscCalDialog, ShowsTheImageValuesFiltersKeysAndChecksOnOk) {
   EXPECT_EQ(fm.OscCalFm.OscEdit.Text, "4B");
   EXPECT_EQ(fm.OscCalFm.BGedit.Text, "10");
   ASSERT_TRUE(fm.SetCalibrationValues());
-  EXPECT_EQ(fm.FRomData.back(), std::to_string(0x344B));
-  EXPECT_EQ(fm.FFuse[1], 0x21FF);
+  EXPECT_EQ(fm.Image.FRomData.back(), std::to_string(0x344B));
+  EXPECT_EQ(fm.Config.FFuse[1], 0x21FF);
 }
 
 TEST(OscCalDialog, PanelLockedWhileAReadRunsAndFieldsFollowIt) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
   SelectShippedChip(h, "12C508");
-  fm.FRomData.back() = std::to_string(0x0C5A);
+  fm.Image.FRomData.back() = std::to_string(0x0C5A);
   ASSERT_TRUE(fm.SetOscalFmValues(false));
   bool lockedAndOpen = false;
   WhenShown(h.Window.get(), [&](QDialog& d) {

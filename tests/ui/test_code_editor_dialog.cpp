@@ -22,13 +22,13 @@ struct EditorWindow : MainWindowHarness {
     fm.EditCodeFm.WriteHeadings();
     fm.Ctl.ChipSelect.Items = {"16F84A"};
     fm.Ctl.ChipSelect.ItemIndex = 0;
-    fm.FRomSize = 1024;
-    fm.FEepromSize = 64;
-    fm.FRomBlank = 0x3FFF;
-    fm.FCoreType = 5;
-    fm.FRomData.assign(1024, "16383");
-    fm.FRomData[0] = std::to_string(0x3F41);
-    fm.FEepromData.assign(64, "255");
+    fm.Chip.FRomSize = 1024;
+    fm.Chip.FEepromSize = 64;
+    fm.Chip.FRomBlank = 0x3FFF;
+    fm.Chip.FCoreType = 5;
+    fm.Image.FRomData.assign(1024, "16383");
+    fm.Image.FRomData[0] = std::to_string(0x3F41);
+    fm.Image.FEepromData.assign(64, "255");
     fm.Ctl.AutoUpdateFiles1.Checked = false;
     fm.CreateCodeData();
     Window->Sync();
@@ -71,8 +71,8 @@ TEST(CodeEditorDialog, OpensWithTheImageAndOkWritesAnEditBack) {
     d.findChild<QPushButton*>("SpeedButton1")->click();
   });
   h.Open();
-  EXPECT_EQ(h.Fm->FRomData[0], std::to_string(0x1234));
-  EXPECT_TRUE(h.Fm->FDataChanged);
+  EXPECT_EQ(h.Fm->Image.FRomData[0], std::to_string(0x1234));
+  EXPECT_TRUE(h.Fm->Image.FDataChanged);
   EXPECT_EQ(h.Fm->FCodeLines[1].substr(0, 10), "0000: 1234");
 }
 
@@ -91,8 +91,8 @@ TEST(CodeEditorDialog, EscapeUndoesACellAndCancelChangesNothing) {
     d.findChild<QPushButton*>("SpeedButton2")->click();
   });
   h.Open();
-  EXPECT_EQ(h.Fm->FEepromData[2], "255");
-  EXPECT_FALSE(h.Fm->FDataChanged);
+  EXPECT_EQ(h.Fm->Image.FEepromData[2], "255");
+  EXPECT_FALSE(h.Fm->Image.FDataChanged);
 }
 
 namespace {
@@ -148,8 +148,8 @@ TEST(CodeEditorDialog, TypingReplacesTheSelectedCellAndARefusalIsSaid) {
     d.findChild<QPushButton*>("SpeedButton1")->click();
   });
   h.Open();
-  EXPECT_EQ(h.Fm->FRomData[1], std::to_string(0x3456));
-  EXPECT_EQ(h.Fm->FRomData[2], std::to_string(0x12));
-  EXPECT_EQ(h.Fm->FRomData[3], std::to_string(0x3FFF));
-  EXPECT_EQ(h.Fm->FEepromData[0], "7");
+  EXPECT_EQ(h.Fm->Image.FRomData[1], std::to_string(0x3456));
+  EXPECT_EQ(h.Fm->Image.FRomData[2], std::to_string(0x12));
+  EXPECT_EQ(h.Fm->Image.FRomData[3], std::to_string(0x3FFF));
+  EXPECT_EQ(h.Fm->Image.FEepromData[0], "7");
 }

@@ -71,7 +71,7 @@ TEST(FuseEditor, LaysOutTheSlotsAndSetsTheWordsOnOk) {
     Click(d, "OKButt");
   });
   fm.FuseButtClick();
-  EXPECT_EQ(fm.FFuse[1], 0x3FF9);
+  EXPECT_EQ(fm.Config.FFuse[1], 0x3FF9);
   EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "FF12");
 }
 
@@ -79,7 +79,7 @@ TEST(FuseEditor, DefaultThenCancelKeepsTheWordsAndId) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
   SelectShippedChip(h, "16F84A");
-  fm.FFuse[1] = 0x3FF9;
+  fm.Config.FFuse[1] = 0x3FF9;
   fm.FuseEditFM.IDedit.Text = "1234";
   fm.UpdateFuses1214();
   WhenShown(h.Window.get(), [](QDialog& d) {
@@ -92,7 +92,7 @@ TEST(FuseEditor, DefaultThenCancelKeepsTheWordsAndId) {
     Click(d, "CancelButt");
   });
   fm.FuseButtClick();
-  EXPECT_EQ(fm.FFuse[1], 0x3FF9);
+  EXPECT_EQ(fm.Config.FFuse[1], 0x3FF9);
   EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "1234");
   EXPECT_EQ(fm.FuseEditFM.Slots[0].List.ItemIndex, 2);
   EXPECT_EQ(fm.FuseEditFM.Slots[1].List.ItemIndex, 1);
@@ -104,7 +104,7 @@ TEST(FuseEditor, WheelChangesNoSetting) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
   SelectShippedChip(h, "16F84A");
-  fm.FFuse[1] = 0x3FF9;
+  fm.Config.FFuse[1] = 0x3FF9;
   fm.UpdateFuses1214();
   WhenShown(h.Window.get(), [](QDialog& d) {
     auto* cb1 = d.findChild<QComboBox*>("CB1");
@@ -119,8 +119,8 @@ TEST(FuseEditor, WheelChangesNoSetting) {
     Click(d, "OKButt");
   });
   fm.FuseButtClick();
-  EXPECT_EQ(fm.FFuse[1], 0x3FF9);
-  EXPECT_FALSE(fm.FDataChanged);
+  EXPECT_EQ(fm.Config.FFuse[1], 0x3FF9);
+  EXPECT_FALSE(fm.Image.FDataChanged);
 }
 
 TEST(FuseEditor, EighteenFChipWithSevenWords) {
@@ -139,9 +139,9 @@ TEST(FuseEditor, EighteenFChipWithSevenWords) {
     Click(d, "OKButt");
   });
   fm.FuseButtClick();
-  EXPECT_EQ(fm.FFuse[1], 0x2200);  // erased 2700 with HS
-  EXPECT_EQ(fm.FFuse[2], 0x0E0F);  // erased 0F0F with the watchdog off
-  EXPECT_EQ(fm.FFuse[3], 0x0100);
+  EXPECT_EQ(fm.Config.FFuse[1], 0x2200);  // erased 2700 with HS
+  EXPECT_EQ(fm.Config.FFuse[2], 0x0E0F);  // erased 0F0F with the watchdog off
+  EXPECT_EQ(fm.Config.FFuse[3], 0x0100);
   EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "FFFFFFFF");
 }
 
@@ -149,8 +149,8 @@ TEST(FuseValueViewer, ShowsTheRowsTheCoreFormShows) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
   SelectShippedChip(h, "16F84A");
-  fm.FFuse[1] = 0x3F50;
-  fm.FFuse[2] = 0x3480;
+  fm.Config.FFuse[1] = 0x3F50;
+  fm.Config.FFuse[2] = 0x3480;
   WhenShown(h.Window.get(), [](QDialog& d) {
     EXPECT_EQ(Text(d.windowTitle()), "Fuse Value(s)");
     EXPECT_EQ(d.size(), QSize(210, 164));
@@ -181,7 +181,7 @@ TEST(FuseEditor, TwelveBitBaselineChipHasNoIdField) {
     Click(d, "OKButt");
   });
   h.Fm->FuseButtClick();
-  EXPECT_EQ(h.Fm->FFuse[1], 0x0FFF);
+  EXPECT_EQ(h.Fm->Config.FFuse[1], 0x0FFF);
 }
 
 // Labels come from the chip list, which anyone can edit: markup in them is
@@ -199,7 +199,7 @@ TEST(FuseEditor, ChipListLabelsAreShownAsPlainText) {
   ASSERT_TRUE(fm.CheckAndLoadChipData());
   fm.Ctl.ChipSelect.ItemIndex = fm.FindChipCBText("16F84A");
   fm.ChipSelectChange();
-  fm.FRomData.assign(fm.FRomSize, std::to_string(fm.FRomBlank));
+  fm.Image.FRomData.assign(fm.Chip.FRomSize, std::to_string(fm.Chip.FRomBlank));
   QString shown;
   int width = 0, needed = 0;
   WhenShown(h.Window.get(), [&](QDialog& d) {

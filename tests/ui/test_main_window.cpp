@@ -160,7 +160,7 @@ TEST(MainWindow, ReflectsTheControllersState) {
   EXPECT_FALSE(h.Window->ActionFor(c.Program1)->isEnabled());
   EXPECT_EQ(Text(h.Window->windowTitle()), "Quenzil    Re.1.30  <blink.hex>");
   // The desktop's mark of unsaved changes, after the file names.
-  h.Fm->FDataChanged = true;
+  h.Fm->Image.FDataChanged = true;
   h.Window->Sync();
   EXPECT_EQ(Text(h.Window->windowTitle()), "Quenzil    Re.1.30  <blink.hex> *");
 }
@@ -314,7 +314,7 @@ TEST(MainWindow, WheelNeverChangesTheChip) {
   TProjFm& fm = *h.Fm;
   QComboBox* select = h.Window->ChipSelect();
   const int chosen = fm.Ctl.ChipSelect.ItemIndex;
-  fm.FRomData.assign(fm.FRomSize, "5");
+  fm.Image.FRomData.assign(fm.Chip.FRomSize, "5");
   h.Window->CodeImage()->setFocus(Qt::MouseFocusReason);
   SendWheel(select, -120);
   EXPECT_FALSE(select->hasFocus());
@@ -325,7 +325,7 @@ TEST(MainWindow, WheelNeverChangesTheChip) {
   EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, chosen);
   EXPECT_EQ(select->currentIndex(), chosen);
   EXPECT_EQ(fm.FSelectedChip, chosen);
-  EXPECT_EQ(fm.FRomData[0], "5");
+  EXPECT_EQ(fm.Image.FRomData[0], "5");
 }
 
 // F1 and Ctrl+Q beside the menus' own keys; the fly window opens beside the

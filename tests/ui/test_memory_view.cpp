@@ -50,8 +50,8 @@ TEST(MemoryViewWidget, EmptyImageIsWhite) {
 TEST(MemoryViewWidget, PaintsGutterHeadingsAndData) {
   AppHarness h;
   TProjFm& fm = h.Start();
-  fm.FRomBlank = 0x3FFF;
-  fm.FRomData = TStringList(64, "16383");
+  fm.Chip.FRomBlank = 0x3FFF;
+  fm.Image.FRomData = TStringList(64, "16383");
   fm.CreateCodeData();
   EnsureQApplication();
   MemoryView view(fm, nullptr);
@@ -77,7 +77,7 @@ namespace {
 // in the view and the keyboard in the chip selector, as after start-up.
 struct ShownWindow : MainWindowHarness {
   ShownWindow() {
-    Fm->FRomData = TStringList(400, "0");
+    Fm->Image.FRomData = TStringList(400, "0");
     Fm->CreateCodeData();
     Window->Sync();
     ShowActive();

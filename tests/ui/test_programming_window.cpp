@@ -24,11 +24,12 @@ TEST(ProgrammingWindow, ShowsProgressAndTheResult) {
   TProjFm& fm = *h.Fm;
   SelectShippedChip(h, "16F628A");
   // A program that fills the chip, so the bar has a way to go.
-  fm.FRomData.clear();
-  fm.FEepromData.clear();
-  for (int a = 0; a < fm.FRomSize; ++a) fm.FRomData.push_back(std::to_string((a * 37 + 5) & fm.FRomBlank));
-  for (int a = 0; a < fm.FEepromSize; ++a) fm.FEepromData.push_back(std::to_string(a & 0xFF));
-  fm.FFuse[1] = 0x3F50;
+  fm.Image.FRomData.clear();
+  fm.Image.FEepromData.clear();
+  for (int a = 0; a < fm.Chip.FRomSize; ++a)
+    fm.Image.FRomData.push_back(std::to_string((a * 37 + 5) & fm.Chip.FRomBlank));
+  for (int a = 0; a < fm.Chip.FEepromSize; ++a) fm.Image.FEepromData.push_back(std::to_string(a & 0xFF));
+  fm.Config.FFuse[1] = 0x3F50;
   fm.Ctl.AutoUpdateFiles1.Checked = false;
   fm.CreateCodeData();
   fm.DisplayCodeLines();
@@ -85,7 +86,7 @@ TEST(ProgrammingWindow, ShowsProgressAndTheResult) {
   unsetenv("QUENZIL_COM1");
 
   EXPECT_EQ(statusHalfway, "Programming ROM...");
-  EXPECT_GE(barHalfway, fm.FRomSize / 2);
+  EXPECT_GE(barHalfway, fm.Chip.FRomSize / 2);
   EXPECT_EQ(resultText, "Programming complete.");
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
   ASSERT_FALSE(progress.isNull());
@@ -103,7 +104,7 @@ TEST(ProgrammingWindow, AutoProgramIsSwitchedOffFromItsMenuItem) {
   TProjFm& fm = *h.Fm;
   TMainControls& c = fm.Ctl;
   SelectShippedChip(h, "16F84A");
-  fm.FFuse[1] = 0x3FF1;
+  fm.Config.FFuse[1] = 0x3FF1;
   fm.FStartupPending = false;
   ASSERT_TRUE(fm.ActivateSerialPort(1));
   unsetenv("QUENZIL_COM1");

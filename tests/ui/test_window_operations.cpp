@@ -65,9 +65,10 @@ struct BoardWindow : MainWindowHarness {
   BoardWindow() : MainWindowHarness(Setenv()) {
     TProjFm& fm = *Fm;
     SelectShippedChip(*this, "16F84A");
-    fm.FRomData.clear();
-    for (int a = 0; a < fm.FRomSize; ++a) fm.FRomData.push_back(std::to_string((a * 37 + 5) & fm.FRomBlank));
-    fm.FFuse[1] = 0x3FF1;  // not erased: no question about the fuses
+    fm.Image.FRomData.clear();
+    for (int a = 0; a < fm.Chip.FRomSize; ++a)
+      fm.Image.FRomData.push_back(std::to_string((a * 37 + 5) & fm.Chip.FRomBlank));
+    fm.Config.FFuse[1] = 0x3FF1;  // not erased: no question about the fuses
     fm.CreateCodeData();
     fm.FStartupPending = false;
     EXPECT_TRUE(fm.ActivateSerialPort(1));
@@ -167,9 +168,9 @@ TEST(WindowOperations, EscCancelsARunningOperation) {
     ASSERT_TRUE(ProcessUntil([&] { return h.Fm->FStep == 0 && !h.Fm->Timer1.Enabled(); }));
     EXPECT_FALSE(Contains(answer.Texts, "Programming complete."));
     EXPECT_TRUE(h.BoardIdle());
-    const size_t last = h.Fm->FRomData.size() - 1;
+    const size_t last = h.Fm->Image.FRomData.size() - 1;
     EXPECT_NE(h.Fm->FSimulatedBoard->Look([last](const TSimBoard& b) { return int(b.Chip.Rom[last]); }),
-              std::stoi(h.Fm->FRomData.back()));
+              std::stoi(h.Fm->Image.FRomData.back()));
     EXPECT_TRUE(window->isVisible());
   }
 }

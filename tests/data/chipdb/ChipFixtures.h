@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "app/VclTypes.h"
+#include "base/VclTypes.h"
 
 struct ChipDraft {
   std::string Name = "16F84A";

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "app/TFileDialog.h"
-#include "app/TForm.h"
-#include "app/VclTypes.h"
+#include "base/TFileDialog.h"
+#include "base/TForm.h"
+#include "base/VclTypes.h"
 
 class TView {
  public:

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/VclTypes.h"
+#include "base/VclTypes.h"
 
 struct TFileDialog {
   std::string Title;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/VclTypes.h"
+#include "base/VclTypes.h"
 
 class TForm {
  public:

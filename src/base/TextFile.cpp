@@ -1,4 +1,4 @@
-#include "app/TextFile.h"
+#include "base/TextFile.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/FileUtils.h"
+#include "base/FileUtils.h"
 
 TStringList SplitLines(const std::string& text) {
   TStringList lines;

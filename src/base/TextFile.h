@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/VclTypes.h"
+#include "base/VclTypes.h"
 
 // Reads the lines of a file; false when it cannot be read (a read error part
 // way through included) or holds more than maxBytes, and then, when error is
