@@ -21,7 +21,7 @@ TEST(Startup, FirstRunWritesSixteenDefaultLinesOnExit) {
   EXPECT_FALSE(fm.FStartupPending);
   EXPECT_FALSE(fm.Timer1.Enabled());
   EXPECT_TRUE(fm.Timer2.Enabled());
-  EXPECT_EQ(fm.FBoardType, 1);
+  EXPECT_EQ(fm.Engine.FBoardType, 1);
   EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, -1);
   ASSERT_TRUE(fm.Close());
   EXPECT_TRUE(h.View.Closed);
@@ -160,11 +160,11 @@ TEST(Startup, SettingsSurviveARestart) {
   {
     TProjFm& fm = h.Start();
     EXPECT_FALSE(fm.Ctl.AutoUpdateFiles1.Checked);
-    EXPECT_EQ(fm.FBoardType, 2);
+    EXPECT_EQ(fm.Engine.FBoardType, 2);
     EXPECT_TRUE(fm.Ctl.ModelItems[2].Checked);
     EXPECT_FALSE(fm.Ctl.Positive1.Checked);
     EXPECT_TRUE(fm.Ctl.Negative1.Checked);
-    EXPECT_FALSE(fm.FResetPolarity);
+    EXPECT_FALSE(fm.Engine.FResetPolarity);
     EXPECT_TRUE(fm.Ctl.IgnoreBlankCheck1.Checked);
     EXPECT_EQ(fm.Config.FCalInsertStyle, 2);
     EXPECT_TRUE(fm.Ctl.InsertFileIntoOriginal1.Checked);
@@ -252,7 +252,7 @@ TEST(Startup, OversizedSettingsAndChipListAreNotRead) {
   std::string list((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
   h.Dir.Write("chipinfo.cid", list + std::string(17 << 20, ' ') + "\r\n");
   TProjFm& fm = h.Start();
-  EXPECT_EQ(fm.FBoardType, 1);  // the default, not the file's 3
+  EXPECT_EQ(fm.Engine.FBoardType, 1);  // the default, not the file's 3
   EXPECT_TRUE(h.View.Shown("Chip configuration file is missing or contains no data"));
 }
 
@@ -327,7 +327,7 @@ TEST(Startup, SavedChipAndFirstRecentEntryComeBack) {
   EXPECT_EQ(fm.Image.FHexFiles, TStringList{a});
   ASSERT_FALSE(fm.Image.FRomData.empty());
   EXPECT_EQ(fm.Image.FRomData[0], "10245");
-  EXPECT_FALSE(fm.FQuitWhenDone);
+  EXPECT_FALSE(fm.Engine.FQuitWhenDone);
   EXPECT_EQ(fm.Serial1.Port(), 1);
 }
 
@@ -397,7 +397,7 @@ TEST(Startup, CommandLineWindowChoicesOnAnOpenPort) {
     TProjFm& fm = h.Start(args);
     EXPECT_TRUE(fm.Serial1.Active());
     EXPECT_EQ(fm.Serial1.Port(), c.quit ? 3 : 1);
-    EXPECT_EQ(fm.FQuitWhenDone, c.quit);
+    EXPECT_EQ(fm.Engine.FQuitWhenDone, c.quit);
     EXPECT_EQ(h.View.WindowState == wsMinimized, c.minimised);
     EXPECT_EQ(fm.FlyForm.Visible, c.fly);
     EXPECT_EQ(h.View.MainVisible, !c.fly);

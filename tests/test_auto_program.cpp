@@ -86,13 +86,13 @@ TEST(AutoProgram, WaitsForAChipWithoutAWatchdog) {
   EXPECT_FALSE(fm.Ctl.ButtonPanelEnabled);
   EXPECT_FALSE(fm.Ctl.ChipSelect.Enabled);
   EXPECT_EQ(rig.Commands().back(), std::string(pcWaitInsert));
-  EXPECT_EQ(fm.FStep, 601);
+  EXPECT_EQ(fm.Engine.FStep, 601);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Waiting for chip insertion...");
   EXPECT_EQ(fm.FlyForm.StatusLabel.Caption, "Waiting for chip insertion...");
   EXPECT_FALSE(fm.Timer1.Enabled());
   // A minute without a chip: no probe, no reset.
   rig.Ticks(600);
-  EXPECT_EQ(fm.FStep, 601);
+  EXPECT_EQ(fm.Engine.FStep, 601);
   EXPECT_TRUE(rig.H.View.Messages.empty());
   EXPECT_EQ(rig.Commands().back(), std::string(pcWaitInsert));
 }
@@ -110,13 +110,13 @@ TEST(AutoProgram, ProgramsEachChipInsertedUntilStopped) {
     SCOPED_TRACE(cycle);
     rig.NewChipOnTray();
     rig.Insert();
-    EXPECT_EQ(fm.FStep, 503);
+    EXPECT_EQ(fm.Engine.FStep, 503);
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Waiting for chip removal...");
     EXPECT_EQ(fm.Ctl.AutoLabel.Caption, "Auto " + std::to_string(cycle));  // chips done
     EXPECT_FALSE(fm.Timer1.Enabled());
     rig.Ticks(50);  // however long the chip stays in
     rig.Remove();
-    EXPECT_EQ(fm.FStep, 601);
+    EXPECT_EQ(fm.Engine.FStep, 601);
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Waiting for chip insertion...");
     EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
   }
@@ -146,7 +146,7 @@ TEST(AutoProgram, AFailedChipIsReportedAndTheNextIsProgrammed) {
   rig.Insert();
   ASSERT_EQ(rig.H.View.Texts(),
             std::vector<std::string>{"ROM programming error at address 0x0010\r\rGood  0x2810\rBad 0x3FFF"});
-  EXPECT_EQ(fm.FStep, 503);
+  EXPECT_EQ(fm.Engine.FStep, 503);
   EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
   EXPECT_EQ(fm.Ctl.AutoLabel.Caption, "Auto");  // a failed chip is not counted
   rig.Remove();
@@ -159,7 +159,7 @@ TEST(AutoProgram, AFailedChipIsReportedAndTheNextIsProgrammed) {
   ASSERT_EQ(removed.size(), 2u);
   EXPECT_NE(removed[0].Rom, rig.ImageRom());
   EXPECT_EQ(removed[1].Rom, rig.ImageRom());
-  EXPECT_EQ(fm.FStep, 601);
+  EXPECT_EQ(fm.Engine.FStep, 601);
 }
 
 // One used chip must not make every blank chip after it look used.
@@ -189,7 +189,7 @@ TEST(AutoProgram, EachChipsBlankCheckStartsFromNothing) {
     EXPECT_EQ(chip.Rom, rig.ImageRom());
     EXPECT_EQ(chip.Config[0], 0x3FF1);
   }
-  EXPECT_EQ(rig.Fm->FStep, 601);
+  EXPECT_EQ(rig.Fm->Engine.FStep, 601);
 }
 
 namespace {
@@ -220,24 +220,24 @@ TEST(AutoProgram, ItsMenuItemStaysUsableWhileTheModeRunsAndSwitchesItOff) {
   AutoRig rig;
   TProjFm& fm = *rig.Fm;
   rig.SwitchOn();
-  ASSERT_EQ(fm.FStep, 601);
+  ASSERT_EQ(fm.Engine.FStep, 601);
   ExpectOnlyAutoProgramUsable(fm.Ctl);
   // Also while a chip is being programmed.
   bool looked = false;
   rig.AfterEachNotification([&] {
-    if (fm.FStep != 401 || looked) return;
+    if (fm.Engine.FStep != 401 || looked) return;
     looked = true;
     ExpectOnlyAutoProgramUsable(fm.Ctl);
   });
   rig.NewChipOnTray();
   rig.Insert();
   EXPECT_TRUE(looked);
-  ASSERT_EQ(fm.FStep, 503);
+  ASSERT_EQ(fm.Engine.FStep, 503);
   ExpectOnlyAutoProgramUsable(fm.Ctl);
   // Switched off while the board waits for the chip to come out.
   fm.AutoProgramClick();
   rig.ExpectEnded();
-  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_EQ(fm.Engine.FStep, 0);
   ExpectEveryOptionUsable(fm.Ctl);
   EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
   EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 200}));
@@ -251,7 +251,7 @@ TEST(AutoProgram, SwitchedOffDuringAChipFinishesThatChipFirst) {
   rig.SwitchOn();
   bool switched = false;
   rig.AfterEachNotification([&] {
-    if (fm.FStep != 401 || switched || fm.FTransferCount < 0x20) return;
+    if (fm.Engine.FStep != 401 || switched || fm.Engine.FTransferCount < 0x20) return;
     switched = true;
     fm.AutoProgramClick();
     EXPECT_FALSE(fm.Ctl.AutoProgram.Checked);
@@ -266,7 +266,7 @@ TEST(AutoProgram, SwitchedOffDuringAChipFinishesThatChipFirst) {
   EXPECT_EQ(chip.Rom, rig.ImageRom());
   EXPECT_EQ(chip.Config[0], 0x3FF1);
   EXPECT_FALSE(rig.Sent(std::string(pcWaitRemove)));
-  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_EQ(fm.Engine.FStep, 0);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
   rig.ExpectEnded();
   ExpectEveryOptionUsable(fm.Ctl);
@@ -293,13 +293,13 @@ TEST(AutoProgram, NoCompletionMessageForAnyCore) {
     rig.Board([](TSimBoard& b) { b.RemoveChip(); });
     fm.AutoProgramClick();
     rig.Settle();
-    ASSERT_EQ(fm.FStep, 601);
+    ASSERT_EQ(fm.Engine.FStep, 601);
     rig.Board([](TSimBoard& b) {
       b.Tray.push_back(TSimChip{});
       b.InsertChip();
     });
     rig.Settle();
-    EXPECT_EQ(fm.FStep, 503);
+    EXPECT_EQ(fm.Engine.FStep, 503);
     EXPECT_EQ(rig.H.View.Texts(), TStringList{});
     const TSimChip chip = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
     EXPECT_EQ(chip.Config[0], fm.Config.FFuse[1]);
@@ -315,7 +315,7 @@ TEST(AutoProgram, AProgramCommandThatStopsLeavesTheModeWaitingForTheUser) {
   rig.NewChipOnTray();
   rig.Insert();
   ASSERT_EQ(rig.H.View.Messages.size(), 1u);
-  EXPECT_EQ(fm.FStep, 601);
+  EXPECT_EQ(fm.Engine.FStep, 601);
   EXPECT_FALSE(fm.Timer1.Enabled());
   EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
   EXPECT_EQ(rig.Commands().back(), std::string(pcWaitInsert));
@@ -327,17 +327,17 @@ TEST(AutoProgram, CancelWhileWaitingResetsAtOnceAndEndsTheMode) {
   AutoRig rig;
   TProjFm& fm = *rig.Fm;
   rig.SwitchOn();
-  ASSERT_EQ(fm.FStep, 601);
+  ASSERT_EQ(fm.Engine.FStep, 601);
   fm.CanButtClick();
   EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000}));  // the reset came at once
   rig.ExpectEnded();
-  EXPECT_FALSE(fm.FCancelled);
+  EXPECT_FALSE(fm.Engine.FCancelled);
   rig.Settle();
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
   EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
   // A chip inserted now starts nothing.
   rig.Insert();
-  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_EQ(fm.Engine.FStep, 0);
   EXPECT_TRUE(rig.H.View.Messages.empty());
 }
 
@@ -347,7 +347,7 @@ TEST(AutoProgram, SwitchingOffReturnsToIdleWithoutAReset) {
   rig.SwitchOn();
   fm.AutoProgramClick();
   rig.ExpectEnded();
-  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_EQ(fm.Engine.FStep, 0);
   EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
   EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});
 }
@@ -359,7 +359,7 @@ TEST(AutoProgram, AnEmptyImageOrIcspModeIsSaidFirst) {
     rig.SwitchOn();
     EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Nothing to program"});
     EXPECT_FALSE(rig.Fm->Ctl.AutoProgram.Checked);
-    EXPECT_EQ(rig.Fm->FStep, 0);
+    EXPECT_EQ(rig.Fm->Engine.FStep, 0);
   }
   {
     AutoRig rig;
@@ -371,7 +371,7 @@ TEST(AutoProgram, AnEmptyImageOrIcspModeIsSaidFirst) {
               std::vector<std::string>{"Auto Program Mode may not work correctly when ICSP is enabled."});
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
     EXPECT_TRUE(rig.Fm->Ctl.AutoProgram.Checked);
-    EXPECT_EQ(rig.Fm->FStep, 601);
+    EXPECT_EQ(rig.Fm->Engine.FStep, 601);
   }
 }
 
@@ -453,6 +453,6 @@ TEST(AutoProgram, WaitRepliesInPiecesOrJoinedStillProgramTheChip) {
     const TSimChip chip = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
     EXPECT_EQ(chip.Rom, rig.ImageRom());
     EXPECT_EQ(chip.Config[0], 0x3FF1);
-    EXPECT_EQ(fm.FStep, 503);  // the board waits for the chip to go
+    EXPECT_EQ(fm.Engine.FStep, 503);  // the board waits for the chip to go
   }
 }

@@ -25,7 +25,7 @@ struct CalRig : SimBoardRig {
     block[11] = static_cast<char>(configWord1 >> 8);
     block[24] = static_cast<char>(calibrationByte);
     block[25] = 0x34;
-    Fm->FConfigBlock = block;
+    Fm->Engine.FConfigBlock = block;
   }
   bool CodeLinesShow(const std::string& text) {
     for (const std::string& line : Fm->FCodeLines)
@@ -357,14 +357,14 @@ TEST(OscalDialog, ReadFillsTheFieldsFromTheChipWithThePanelDisabledMeanwhile) {
   fm.OscCalFm.BGedit.Text = "11";
   bool disabledWhileRunning = false;
   rig.AfterEachNotification([&] {
-    if (fm.FStep != 0) disabledWhileRunning = !fm.OscCalFm.Panel1Enabled;
+    if (fm.Engine.FStep != 0) disabledWhileRunning = !fm.OscCalFm.Panel1Enabled;
   });
-  fm.OscCalFm.ReadButtClick(fm);
+  fm.OscCalReadButtClick();
   EXPECT_FALSE(fm.OscCalFm.Panel1Enabled);
   rig.Settle();
   EXPECT_TRUE(disabledWhileRunning);
   EXPECT_TRUE(fm.OscCalFm.Panel1Enabled);
-  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_EQ(fm.Engine.FStep, 0);
   EXPECT_EQ(fm.OscCalFm.OscEdit.Text, "48");
   EXPECT_EQ(fm.OscCalFm.BGedit.Text, "10");
   EXPECT_TRUE(rig.H.View.Messages.empty());

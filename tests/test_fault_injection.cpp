@@ -37,7 +37,7 @@ TFileStates Files(const std::string& dir) {
 }
 
 bool Idle(const TProjFm& fm) {
-  return fm.FStep == 0 && !fm.Timer1.Enabled() && fm.Ctl.ButtonPanelEnabled && fm.Ctl.ChipSelect.Enabled;
+  return fm.Engine.FStep == 0 && !fm.Timer1.Enabled() && fm.Ctl.ButtonPanelEnabled && fm.Ctl.ChipSelect.Enabled;
 }
 
 // The image holds a prefix of the chip's ROM, in whole blocks of 8 words.
@@ -274,7 +274,7 @@ TEST(DeviceVanishes, WhileAutomaticProgrammingWaitsForAChip) {
   ReadyToProgram(rig);
   const auto files = Files(rig.H.Dir.Path);
   fm.AutoProgramClick();
-  ASSERT_TRUE(rig.Until([&] { return fm.FStep == 601; }));
+  ASSERT_TRUE(rig.Until([&] { return fm.Engine.FStep == 601; }));
   EXPECT_FALSE(fm.Timer1.Enabled());
   rig.Device.Unplug();
   ASSERT_TRUE(rig.Until([&] { return !fm.Serial1.DeviceFault().empty(); }));
@@ -305,7 +305,7 @@ TEST(DeviceVanishes, MidProgramOnAPseudoTerminal) {
   rig.Settle();
   ExpectLostBoardReported(rig, files);
   EXPECT_TRUE(Image(fm) == image);
-  EXPECT_FALSE(fm.FProgramComplete);
+  EXPECT_FALSE(fm.Engine.FProgramComplete);
   rig.ExpectDeviceNamed();
 
   // Switched off and on before the device is back: the port stays off, and
@@ -321,7 +321,7 @@ TEST(DeviceVanishes, MidProgramOnAPseudoTerminal) {
   fm.ProgButtClick();
   ASSERT_TRUE(rig.Until([&] { return rig.H.View.Messages.size() == 4; }));
   EXPECT_EQ(rig.H.View.Messages[3].Text, "Programming complete.");
-  EXPECT_TRUE(fm.FProgramComplete);
+  EXPECT_TRUE(fm.Engine.FProgramComplete);
   EXPECT_TRUE(rig.Until([&] { return Idle(fm); }));
   EXPECT_TRUE(Image(fm) == image);
   EXPECT_EQ(fm.Serial1.DeviceFault(), "");
@@ -376,7 +376,7 @@ TEST(BoardFallsSilent, MidProgrammingLeavesTheImageAsItWas) {
     const auto files = Files(rig.H.Dir.Path);
     bool fell = false;
     rig.AfterEachNotification([&] {
-      if (fm.FStep != step || fell) return;
+      if (fm.Engine.FStep != step || fell) return;
       fell = true;
       rig.Board([](TSimBoard& b) {
         b.Faults.Silent = true;
@@ -391,7 +391,7 @@ TEST(BoardFallsSilent, MidProgrammingLeavesTheImageAsItWas) {
     rig.Settle();
     ExpectLostBoardReported(rig, files);
     EXPECT_TRUE(Image(fm) == image);
-    EXPECT_FALSE(fm.FProgramComplete);
+    EXPECT_FALSE(fm.Engine.FProgramComplete);
     EXPECT_FALSE(fm.Ctl.AutoProgram.Checked);
 
     rig.Board([](TSimBoard& b) { b.Faults.Silent = false; });
@@ -416,7 +416,7 @@ TEST(BoardFallsSilent, MidBlockEndsIdleWithTheWholeBlocksRead) {
   });
   const auto files = Files(rig.H.Dir.Path);
   rig.AfterEachNotification([&] {
-    if (fm.FStep != 51 || fm.FRxBuffer.empty()) return;
+    if (fm.Engine.FStep != 51 || fm.Engine.FRxBuffer.empty()) return;
     rig.Board([](TSimBoard& b) {
       b.Faults.Silent = true;
       b.TakeOutput();
@@ -448,7 +448,7 @@ TEST(BoardSendsGarbage, AtIdleItIsDropped) {
   rig.Ticks(20);
   EXPECT_TRUE(rig.H.View.Messages.empty());
   EXPECT_TRUE(Idle(fm));
-  EXPECT_TRUE(fm.FRxBuffer.empty());
+  EXPECT_TRUE(fm.Engine.FRxBuffer.empty());
 }
 
 TEST(BoardSendsGarbage, InPlaceOfAnyReplyTheReadEndsIdle) {
@@ -471,7 +471,7 @@ TEST(BoardSendsGarbage, InPlaceOfAnyReplyTheReadEndsIdle) {
       fm.ReadButtClick();
       rig.Settle();
       rig.Ticks(40);
-      EXPECT_TRUE(Idle(fm)) << int(command[0]) << " run " << run << " step " << fm.FStep;
+      EXPECT_TRUE(Idle(fm)) << int(command[0]) << " run " << run << " step " << fm.Engine.FStep;
       EXPECT_FALSE(rig.H.View.Messages.empty()) << int(command[0]) << " run " << run;
       EXPECT_FALSE(rig.H.View.Closed);
     }
@@ -495,7 +495,7 @@ TEST(BoardAnswersSlowly, NearTheWatchdogsLimit) {
     });
     rig.Sim->SetPaced(true);
     fm.ReadButtClick();
-    for (int i = 0; i < 40 && fm.FStep != 0; ++i) {
+    for (int i = 0; i < 40 && fm.Engine.FStep != 0; ++i) {
       rig.Ticks(c.Ticks);
       rig.Sim->Release();
       rig.Settle();

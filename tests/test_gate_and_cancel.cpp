@@ -53,7 +53,7 @@ void ExpectStopped(const GateRow& row, const char* message, TProjFm& fm, AppHarn
   const size_t delays = h.Platform.Delays.size();
   row.Click(fm);
   EXPECT_EQ(h.View.Texts(), std::vector<std::string>{message});
-  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_EQ(fm.Engine.FStep, 0);
   EXPECT_FALSE(fm.Timer1.Enabled());
   EXPECT_EQ(h.Platform.Delays.size(), delays);
   EXPECT_TRUE(h.View.ShownDialogs.empty());
@@ -77,7 +77,7 @@ struct CancelRig : SimBoardRig {
   void CancelAt(
       int step, std::function<size_t()> stored = [] { return 1; }) {
     AfterEachNotification([this, step, stored] {
-      if (Fm->FStep != step || stored() == 0 || pressed) return;
+      if (Fm->Engine.FStep != step || stored() == 0 || pressed) return;
       Fm->CanButtClick();
       pressed = true;
       commandsAtPress = Commands().size();
@@ -99,8 +99,8 @@ struct CancelRig : SimBoardRig {
   void ExpectResetToIdle() {
     EXPECT_TRUE(pressed);
     EXPECT_EQ(H.Platform.Delays, (std::vector<int>{1000, 1000}));
-    EXPECT_EQ(Fm->FStep, 0);
-    EXPECT_FALSE(Fm->FCancelled);
+    EXPECT_EQ(Fm->Engine.FStep, 0);
+    EXPECT_FALSE(Fm->Engine.FCancelled);
     EXPECT_EQ(Fm->Ctl.StatusLabel.Caption, "Qelta-A board connected");
     EXPECT_TRUE(Fm->Ctl.ButtonPanelEnabled);
     EXPECT_TRUE(H.View.Messages.empty());
@@ -122,7 +122,7 @@ struct CommandLineCancelRig : SimBoardRig {
     Fm = &H.Create({hex, "16F84A", "/F", "/Q", "1"});
     Fm->FSimulatedBoard = Sim;
     AfterEachNotification([this, atPress] {
-      if (Fm->FStep != 401 || pressed) return;
+      if (Fm->Engine.FStep != 401 || pressed) return;
       atPress();
       Fm->CanButtClick();
       pressed = true;
@@ -166,9 +166,9 @@ TEST(Cancel, InCommandLineModeEndsAtIdleWhenTheCloseIsRefused) {
   TProjFm& fm = *rig.Fm;
   EXPECT_EQ(rig.H.View.Texts(), TStringList{"Data file has changed. Do you wish to save it?"});
   EXPECT_FALSE(fm.FClosed);
-  EXPECT_FALSE(fm.FQuitWhenDone);
+  EXPECT_FALSE(fm.Engine.FQuitWhenDone);
   rig.Ticks(30);
-  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_EQ(fm.Engine.FStep, 0);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
   EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
   EXPECT_EQ(rig.Initialisations(), 1u);
@@ -195,8 +195,8 @@ TEST(Cancel, InCommandLineModeAStopBeforeProgrammingEndsTheRunWhenTheCloseIsRefu
                          "programming?",
                          "Data file has changed. Do you wish to save it?"}));
   EXPECT_FALSE(fm.FClosed);
-  EXPECT_FALSE(fm.FQuitWhenDone);
-  fm.ResetProgrammer();  // the board greets again
+  EXPECT_FALSE(fm.Engine.FQuitWhenDone);
+  fm.Engine.ResetProgrammer();  // the board greets again
   rig.Ticks(30);
   EXPECT_EQ(rig.Initialisations(), 0u);
   EXPECT_EQ(rig.H.View.Messages.size(), 2u);
@@ -214,7 +214,7 @@ TEST(Gate, EveryCommandWithoutChipOrPortShowsTheTablesMessageAndSendsNothing) {
     SelectTestChip(fm, k18F452);
     fm.Image.FRomData = {"1"};  // something to program
     for (const GateRow& row : GateTable()) ExpectStopped(row, row.ChipNoPort, fm, h);
-    EXPECT_EQ(fm.FBoardType, 1);
+    EXPECT_EQ(fm.Engine.FBoardType, 1);
   }
   {
     SimBoardRig rig;  // a port, no chip
@@ -235,7 +235,7 @@ TEST(Gate, PolarityChangesAtOnceThoughTheResetIsRefused) {
   fm.Negative1Click();
   EXPECT_TRUE(fm.Ctl.Negative1.Checked);
   EXPECT_FALSE(fm.Ctl.Positive1.Checked);
-  EXPECT_FALSE(fm.FResetPolarity);
+  EXPECT_FALSE(fm.Engine.FResetPolarity);
 }
 
 TEST(Cancel, AtEachCancellationPointResetsAndKeepsWhatWasRead) {
@@ -287,7 +287,7 @@ TEST(Cancel, DuringIdAndConfigurationProgrammingIsTooLateForThatOperation) {
   EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Programming complete."});
   EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});
   // The return to idle forgot the press.
-  EXPECT_FALSE(fm.FCancelled);
+  EXPECT_FALSE(fm.Engine.FCancelled);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
 }
 
@@ -297,7 +297,7 @@ TEST(FlyWindow, ProgramAndVerifyAreIgnoredWhileAnOperationRuns) {
   rig.FillImage();
   bool clicked = false;
   rig.AfterEachNotification([&] {
-    if (fm.FStep != 51 || clicked) return;
+    if (fm.Engine.FStep != 51 || clicked) return;
     clicked = true;
     fm.FlyProgButtClick();
     fm.FlyVerfButtClick();

@@ -157,7 +157,7 @@ TEST(Writers, SaveThroughTheController) {
   fm.ResetCodeMemory(true, true);
   fm.FuseEditFM.IDedit.Text = "ABCD";
   fm.SaveDialog1.FileName = h.Dir.Path + "x.hex";
-  fm.SetProgrammingDataSize();
+  fm.Engine.SetProgrammingDataSize();
   ASSERT_TRUE(fm.SaveINHX32File());
   EXPECT_EQ(fm.FuseEditFM.IDedit.Text, "FFFFABCD");
   EXPECT_EQ(h.Dir.Read("x.hex"),
@@ -165,7 +165,7 @@ TEST(Writers, SaveThroughTheController) {
             ":0E000000FFFFFFFFFFFFFFFFFFFFFFFFFFFF00\r\n:00000001FF\r\n");
 
   fm.Image.FRomData[0] = "bad";
-  fm.SetProgrammingDataSize();
+  fm.Engine.SetProgrammingDataSize();
   EXPECT_FALSE(fm.SaveINHX32File());
   EXPECT_EQ(h.View.Texts(), TStringList{"A problem occurred while trying to save the HEX file"});
   EXPECT_EQ(h.Dir.Read("x.hex").substr(0, 15), ":020000040000FA");

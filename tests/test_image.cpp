@@ -320,7 +320,7 @@ TEST(SaveCommand, SavesInTheCoresFormatAndTakesTheNewName) {
   EXPECT_EQ(app.fm.Ctl.Caption, "Q <image.hex>");
   EXPECT_FALSE(app.fm.Image.FDataChanged);
   EXPECT_EQ(app.fm.Ctl.StatusLabel.Caption, "Program Ready");
-  EXPECT_EQ(app.fm.FRomProgramSize, 32);
+  EXPECT_EQ(app.fm.Engine.FRomProgramSize, 32);
 }
 
 // The dialog offers the file the image came from; a name given without an
@@ -541,7 +541,7 @@ TEST(SaveQuery, ACancelledSaveAbandonsEveryCommandThatDiscardsTheImage) {
        },
        [](SimBoardRig& r) { return r.Fm->Ctl.ChipSelect.Text() == "16F628A" && r.Fm->Chip.FRomSize == 2048; }},
       {"board model", [](SimBoardRig& r) { r.Fm->ProgrammerModelClick(2); },
-       [](SimBoardRig& r) { return r.Fm->FBoardType == 2; }},
+       [](SimBoardRig& r) { return r.Fm->Engine.FBoardType == 2; }},
   };
   for (const Case& c : cases) {
     for (const bool saveConfirmed : {false, true}) {
@@ -596,10 +596,10 @@ TEST(ProgrammingDataSize, TrimsTrailingBlanksAndRounds) {
   app.fm.ResetCodeMemory(true, true);
   for (int i = 0; i < 1048; ++i) app.fm.Image.FRomData[i] = "0";
   for (int i = 0; i < 101; ++i) app.fm.Image.FEepromData[i] = "0";
-  app.fm.SetProgrammingDataSize();
-  EXPECT_EQ(app.fm.FRomProgramSize, 1056);
-  EXPECT_EQ(app.fm.FEepromProgramSize, 102);
+  app.fm.Engine.SetProgrammingDataSize();
+  EXPECT_EQ(app.fm.Engine.FRomProgramSize, 1056);
+  EXPECT_EQ(app.fm.Engine.FEepromProgramSize, 102);
   app.fm.Chip.FCalWord = true;
-  app.fm.SetProgrammingDataSize();
-  EXPECT_EQ(app.fm.FRomProgramSize, 2048);
+  app.fm.Engine.SetProgrammingDataSize();
+  EXPECT_EQ(app.fm.Engine.FRomProgramSize, 2048);
 }

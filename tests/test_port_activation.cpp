@@ -138,7 +138,7 @@ TEST_F(PortFixture, SwitchOffThenOnWithTheDeviceGone) {
   EXPECT_TRUE(Fm->Timer1.Enabled());
   EXPECT_TRUE(Fm->Ctl.ComLabel.Enabled);
   EXPECT_TRUE(Fm->Ctl.ComLabel.ShowHint);
-  EXPECT_EQ(Fm->FStep, 0);
+  EXPECT_EQ(Fm->Engine.FStep, 0);
 }
 
 bool ControlsLocked(const TProjFm& fm) {
@@ -151,7 +151,7 @@ TEST_F(PortFixture, DialogOpensAnotherPortAndBringsTheBoardUp) {
   H.Platform.Env["QUENZIL_COM2"] = "sim";
   ASSERT_TRUE(Fm->ActivateSerialPort(1));
   Fm->Negative1Click();  // the board runs with DTR low
-  Fm->ResetSerial(false);
+  Fm->Engine.ResetSerial(false);
   H.Platform.Delays.clear();
   AnswerPortDialog("2");
   Fm->Port1Click();

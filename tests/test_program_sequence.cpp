@@ -62,8 +62,8 @@ struct ProgramRig : SimBoardRig {
   // Programming ended without success: the controller is idle and the board
   // back at its prompt with the voltages off.
   void ExpectStoppedUnprogrammed() {
-    EXPECT_FALSE(Fm->FProgramComplete);
-    EXPECT_EQ(Fm->FStep, 0);
+    EXPECT_FALSE(Fm->Engine.FProgramComplete);
+    EXPECT_EQ(Fm->Engine.FStep, 0);
     EXPECT_TRUE(Sim->Look([](const TSimBoard& b) { return !b.InProgrammingMode() && !b.VoltagesOn(); }));
   }
   size_t Count(const std::string& command) {
@@ -112,15 +112,15 @@ TEST(ProgramSizes, TrailingBlanksAreNotSentAndCountsAreRounded) {
     for (int a = 0; a <= c.lastUsedWord; ++a) fm.Image.FRomData[a] = "1";
     fm.Image.FEepromData.assign(128, "255");
     for (int a = 0; a < c.eepromUsed; ++a) fm.Image.FEepromData[a] = "0";
-    fm.SetProgrammingDataSize();
-    EXPECT_EQ(fm.FRomProgramSize, c.romSize);
-    EXPECT_EQ(fm.FEepromProgramSize, c.eepromSize);
+    fm.Engine.SetProgrammingDataSize();
+    EXPECT_EQ(fm.Engine.FRomProgramSize, c.romSize);
+    EXPECT_EQ(fm.Engine.FEepromProgramSize, c.eepromSize);
 
     // A chip without ROM or EEPROM sends nothing, not an earlier chip's count.
     fm.Chip.FRomSize = fm.Chip.FEepromSize = 0;
-    fm.SetProgrammingDataSize();
-    EXPECT_EQ(fm.FRomProgramSize, 0);
-    EXPECT_EQ(fm.FEepromProgramSize, 0);
+    fm.Engine.SetProgrammingDataSize();
+    EXPECT_EQ(fm.Engine.FRomProgramSize, 0);
+    EXPECT_EQ(fm.Engine.FEepromProgramSize, 0);
   }
 }
 
@@ -152,8 +152,8 @@ TEST(Program, EachCoreFamilyReadsBackAsTheImage) {
     const std::string id = fm.FuseEditFM.IDedit.Text;
     rig.Program();
     EXPECT_EQ(rig.H.View.Texts(), TStringList{c.complete});
-    EXPECT_TRUE(fm.FProgramComplete);
-    EXPECT_EQ(fm.FStep, 0);
+    EXPECT_TRUE(fm.Engine.FProgramComplete);
+    EXPECT_EQ(fm.Engine.FStep, 0);
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
     for (char command : c.mustSend) EXPECT_EQ(rig.Count(Cmd(command)), 1u) << int(command);
     EXPECT_FALSE(rig.Sent(Cmd(pcErase)));  // a fresh chip is blank
@@ -215,7 +215,7 @@ TEST(Program, CoreTypeTenWithEepromTakesItsConfigurationAfterTheVerifyPass) {
   EXPECT_EQ(Decimal(chip.Rom), fm.Image.FRomData);
   EXPECT_EQ(Decimal(chip.Eeprom), fm.Image.FEepromData);
   EXPECT_EQ(chip.Config[0], fm.Config.FFuse[1]);
-  EXPECT_FALSE(fm.FConfigAfterVerify);  // cleared with the return to idle
+  EXPECT_FALSE(fm.Engine.FConfigAfterVerify);  // cleared with the return to idle
 }
 
 TEST(Program, ChipWithoutRomEndsAfterTheEepromCheck) {
@@ -387,7 +387,7 @@ TEST(ProgramCommand, FuseQuestionYesOpensTheFuseEditorBeforeTheOscalCheck) {
   EXPECT_EQ(rig.H.View.Texts()[0].substr(0, 15), "The FUSES are s");
   EXPECT_EQ(rig.H.View.Texts()[1].substr(0, 30), "The OSCAL value should be in t");
   EXPECT_EQ(rig.H.View.ShownDialogs.size(), 1u);
-  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_EQ(fm.Engine.FStep, 0);
 }
 
 // Cancel in the fuse editor the question opened stops the Program command:
@@ -399,7 +399,7 @@ TEST(ProgramCommand, CancelInTheFuseEditorStopsProgramming) {
     TProjFm& fm = *rig.Fm;
     rig.FillImage();
     fm.Config.FFuse[1] = fm.Chip.FFuseBlank[1];
-    fm.FQuitWhenDone = commandLine;
+    fm.Engine.FQuitWhenDone = commandLine;
     fm.Ctl.AutoUpdateFiles1.Checked = false;
     const TSimChip before = rig.Chip();
     const size_t sent = rig.Commands().size();
@@ -411,7 +411,7 @@ TEST(ProgramCommand, CancelInTheFuseEditorStopsProgramming) {
     EXPECT_EQ(rig.Commands().size(), sent);
     EXPECT_EQ(rig.Chip().Rom, before.Rom);
     EXPECT_EQ(rig.Chip().Config, before.Config);
-    EXPECT_EQ(fm.FStep, 0);
+    EXPECT_EQ(fm.Engine.FStep, 0);
     EXPECT_EQ(rig.H.View.Closed, commandLine);
   }
 }
@@ -482,7 +482,7 @@ TEST(Program, ChipThatIsNotBlankIsErasedOrAskedAbout) {
     }
     EXPECT_EQ(rig.Sent(Cmd(pcErase)), c.erases);
     EXPECT_EQ(rig.Sent(Cmd(pcProgramRom)), c.programs);
-    EXPECT_EQ(fm.FStep, 0);
+    EXPECT_EQ(fm.Engine.FStep, 0);
     if (c.erases) {
       EXPECT_EQ(Decimal(rig.Chip().Rom), fm.Image.FRomData);
     }
@@ -629,8 +629,8 @@ TEST(Program, StuckWordGivesTheRomError) {
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
     EXPECT_EQ(status, "Programming error...");
     EXPECT_FALSE(rig.Sent(Cmd(pcProgramEeprom)));
-    EXPECT_FALSE(fm.FProgramComplete);
-    EXPECT_EQ(fm.FStep, 0);
+    EXPECT_FALSE(fm.Engine.FProgramComplete);
+    EXPECT_EQ(fm.Engine.FStep, 0);
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
   }
 }
@@ -658,8 +658,8 @@ TEST(Program, DifferencesAfterProgrammingAreReported) {
     rig.UsedOneTimeChip(c.spoil);
     rig.Program();
     EXPECT_EQ(rig.H.View.Texts(), TStringList{c.message});
-    EXPECT_FALSE(fm.FProgramComplete);
-    EXPECT_EQ(fm.FStep, 0);
+    EXPECT_FALSE(fm.Engine.FProgramComplete);
+    EXPECT_EQ(fm.Engine.FStep, 0);
   }
 }
 
@@ -671,7 +671,7 @@ TEST(Program, CancelResetsTheBoardAtEachCancellationPoint) {
     rig.FillImage();
     bool pressed = false;
     rig.AfterEachNotification([&] {
-      if (fm.FStep == point && !pressed) {
+      if (fm.Engine.FStep == point && !pressed) {
         fm.CanButtClick();
         pressed = true;
       }
@@ -693,7 +693,7 @@ TEST(Program, WrongReplyIsADataError) {
   rig.Board([](TSimBoard& b) { b.Faults.Replies[Cmd(pcProgramRom)] = "Q"; });
   rig.Program();
   EXPECT_EQ(rig.H.View.Texts(), TStringList{"Received data error.\r\rAbout to apply reset..."});
-  EXPECT_FALSE(rig.Fm->FProgramComplete);
+  EXPECT_FALSE(rig.Fm->Engine.FProgramComplete);
 }
 
 // ---- Command-line programming ----
@@ -833,6 +833,6 @@ TEST(SimulatedPort, TheSocketHoldsTheSelectedChip) {
     settle();
     EXPECT_EQ(h.View.Texts(), TStringList{});  // no "Continue anyway?"
     EXPECT_EQ(fm.Image.FRomData.size(), static_cast<size_t>(fm.Chip.FRomSize));
-    EXPECT_EQ(fm.FStep, 0);
+    EXPECT_EQ(fm.Engine.FStep, 0);
   }
 }

@@ -385,7 +385,7 @@ TEST(HelpAndAbout, AboutNamesTheBoard) {
   ShellApp app;
   auto about = [&](int board) {
     app.View.Messages.clear();
-    app.fm->FBoardType = board;
+    app.fm->Engine.FBoardType = board;
     app.fm->About1Click();
     EXPECT_EQ(app.View.Messages.size(), 1u);
     EXPECT_EQ(app.View.Messages[0].Type, mtInformation);

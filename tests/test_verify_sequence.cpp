@@ -74,7 +74,7 @@ TEST(Verify, MatchingChipOfEachFamilySaysDataVerified) {
     ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Data verified"}) << c.chip;
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
     EXPECT_EQ(rig.Tail(c.tail.size()), c.tail) << c.chip;
-    EXPECT_EQ(fm.FStep, 0);
+    EXPECT_EQ(fm.Engine.FStep, 0);
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
     EXPECT_EQ(fm.Image.FRomData, rom);
   }
@@ -109,7 +109,7 @@ TEST(Verify, FirstDifferingRomWordOrEepromByteIsReported) {
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
     // The board is switched off and the operation ends through Quit.
     EXPECT_EQ(rig.Tail(2), (std::vector<std::string>{Cmd(pcVoltagesOff), Cmd(pcQuit)}));
-    EXPECT_EQ(fm.FStep, 0);
+    EXPECT_EQ(fm.Engine.FStep, 0);
     EXPECT_EQ(fm.Image.FRomData, rom);
     EXPECT_EQ(fm.Image.FEepromData, eeprom);
   }
@@ -132,7 +132,7 @@ TEST(Verify, IdDigitsAreComparedExceptOnTwelveBitChipsWithoutIdAfterRom) {
     rig.Fm->FuseEditFM.IDedit.Text = c.idText;
     rig.Verify();
     EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{c.message}) << c.chip;
-    EXPECT_EQ(rig.Fm->FStep, 0);
+    EXPECT_EQ(rig.Fm->Engine.FStep, 0);
   }
 }
 
@@ -156,7 +156,7 @@ TEST(Verify, EachConfigurationWordIsNamedByItsAddress) {
     char expected[80];
     std::snprintf(expected, sizeof expected, "Fuse error 0x%s\r\rGood 0x%04X\rBad 0x%04X", c.name, good, bad);
     EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{expected}) << c.chip << " " << c.word;
-    EXPECT_EQ(fm.FStep, 0);
+    EXPECT_EQ(fm.Engine.FStep, 0);
   }
   // Bits above the core's word count too: a 14-bit word is compared in 16 bits.
   {
@@ -205,7 +205,7 @@ TEST(Verify, CancelAtEitherMemoryResetsTheBoardAndLeavesTheImage) {
     const size_t delaysBefore = rig.H.Platform.Delays.size(), commandsBefore = rig.Commands().size();
     bool pressed = false;
     rig.AfterEachNotification([&] {
-      if (pressed || fm.FStep != (inEeprom ? 103 : 101) || fm.FTransferCount == 0) return;
+      if (pressed || fm.Engine.FStep != (inEeprom ? 103 : 101) || fm.Engine.FTransferCount == 0) return;
       fm.CanButtClick();
       pressed = true;
     });
@@ -214,7 +214,7 @@ TEST(Verify, CancelAtEitherMemoryResetsTheBoardAndLeavesTheImage) {
     EXPECT_TRUE(rig.H.View.Messages.empty());
     EXPECT_EQ(rig.H.Platform.Delays.size(), delaysBefore + 1);  // the reset pulse
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
-    EXPECT_EQ(fm.FStep, 0);
+    EXPECT_EQ(fm.Engine.FStep, 0);
     const std::vector<std::string> sent = rig.Tail(rig.Commands().size() - commandsBefore);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), Cmd(pcCycleVoltages)), inEeprom ? 1 : 0);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), Cmd(pcQuit)), 0);
@@ -230,7 +230,7 @@ TEST(Verify, WrongReplyIsADataError) {
     const TStringList rom = fm.Image.FRomData;
     // The handshake's own pcVoltagesOff must still be answered: break it after.
     rig.AfterEachNotification([&] {
-      if (fm.FStep == 100) rig.Sim->With([&](TSimBoard& b) { b.Faults.Replies[Cmd(command)] = "?"; });
+      if (fm.Engine.FStep == 100) rig.Sim->With([&](TSimBoard& b) { b.Faults.Replies[Cmd(command)] = "?"; });
     });
     rig.Verify();
     EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."});
@@ -245,10 +245,10 @@ TEST(Verify, ProgrammingContinuesFromThePassWhenItsFlagsAreSet) {
     TProjFm& fm = *rig.Fm;
     std::vector<std::string> atHandOver;
     rig.AfterEachNotification([&] {
-      if (fm.FStep == 406 && atHandOver.empty()) atHandOver = rig.Commands();
+      if (fm.Engine.FStep == 406 && atHandOver.empty()) atHandOver = rig.Commands();
     });
     fm.VerfButtClick();
-    fm.FConfigAfterVerify = true;
+    fm.Engine.FConfigAfterVerify = true;
     rig.Settle();
     ASSERT_FALSE(atHandOver.empty());
     EXPECT_EQ(atHandOver.back(), Cmd(pcCycleVoltages));
@@ -262,14 +262,14 @@ TEST(Verify, ProgrammingContinuesFromThePassWhenItsFlagsAreSet) {
   bool handedOver = false;
   std::string status;
   rig.AfterEachNotification([&] {
-    if (fm.FStep != 451 || handedOver) return;
+    if (fm.Engine.FStep != 451 || handedOver) return;
     handedOver = true;
     status = fm.Ctl.StatusLabel.Caption;
     EXPECT_TRUE(fm.Timer1.Enabled());
   });
   const size_t before = rig.Commands().size();
   fm.VerfButtClick();
-  fm.FFusesPending = true;
+  fm.Engine.FFusesPending = true;
   rig.Settle();
   EXPECT_TRUE(handedOver);
   EXPECT_EQ(status, "Programming Fuse...");
@@ -307,7 +307,7 @@ TEST(Verify, AResultMessageLeftUpLongNeitherProbesNorResetsTheBoard) {
     EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{c.message});
     EXPECT_FALSE(rig.Sent(std::string(pcProbe)));
     EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});
-    EXPECT_EQ(rig.Fm->FStep, 0);
+    EXPECT_EQ(rig.Fm->Engine.FStep, 0);
     EXPECT_EQ(rig.Fm->Ctl.StatusLabel.Caption, "Ready");
   }
 }

@@ -20,7 +20,7 @@ bool TProjFm::ExecuteStartupProcedures() {
   std::string chipArgument;
   bool fly = false;
   bool ignoreBlank = false;
-  FBoardType = 1;
+  Engine.FBoardType = 1;
 
   // 2. Settings.
   TStringList lines;
@@ -32,7 +32,7 @@ bool TProjFm::ExecuteStartupProcedures() {
     savedPosition = s.SavedPosition;
     savedName = s.SavedName;
     if (s.AutoUpdateFiles) Ctl.AutoUpdateFiles1.Checked = *s.AutoUpdateFiles;
-    FBoardType = s.BoardType;
+    Engine.FBoardType = s.BoardType;
     if (s.PositivePolarity) {
       Ctl.Positive1.Checked = *s.PositivePolarity;
       Ctl.Negative1.Checked = !*s.PositivePolarity;
@@ -52,7 +52,7 @@ bool TProjFm::ExecuteStartupProcedures() {
   }
 
   // 3. Board model and socket picture.
-  SetProgramVersion(FBoardType, false);
+  SetProgramVersion(Engine.FBoardType, false);
   DrawTheSocket();
 
   // 4. Chip list; an unusable one closes the program once the sequence ends.
@@ -64,7 +64,7 @@ bool TProjFm::ExecuteStartupProcedures() {
     commandLineFile = cl.HexFile;
     chipArgument = cl.ChipName;
     fly = cl.Fly;
-    FQuitWhenDone = cl.QuitWhenDone;
+    Engine.FQuitWhenDone = cl.QuitWhenDone;
     if (cl.HasPort) port = cl.Port;
     FCommandLineProgramming = CommandLineAsksToProgram(FArgs);
 
@@ -79,8 +79,9 @@ bool TProjFm::ExecuteStartupProcedures() {
     // 7. Chip pre-selection, only while the chip list is the one pro.dat knew.
     // An IDE's run takes the chip it names, whatever pro.dat knew.
     const int count = static_cast<int>(Ctl.ChipSelect.Items.size());
-    if ((FQuitWhenDone && p != -1) || (savedCount != -1 && savedCount == count && savedPosition >= 0 &&
-                                       savedPosition < count && Ctl.ChipSelect.Items[savedPosition] == savedName)) {
+    if ((Engine.FQuitWhenDone && p != -1) ||
+        (savedCount != -1 && savedCount == count && savedPosition >= 0 && savedPosition < count &&
+         Ctl.ChipSelect.Items[savedPosition] == savedName)) {
       Ctl.ChipSelect.ItemIndex = savedPosition;
       PreSelectChip();
     }
@@ -121,13 +122,13 @@ bool TProjFm::ExecuteStartupProcedures() {
 
   // 14. Bring the board up.
   if (Serial1.Active()) {
-    if (FQuitWhenDone) {
+    if (Engine.FQuitWhenDone) {
       Ctl.WindowState = wsMinimized;
       View.SetMainWindowState(wsMinimized);
     } else if (fly) {
       FlyWindow1Click();
     }
-    ResetProgrammer();
+    Engine.ResetProgrammer();
   }
   return Serial1.Active();
 }

@@ -1,11 +1,17 @@
 #include "app/TProjFm.h"
 
 #include "app/ProDat.h"
+#include "app/WindowHost.h"
 #include "base/FileUtils.h"
 #include "base/TextFile.h"
 
 TProjFm::TProjFm(TView& view, TPlatform& platform, const std::string& exeDir, const TStringList& args)
-    : View(view), Platform(platform), FArgs(args), Serial1(platform) {
+    : View(view),
+      Platform(platform),
+      FArgs(args),
+      Serial1(platform),
+      Host(std::make_unique<THost>(*this)),
+      Engine(Chip, Image, Config, Serial1, *Host) {
   FExeDir = IncludeTrailingPathDelimiter(exeDir);
   // The HEX file is named from where the program was started; the program
   // changes folder later.
@@ -23,21 +29,25 @@ TProjFm::~TProjFm() {
   Platform.DetachTimer(Timer1);
   Platform.DetachTimer(Timer2);
   FormDestroy();
+  // The port closes after the engine is gone: its last events reach nobody.
+  Serial1.OnError = nullptr;
+  Serial1.OnRxData = nullptr;
+  Serial1.ShowErrorDialog = nullptr;
 }
 
 void TProjFm::FormCreate() {
   Settings.FHexDir = FExeDir;
   FStartupPending = true;
-  FResetPolarity = true;
+  Engine.FResetPolarity = true;
   Config.FCalInsertStyle = 1;
   Settings.FMplabPath = "none";
   Image.FDataChanged = false;
-  FQuitWhenDone = false;
+  Engine.FQuitWhenDone = false;
   Chip.FIcspOnly = false;
   Chip.FFastPower = false;
   FScrollFocus = false;
-  FResetPending = false;
-  FRetryPending = false;
+  Engine.FResetPending = false;
+  Engine.FRetryPending = false;
   for (size_t k = 0; k < Ctl.RecentFile1.size(); ++k) Ctl.RecentFile1[k].Visible = false;
   Serial1.OnRxData = [this] { Serial1RxData(); };
 }
@@ -47,12 +57,12 @@ void TProjFm::Timer1Timer() {
     StartupTick();
     return;
   }
-  Watchdog();
+  Engine.Watchdog();
 }
 
 void TProjFm::StartupTick() {
   Timer1.SetEnabled(false);
-  if (!ExecuteStartupProcedures()) FQuitWhenDone = false;
+  if (!ExecuteStartupProcedures()) Engine.FQuitWhenDone = false;
   Timer2.SetEnabled(true);
   FStartupPending = false;
 }
@@ -68,7 +78,7 @@ void TProjFm::FormClose() {
   s.SavedPosition = Ctl.ChipSelect.ItemIndex;
   s.SavedName = Ctl.ChipSelect.Text();
   s.AutoUpdateFiles = Ctl.AutoUpdateFiles1.Checked;
-  s.BoardType = FBoardType;
+  s.BoardType = Engine.FBoardType;
   s.PositivePolarity = Ctl.Positive1.Checked;
   s.IgnoreBlankCheck = Ctl.IgnoreBlankCheck1.Checked;
   s.CalInsertStyle = Config.FCalInsertStyle;
@@ -109,13 +119,13 @@ bool TProjFm::CloseButtClick() {
   if (FClosed) return true;
   // Only a run with the board half way through something needs stopping; a
   // reset waiting for the greeting may simply be left.
-  if (FStep != 0 || Ctl.AutoProgram.Checked) {
+  if (Engine.FStep != 0 || Ctl.AutoProgram.Checked) {
     if (View.MessageDlg("An operation is running. Stop it and quit?", mtConfirmation, mbYesNo) != mrYes) return false;
     // The run went on while the question was up, and may have ended the program.
     if (FClosed) return true;
     // As Cancel ends a run: the board is reset, so no chip is left powered
     // half written.
-    ResetProgrammer();
+    Engine.ResetProgrammer();
   }
   return Close();
 }

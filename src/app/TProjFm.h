@@ -25,6 +25,7 @@
 #include "config/TFuseValFm.h"
 #include "config/TOscCalFm.h"
 #include "image/MemoryImage.h"
+#include "protocol/ProtocolEngine.h"
 #include "protocol/TDebugFm.h"
 #include "protocol/TEraseFm.h"
 #include "serial/TPortFm.h"
@@ -129,7 +130,6 @@ class TProjFm {
   TSettings Settings;
   std::string FCaptionBase;
   bool FStartupPending = true;
-  bool FQuitWhenDone = false;
   TStringList FWorkList;
   bool FClosed = false;  // the main window was closed: the program ends
 
@@ -241,7 +241,6 @@ class TProjFm {
   void SaveButtClick();
   bool LoadMultipleHexFiles();
   void SetTheCurrentDirectory();
-  void SetProgrammingDataSize();
   // ---- end memory image ----
 
   // ---- Configuration words and calibration ----
@@ -274,42 +273,22 @@ class TProjFm {
   // ---- end configuration words ----
 
   // ---- Protocol engine and operations ----
-  std::string FRxBuffer;
-  std::string FConfigBlock;
-  int FTimerTicks = 0;
-  int FTicksBeforeRx = 0;  // the watchdog's count before this notification
-  int FTransferCount = 0;
-  int FStep = 0;
-  int FOperation = 0;
-  int FNextStep = 0;
-  bool FCancelled = false;
-  bool FRxError = false;
-  bool FResetPolarity = true;
-  bool FResetPending = false;
-  bool FRetryPending = false;
-  int FBoardType = 1;
-  int FRomProgramSize = 0;
-  int FEepromProgramSize = 0;
-  int FBlankResult = 0;
-  bool FFusesPending = false;
-  bool FConfigAfterVerify = false;
-  bool FChipInfoRequest = false;
-  int FAutoChipsDone = 0;  // chips programmed since automatic programming began
+  // What the engine may show and ask of the window.
+  class THost;
+  std::unique_ptr<THost> Host;
+  TProtocolEngine Engine;
 
-  void Watchdog();  // Timer1 ticks once start-up is done
-  void SetProgramVersion(int type, bool apply);
-  void ResetProgrammer();
-  void ResetSerial(bool showReady);
-  void SetProgrammerReset(bool level);
-  bool CheckButtonsAllow(bool chipRequired);
-  void DisableUserButtons();
-  void InitialiseProgrammerVariables(int entry);
-  void Serial1RxData();
+  // The serial component's events and the watchdog's tick go to the engine.
+  void Serial1RxData() { Engine.Serial1RxData(); }
+  void Serial1Error() { Engine.Serial1Error(); }
   void ProgrammerModelClick(int type);
+  void SetProgramVersion(int type, bool apply);
   void Positive1Click();
   void Negative1Click();
   void Reset1Click();
   void Version1Click();
+  bool CheckButtonsAllow(bool chipRequired);
+  void DisableUserButtons();
   void ProgButtClick();
   void ReadButtClick();
   void VerfButtClick();
@@ -319,98 +298,38 @@ class TProjFm {
   void ReadDebugClick();
   void WriteDebugClick();
   void AutoProgramClick();
-
-  // The step machine: runs the current step on FRxBuffer; false when the step
-  // ended the handler itself (no data-error check).
-  bool PerformStep();
-  void GreetingStep();   // 0
-  void HandshakeStep();  // 10-15
-  void ChipIdCheck();    // 15
-  void ReadStep();       // 50-53, 60
-  void TakeIdAndConfiguration();
-  void CommonEndStep();       // 500, 501
-  void ProtocolNumberStep();  // 750
-  void ProbeAnswerStep();     // 760
-  void HandleDataError();
+  void ReadCalibrationAndBG();
+  // The OSCAL dialog's Read button.
+  void OscCalReadButtClick();
+  bool SetOscalFmValues(bool checkFirst);
   // Ends command-line mode and closes the main window; false when the close
   // was refused and the program stays as a window.
   bool CloseAfterCommandLineRun();
-  // At a cancellation point: true when a cancel ended the operation.
-  bool CancellationPoint();
-  // Reply rules: exactly n bytes present (more can never be taken: a data
-  // error); the whole buffer equals reply (consumed) or else a data error.
-  bool RxHolds(size_t n) {
-    if (FRxBuffer.size() > n) FRxError = true;
-    return FRxBuffer.size() == n;
-  }
-  // A reply of known length that may come in pieces or joined to the next:
-  // true once prefix has arrived whole (and is consumed); a buffer that can
-  // no longer begin with it is a data error.
-  bool RxTakePrefix(const std::string& prefix);
-  // Ctrl+C of the command line: ends the operation at whatever step it is.
-  void CancelAnyStep();
-  bool RxExpect(const std::string& reply);
-  void Send(const std::string& bytes);
-  void Send(char command) { Send(std::string(1, command)); }
   // Both progress bars, the main window's and the fly window's, move together.
   void SetProgress(int position);
   void SetProgressMax(int max);
-  // Entry -1 after the chip ID check: chip information or calibration read.
-  void ContinueChipInformation();
-  bool SetOscalFmValues(bool checkFirst);
-  void ReadCalibrationAndBG();
-
-  // ---- Verify, blank check and erase ----
-  void VerifyStep();  // 100-110
-  void BlankStep();   // 200-204
-  void EraseStep();   // 250-255
-  // The ID check of a finished pass: true when a difference ended the handler.
-  bool IdCheckFailed();
-  // The configuration-word check: true when a word differed (its message shown).
-  bool FuseCheckFailed();
-  // Step 204 with FNextStep 400/402: whether and how programming goes on,
-  // given the blank check's result text.
-  void ProgrammingDecision(const std::string& blankText);
-
-  // ---- Debug vector, automatic programming, the fly window's buttons ----
-  void DebugVectorStep();  // 550, 551, 560, 561
-  void AutoProgramStep();  // 502, 503, 600, 601
-  // The serial component's error event: a device lost while the board waits
-  // on the user starts the watchdog, so the wait ends as silence ends.
-  void Serial1Error();
   // A status that the fly window shows too while automatic programming runs.
   void SetAutoStatus(const std::string& text);
   // The fly window's buttons back and its status label away: automatic
   // programming has ended, however it ended.
   void EndAutoProgramDisplay();
   // An operation or a reset is under way: the main window's controls are locked.
-  bool OperationRunning() const { return FStep != 0 || !Ctl.ButtonPanelEnabled; }
+  bool OperationRunning() const { return Engine.FStep != 0 || !Ctl.ButtonPanelEnabled; }
   void FlyProgButtClick();
   void FlyVerfButtClick();
-  // ---- end debug vector, automatic programming ----
 
   // The simulated board behind a "sim" port: made at the first open and kept,
   // as a board outlives its cable. QUENZIL_SIM_SPEED=line emulates the line.
   std::shared_ptr<class TSimulatedBoard> FSimulatedBoard;
   std::unique_ptr<TLineDevice> ConnectSimulatedBoard(int boardType);
 
-  // ---- Programming ----
-  // The last Program run wrote the chip and found it as the image says.
-  bool FProgramComplete = false;
   // The command line asked to program and close: the process's exit status
   // then tells an IDE whether the chip was programmed.
   bool FCommandLineProgramming = false;
-  int ExitStatus() const { return FCommandLineProgramming && !FProgramComplete ? 1 : 0; }
+  int ExitStatus() const { return FCommandLineProgramming && !Engine.FProgramComplete ? 1 : 0; }
   // A command-line run whose file or chip cannot be had ends the program
   // rather than program whatever an earlier run left loaded; true when it did.
   bool RefuseCommandLineRun(bool fileFound, bool chipFound, bool loaded);
-  void ProgramStep();  // 205, 206, 400-405
-  void RomRequest();
-  void EepromRequest();
-  void EepromReadBack();
-  void ConfigStep();  // 406-411, 430-433, 451-454
-  void ConfigResult();
-  void FuseResult16();
   // A board made for a "sim" port holds in its socket the chip the user
   // selected; boards that tests build keep the chip the test gives them.
   bool FSimFollowsSelection = false;

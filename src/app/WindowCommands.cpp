@@ -55,7 +55,7 @@ void TProjFm::HelpButtClick(const std::string& section) { Platform.ShowHelp(sect
 void TProjFm::About1Click() {
   // Short designations of the board models; the Quenzil board itself has none.
   static const char* const kDesignation[] = {"VRN", "QA", "     ", "DRV", "ZML", "HRV"};
-  int type = FBoardType < 0 ? 0 : (FBoardType > 5 ? 5 : FBoardType);
+  int type = Engine.FBoardType < 0 ? 0 : (Engine.FBoardType > 5 ? 5 : Engine.FBoardType);
   View.MessageDlg(std::string("      ") + kDesignation[type] + " Quenzil Programmer \r\rRe.1.30 \r\r", mtInformation,
                   mbOK);
 }

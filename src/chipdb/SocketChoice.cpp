@@ -1,7 +1,5 @@
 #include "chipdb/SocketChoice.h"
 
-#include "app/TProjFm.h"
-
 std::string SocketPictureName(bool icspMode, int socketImage, int boardType) {
   if (icspMode || socketImage == 0) {
     if (boardType == 0) return "icspvorna";
@@ -27,17 +25,3 @@ std::string SocketPictureName(bool icspMode, int socketImage, int boardType) {
       return {};
   }
 }
-
-void TProjFm::DrawBlankSocket() { PasteThePicture(kBlankSocketPicture); }
-
-void TProjFm::DrawTheSocket() {
-  if (Ctl.ChipSelect.ItemIndex == -1) {
-    DrawBlankSocket();
-    return;
-  }
-  Ctl.SocketPicture.clear();  // black
-  const std::string name = SocketPictureName(Ctl.ICSPMode1.Checked, Chip.FSocketImage, FBoardType);
-  if (!name.empty()) PasteThePicture(name);
-}
-
-void TProjFm::PasteThePicture(const std::string& name) { Ctl.SocketPicture = name; }

@@ -11,6 +11,7 @@
 #include "cli/Session.h"
 #include "config/FuseModel.h"
 #include "protocol/BoardModels.h"
+#include "protocol/WireProtocol.h"
 
 namespace {
 
@@ -45,9 +46,8 @@ int ReadCommand(CliSession& s) {
 int VerifyCommand(CliSession& s) {
   const size_t first = s.RunOperation([&] { s.Fm->VerfButtClick(); });
   if (int status = s.CommonOutcome(first)) return status;
-  if (!s.InformationSince(first, "Nothing to verify").empty())
-    return s.Say(esFileError, s.O.File + " holds nothing for this chip");
-  if (s.InformationSince(first, "Data verified").empty()) return s.Say(esFailed, "verify ended without a result");
+  if (s.Ended(TOutcomeKind::NothingToDo)) return s.Say(esFileError, s.O.File + " holds nothing for this chip");
+  if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esFailed, "verify ended without a result");
   return s.Say(esSuccess, "verified: the chip holds " + s.O.File);
 }
 
@@ -61,22 +61,18 @@ int ProgramCommand(CliSession& s) {
   };
   const size_t first = s.RunOperation([&] { s.Fm->ProgButtClick(); });
   if (int status = s.CommonOutcome(first)) return status;
-  if (!s.InformationSince(first, "Nothing to program").empty())
-    return s.Say(esFileError, s.O.File + " holds nothing for this chip");
-  if (s.InformationSince(first, "Programming complete").empty())
-    return s.Say(esFailed, "programming ended without a result");
+  if (s.Ended(TOutcomeKind::NothingToDo)) return s.Say(esFileError, s.O.File + " holds nothing for this chip");
+  if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esFailed, "programming ended without a result");
   return s.Say(esSuccess, "programmed " + s.Fm->Ctl.ChipSelect.Text() + " with " + s.O.File);
 }
 
 int BoardCommand(CliSession& s) {
   const size_t first = s.RunOperation([&] { s.Fm->Version1Click(); });
   if (int status = s.CommonOutcome(first)) return status;
-  const std::string info = s.InformationSince(first, "Quenzil : ");
-  const size_t at = info.find("Firmware: ");
-  if (at == std::string::npos) return s.Say(esBoardError, "the board did not tell its protocol number");
-  const std::string protocol = info.substr(at + 10, 4);
+  if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esBoardError, "the board did not tell its protocol number");
+  const std::string protocol = s.Fm->Engine.Outcome.Value;
   s.Result["protocol"] = protocol;
-  Out(s, "board: " + BoardName(s.Fm->FBoardType) + " on port " + s.Result["port"].get<std::string>() + " (" +
+  Out(s, "board: " + BoardName(s.Fm->Engine.FBoardType) + " on port " + s.Result["port"].get<std::string>() + " (" +
              s.Result["device"].get<std::string>() + ")");
   Out(s, "protocol: " + protocol);
   if (protocol != "P018")
@@ -94,16 +90,13 @@ int IdCommand(CliSession& s) {
   s.View.OwnAnswer = GoOnWithAnotherChip;
   const size_t first = s.RunOperation([&] { s.Fm->ReadChipID1Click(); });
   if (int status = s.CommonOutcome(first)) return status;
-  if (!s.InformationSince(first, "Chip ID is not supported").empty())
+  if (s.Ended(TOutcomeKind::Unsupported))
     return s.Say(esUsage, "the chip ID cannot be read for " + s.Fm->Ctl.ChipSelect.Text());
-  // "[NAME]   Version R\r\rChip ID = XXXX"
-  const std::string info = s.InformationSince(first, "[");
-  const size_t v = info.find("Version ");
-  const size_t c = info.find("Chip ID = ");
-  if (v == std::string::npos || c == std::string::npos)
-    return s.Say(esFailed, "the chip ID read ended without a result");
-  const int revision = std::stoi(info.substr(v + 8));
-  const int id = std::stoi(info.substr(c + 10, 4), nullptr, 16);
+  if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esFailed, "the chip ID read ended without a result");
+  // The chip ID word: the device ID above a 5-bit revision.
+  const int word = std::stoi(s.Fm->Engine.Outcome.Value, nullptr, 16);
+  const int revision = word & 0x1F;
+  const int id = DeviceId(word);
   const std::vector<std::string> chips = s.ChipsWithId(id);
   s.Result["chip_id"] = Hex4(id);
   s.Result["revision"] = revision;
@@ -129,9 +122,10 @@ int BlankCommand(CliSession& s) {
   ChooseInEraseDialog(s, false);
   const size_t first = s.RunOperation([&] { s.Fm->BlankButtClick(); });
   if (int status = s.CommonOutcome(first)) return status;
-  const std::string result = s.InformationSince(first, "Blank Results:");
-  if (result.empty()) return s.Say(esFailed, "the blank check ended without a result");
-  const bool blank = result.find("Not Erased") == std::string::npos;
+  if (!s.Ended(TOutcomeKind::Completed) && !s.Ended(TOutcomeKind::NotBlank))
+    return s.Say(esFailed, "the blank check ended without a result");
+  const std::string result = s.Fm->Engine.Outcome.Value;
+  const bool blank = s.Ended(TOutcomeKind::Completed);
   s.Result["blank"] = blank;
   s.Result["result"] = ConsoleView::Lines(result);
   if (!blank) return s.Say(esFailed, s.Fm->Ctl.ChipSelect.Text() + " is not blank");
@@ -148,8 +142,7 @@ int EraseCommand(CliSession& s) {
   };
   const size_t first = s.RunOperation([&] { s.Fm->BlankButtClick(); });
   if (int status = s.CommonOutcome(first)) return status;
-  if (s.InformationSince(first, "Chip has been erased").empty())
-    return s.Say(esFailed, "the erase ended without a result");
+  if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esFailed, "the erase ended without a result");
   return s.Say(esSuccess, s.Fm->Ctl.ChipSelect.Text() + " erased");
 }
 
@@ -158,7 +151,7 @@ int CalibCommand(CliSession& s) {
   // What the dialog's Read button does; the read fills the two fields.
   dialog.OscEdit.Text.clear();
   dialog.BGedit.Text.clear();
-  const size_t first = s.RunOperation([&] { dialog.ReadButtClick(*s.Fm); });
+  const size_t first = s.RunOperation([&] { s.Fm->OscCalReadButtClick(); });
   if (int status = s.CommonOutcome(first)) return status;
   if (dialog.OscEdit.Text.empty()) return s.Say(esFailed, "the calibration read ended without a result");
   s.Result["oscal"] = dialog.OscEdit.Text;

@@ -43,19 +43,6 @@ int PortNumber(const std::string& text) {
 
 }  // namespace
 
-bool IsBoardProblem(const std::string& text) {
-  static const char* const kBoardTexts[] = {"There appears to be a problem accessing the COM Port",
-                                            "COM port innactive",
-                                            "Reset failed",
-                                            "The board is not responding",
-                                            "Received data error",
-                                            "You are trying to connect to",
-                                            "Received function not supported"};
-  for (const char* prefix : kBoardTexts)
-    if (text.rfind(prefix, 0) == 0) return true;
-  return false;
-}
-
 CliSession::CliSession(const TCliOptions& options, const std::string& programDir)
     : O(options),
       View(options.Answers, options.Quiet, isatty(STDIN_FILENO) != 0),
@@ -83,24 +70,23 @@ int CliSession::Say(int status, const std::string& message) {
   return status;
 }
 
-std::string CliSession::InformationSince(size_t firstMessage, const std::string& prefix) const {
-  for (const ConsoleView::Message& m : View.Since(firstMessage))
-    if (m.Type == mtInformation && m.Text.rfind(prefix, 0) == 0) return m.Text;
-  return {};
-}
-
 int CliSession::CommonOutcome(size_t firstMessage) {
   if (FInterrupted) return Say(esCancelled, "cancelled; the board was reset");
   if (View.Unanswered) {
     Result["message"] = "a question was left unanswered";
     return esUnanswered;
   }
+  const TOutcomeKind kind = Fm->Engine.Outcome.Kind;
+  const bool failed = kind == TOutcomeKind::Difference || kind == TOutcomeKind::WriteFailure ||
+                      kind == TOutcomeKind::Refused || kind == TOutcomeKind::Cancelled;
+  // The message shown goes into the result as it stands; what it says decides nothing.
   for (const ConsoleView::Message& m : View.Since(firstMessage)) {
     if (m.Type != mtError) continue;
     Result["message"] = ConsoleView::Lines(m.Text);
-    return IsBoardProblem(m.Text) ? esBoardError : esFailed;
+    return IsBoardFailure(kind) ? esBoardError : esFailed;
   }
-  return esSuccess;
+  if (IsBoardFailure(kind)) return esBoardError;
+  return failed ? esFailed : esSuccess;
 }
 
 void CliSession::ObserveProgress() {
@@ -110,6 +96,7 @@ void CliSession::ObserveProgress() {
 
 size_t CliSession::RunOperation(const std::function<void()>& click) {
   const size_t first = View.Messages.size();
+  Fm->Engine.Outcome = TOutcome();
   FOperationRunning = true;
   click();
   ObserveProgress();
@@ -118,7 +105,7 @@ size_t CliSession::RunOperation(const std::function<void()>& click) {
   Platform.RunUntil([this] { return Idle() || FInterrupted; });
   // Ctrl+C ends any step, not only those that wait for data.
   if (!Idle()) {
-    Fm->CancelAnyStep();
+    Fm->Engine.CancelAnyStep();
     Platform.RunUntil([this] { return Idle(); });
   }
   FOperationRunning = false;
@@ -144,7 +131,7 @@ void CliSession::ReadSettings() {
   FPort = s.Port;
   FPortText = std::to_string(s.Port);
   if (!O.Ports.empty()) FPortText = O.Ports.front();
-  fm.FBoardType = O.BoardType.value_or(s.BoardType);
+  fm.Engine.FBoardType = O.BoardType.value_or(s.BoardType);
   const bool positive = s.PositivePolarity.value_or(true);
   fm.Ctl.Positive1.Checked = positive;
   fm.Ctl.Negative1.Checked = !positive;
@@ -153,7 +140,7 @@ void CliSession::ReadSettings() {
   fm.Ctl.EepLineMode.Checked = O.EepromOverride.value_or(s.EepromOverride);
   fm.Ctl.ICSPMode1.Checked = s.IcspMode;
   if (!O.Chip && s.SavedPosition >= 0) FChipName = s.SavedName;
-  fm.SetProgramVersion(fm.FBoardType, false);
+  fm.SetProgramVersion(fm.Engine.FBoardType, false);
   fm.DrawTheSocket();
 }
 
@@ -163,7 +150,7 @@ int CliSession::SelectChip() {
   if (FChipName.empty()) return Say(esUsage, "no chip chosen: give --chip NAME ('quenzil-cli chips' lists them)");
   const int index = fm.FindChipCBText(FChipName);
   if (index < 0)
-    return Say(esUsage, "chip " + FChipName + " is not in the chip list for the " + BoardName(fm.FBoardType) +
+    return Say(esUsage, "chip " + FChipName + " is not in the chip list for the " + BoardName(fm.Engine.FBoardType) +
                             " board ('quenzil-cli chips' lists them)");
   const bool icsp = fm.Ctl.ICSPMode1.Checked;
   fm.Ctl.ChipSelect.ItemIndex = index;
@@ -224,7 +211,7 @@ int CliSession::Connect() {
   if (!fm.ActivateSerialPort(FPort)) return esBoardError;
   Result["device"] = fm.Serial1.DeviceName();
   FConnecting = true;
-  fm.ResetProgrammer();
+  fm.Engine.ResetProgrammer();
   Platform.RunUntil([this] { return Idle() || FInterrupted; });
   FConnecting = false;
   Bar.Finish();
@@ -237,7 +224,7 @@ int CliSession::Connect() {
     Say(esBoardError, "no board answers on port " + FPortText + " (" + fm.Serial1.DeviceName() + ")");
     return esBoardError;
   }
-  Result["board"] = BoardName(fm.FBoardType);
+  Result["board"] = BoardName(fm.Engine.FBoardType);
   return esSuccess;
 }
 

@@ -57,14 +57,13 @@ class CliSession {
   // The outcome every operation shares: cancelled, unanswered, an error
   // message (board or chip). esSuccess when none of them.
   int CommonOutcome(size_t firstMessage);
-  // The first information message since firstMessage that begins with
-  // prefix, empty when none.
-  std::string InformationSince(size_t firstMessage, const std::string& prefix) const;
+  // The operation just run ended so.
+  bool Ended(TOutcomeKind kind) const { return Fm->Engine.Outcome.Kind == kind; }
   // The chip list's records that carry this chip ID.
   std::vector<std::string> ChipsWithId(int chipId) const;
 
  private:
-  bool Idle() const { return Fm->FStep == 0 && !Fm->Timer1.Enabled(); }
+  bool Idle() const { return Fm->Engine.FStep == 0 && !Fm->Timer1.Enabled(); }
   void ReadSettings();
   int SelectChip();
   int LoadFile();
@@ -88,6 +87,3 @@ class CliSession {
   bool FConnecting = false;  // the reset and the greeting
   double FStarted = 0;
 };
-
-// True when the message text tells of the port or the board, not the chip.
-bool IsBoardProblem(const std::string& text);

@@ -1,7 +1,5 @@
 #include "config/TOscCalFm.h"
 
-#include "app/TProjFm.h"
-
 void TOscCalFm::FormActivate() {
   FOscOnShow = OscEdit.Text;
   FBandGapOnShow = BGedit.Text;
@@ -35,9 +33,4 @@ void TOscCalFm::OKbuttClick(TView& view) {
                                 mtConfirmation, mbYesNo) == mrYes
                     ? mrOk
                     : mrCancel;
-}
-
-void TOscCalFm::ReadButtClick(TProjFm& fm) {
-  Panel1Enabled = false;
-  fm.ReadCalibrationAndBG();
 }

@@ -7,8 +7,6 @@
 #include "base/TForm.h"
 #include "base/TView.h"
 
-class TProjFm;
-
 class TOscCalFm : public TForm {
  public:
   TOscCalFm() { Caption = "OSCAL"; }
@@ -32,5 +30,4 @@ class TOscCalFm : public TForm {
   void BGeditKeyPress(char& Key);
   // Sets ModalResult: mrNone keeps the dialog open.
   void OKbuttClick(TView& view);
-  void ReadButtClick(TProjFm& fm);
 };

@@ -1,38 +1,6 @@
-// Reading one HEX file into the staging fields for the selected chip.
-#include "app/TProjFm.h"
+// Reading a HEX file's lines.
 #include "base/TextFile.h"
-#include "image/HexDigits.h"
 #include "image/HexReader.h"
-
-namespace {
-
-THexChip ChipOf(const TProjFm& fm) {
-  THexChip chip;
-  chip.RomSize = std::max(fm.Chip.FRomSize, 0);
-  chip.EepromSize = std::max(fm.Chip.FEepromSize, 0);
-  chip.RomBlank = fm.Chip.FRomBlank;
-  chip.CoreType = fm.Chip.FCoreType;
-  chip.FuseCount = fm.Chip.FFuseCount;
-  chip.FuseBlank = fm.Chip.FFuseBlank;
-  chip.FlashChip = fm.Chip.FFlashChip;
-  chip.IdAfterRom = fm.Chip.FIdAfterRom;
-  chip.EepromOverride = fm.Ctl.EepLineMode.Checked;
-  return chip;
-}
-
-TStringList AsCells(const std::vector<int>& values) {
-  TStringList cells;
-  cells.reserve(values.size());
-  for (int v : values) cells.push_back(CellText(v));
-  return cells;
-}
-
-// A bad line is quoted in its message only as far as a dialog can show it.
-constexpr size_t kQuoted = kHexLineKept - 1;
-
-std::string Quoted(const std::string& line) { return line.size() > kQuoted ? line.substr(0, kQuoted) + "..." : line; }
-
-}  // namespace
 
 bool ReadHexLines(const std::string& path, TStringList& lines, std::string& error) {
   lines.clear();
@@ -49,56 +17,4 @@ bool HexFileHoldsData(const std::string& path) {
   TStringList lines;
   std::string error;
   return ReadHexLines(path, lines, error) && HexLinesHoldData(lines);
-}
-
-int TProjFm::ScanHexFile() { return ScanHexLines(FWorkList, Image.FHexError); }
-
-bool TProjFm::LoadTheHexFile(const std::string& FileName) {
-  std::string error;
-  if (!ReadHexLines(FileName, FWorkList, error)) {
-    View.MessageDlg("Error loading file", mtError, mbOK, error);
-    return false;
-  }
-  int bad = ScanHexFile();
-  if (bad >= 0) {
-    View.MessageDlg(
-        "Error in HEX file - line " + std::to_string(bad) + "\r\r" + Quoted(FWorkList[bad]) + "\r\r" + Image.FHexError,
-        mtError, mbOK);
-    return false;
-  }
-  const THexChip chip = ChipOf(*this);
-  THexStage stage = BlankStage(chip);
-  struct TPass {
-    const char* Name;
-    int (*Run)(const TStringList&, const THexChip&, THexStage&);
-  };
-  static constexpr TPass kPasses[] = {{"ROM", NewExtractROMData},
-                                      {"EEPROM", NewExtractEEPROMData},
-                                      {"ID", NewExtractIDData},
-                                      {"FUSE", NewExtractFuseData}};
-  for (const TPass& pass : kPasses) {
-    int line = pass.Run(FWorkList, chip, stage);
-    if (line < 0 && pass.Run == NewExtractIDData && Chip.FRomBlank != 0xFFFF) stage.IdText.resize(4);
-    if (line >= 0) {
-      View.MessageDlg(std::string("Error in HEX file - ") + pass.Name + "\r\rLine: " + std::to_string(line) + "\r\r" +
-                          FWorkList[line],
-                      mtError, mbOK);
-      return false;
-    }
-  }
-  for (int word : stage.Rom) {
-    if (word > Chip.FRomBlank) {
-      if (View.MessageDlg("This data appears to be for a different core type\rand may not function with the "
-                          "selected device.\r\rData will be truncated. Continue loading?",
-                          mtConfirmation, mbYesNo) == mrNo)
-        return false;
-      break;
-    }
-  }
-  for (int& word : stage.Rom) word &= Chip.FRomBlank;
-  Image.FRomRecords = AsCells(stage.Rom);
-  Image.FEepromRecords = AsCells(stage.Eeprom);
-  Image.FIdText = stage.IdText;
-  Image.FFileFuse = stage.Fuse;
-  return true;
 }

@@ -2,30 +2,9 @@
 // Blank command itself: a check, or for flash chips the choice to erase.
 #include <algorithm>
 
-#include "app/TProjFm.h"
 #include "protocol/BlankCheck.h"
+#include "protocol/ProtocolEngine.h"
 #include "protocol/WireProtocol.h"
-
-void TProjFm::BlankButtClick() {
-  if (!CheckButtonsAllow(true)) return;
-  FNextStep = -1;
-  EraseFm.Echeck.Checked = true;
-  EraseFm.Echip.Checked = false;
-  Ctl.ProgressBar1.Max = Chip.FRomSize;
-  int entry = 200;
-  if (Chip.FFlashChip) {
-    if (View.ShowModal(EraseFm) != mrOk) return;
-    if (EraseFm.Echip.Checked) {
-      if (View.MessageDlg("This will totally erase the chip.\r\rDo you wish to continue?", mtConfirmation, mbYesNo) !=
-          mrYes)
-        return;
-      entry = 250;
-    } else if (Chip.FRomSize == 0) {
-      entry = 202;
-    }
-  }
-  InitialiseProgrammerVariables(entry);
-}
 
 int BlankCheckOfBlock(const std::string& block, int fuseCount, const std::array<int, 8>& fuseBlank, bool bandGap) {
   int result = 0;
@@ -54,7 +33,7 @@ std::string BlankResultText(int result, bool hasRom, bool hasEeprom, bool calWor
   return text;
 }
 
-void TProjFm::BlankStep() {
+void TProtocolEngine::BlankStep() {
   switch (FStep) {
     case 200:
       if (RxExpect("V")) {
@@ -62,7 +41,7 @@ void TProjFm::BlankStep() {
         // Each chip is judged afresh: automatic programming checks chip after
         // chip without a return to idle in between.
         FBlankResult = 0;
-        Ctl.StatusLabel.Caption = "Erase Check...";
+        Host.ShowStatus("Erase Check...");
         Send(RomBlankCommand(Chip.FRomBlank));
         FStep = 201;
       }
@@ -79,7 +58,7 @@ void TProjFm::BlankStep() {
         }
         if (reply == 'B' || reply == 'Y') {
           FTransferCount += 256;
-          SetProgress(FTransferCount);
+          Host.SetProgress(FTransferCount);
         } else if (reply != 'N' && reply != 'C') {
           FRxError = true;
           return;
@@ -116,18 +95,20 @@ void TProjFm::BlankStep() {
       const bool showId = Chip.FRomBlank != kBlank12 || Chip.FCoreType == 12;
       const std::string text =
           BlankResultText(FBlankResult, Chip.FRomSize > 0, Chip.FEepromSize > 0, Chip.FCalWord, showId);
-      Ctl.StatusLabel.Caption = "Blank results...";
-      Timer1.SetEnabled(false);
-      SetProgress(0);
+      Host.ShowStatus("Blank results...");
+      Host.SetWatchdog(false);
+      Host.SetProgress(0);
       FRxBuffer.clear();
       if (FNextStep == -1) {
-        View.MessageDlg(text, mtInformation, mbOK);
+        SetOutcome(FBlankResult != 0 ? TOutcomeKind::NotBlank : TOutcomeKind::Completed);
+        Outcome.Value = text;
+        Host.MessageDlg(text, mtInformation, mbOK);
         Send(pcQuit);
         FStep = 501;
       } else {
         ProgrammingDecision(text);
       }
-      Timer1.SetEnabled(true);
+      Host.SetWatchdog(true);
       break;
     }
   }

@@ -3,14 +3,14 @@
 // operation, the common end, the data-error path and cancellation.
 #include <algorithm>
 
-#include "app/TProjFm.h"
 #include "protocol/BoardModels.h"
+#include "protocol/ProtocolEngine.h"
 #include "protocol/WireProtocol.h"
 
 // The serial component hands notifications over one at a time and waits for
 // each, so this never runs inside itself; bytes that arrive while a step's
 // dialog is open come with the next notification.
-void TProjFm::Serial1RxData() {
+void TProtocolEngine::Serial1RxData() {
   FTicksBeforeRx = FTimerTicks;
   FTimerTicks = 0;
   uint8_t byte = 0;
@@ -22,7 +22,7 @@ void TProjFm::Serial1RxData() {
   if (PerformStep() && FRxError) HandleDataError();
 }
 
-bool TProjFm::PerformStep() {
+bool TProtocolEngine::PerformStep() {
   if (FStep == 0) {
     GreetingStep();
   } else if (FStep >= 10 && FStep <= 15) {
@@ -49,10 +49,10 @@ bool TProjFm::PerformStep() {
     ProbeAnswerStep();
   }
   // Any other step has no action: the bytes stay for a later step.
-  return !FClosed;
+  return !Host.WindowClosed();
 }
 
-bool TProjFm::RxExpect(const std::string& reply) {
+bool TProtocolEngine::RxExpect(const std::string& reply) {
   if (FRxBuffer == reply) {
     FRxBuffer.clear();
     return true;
@@ -61,7 +61,7 @@ bool TProjFm::RxExpect(const std::string& reply) {
   return false;
 }
 
-bool TProjFm::RxTakePrefix(const std::string& prefix) {
+bool TProtocolEngine::RxTakePrefix(const std::string& prefix) {
   const size_t n = std::min(FRxBuffer.size(), prefix.size());
   if (FRxBuffer.compare(0, n, prefix, 0, n) != 0) {
     FRxError = true;
@@ -72,51 +72,40 @@ bool TProjFm::RxTakePrefix(const std::string& prefix) {
   return true;
 }
 
-void TProjFm::Send(const std::string& bytes) {
+void TProtocolEngine::Send(const std::string& bytes) {
   if (bytes.size() == 1)
     Serial1.WriteByte(static_cast<uint8_t>(bytes[0]));
   else
     Serial1.WriteString(bytes);
 }
 
-void TProjFm::SetProgress(int position) {
-  Ctl.ProgressBar1.Position = position;
-  FlyForm.ProgressBar1.Position = position;
-}
-
-void TProjFm::SetProgressMax(int max) {
-  Ctl.ProgressBar1.Max = max;
-  FlyForm.ProgressBar1.Max = max;
-}
-
-bool TProjFm::CloseAfterCommandLineRun() {
-  // The run is over either way, so no greeting starts programming again: not
-  // when the user kept the window (and a changed image), and not when the
-  // greeting after a cancel's reset arrives before the program has ended.
-  FQuitWhenDone = false;
-  return Close();
-}
-
-void TProjFm::HandleDataError() {
-  if (FQuitWhenDone && CloseAfterCommandLineRun()) return;
+void TProtocolEngine::HandleDataError() {
+  if (FQuitWhenDone && Host.CloseAfterCommandLineRun()) return;
   ResetSerial(false);
-  Ctl.StatusLabel.Caption = "Error...";
-  View.MessageDlg("Received data error.\r\rAbout to apply reset...", mtError, mbOK);
-  View.Repaint();
+  Host.ShowStatus("Error...");
+  SetOutcome(TOutcomeKind::DataError);
+  Host.MessageDlg("Received data error.\r\rAbout to apply reset...", mtError, mbOK);
+  Host.Repaint();
   ResetProgrammer();
 }
 
-bool TProjFm::CancellationPoint() {
+bool TProtocolEngine::CancellationPoint() {
   if (!FCancelled) return false;
+  SetOutcome(TOutcomeKind::Cancelled);
   ResetSerial(true);
   ResetProgrammer();
-  if (FQuitWhenDone) CloseAfterCommandLineRun();
+  if (FQuitWhenDone) Host.CloseAfterCommandLineRun();
   return true;
 }
 
-void TProjFm::InitialiseProgrammerVariables(int entry) {
+void TProtocolEngine::SetOutcome(TOutcomeKind kind, const std::string& area, int address, int expected, int found) {
+  Outcome = TOutcome{kind, area, address, expected, found, std::string()};
+}
+
+void TProtocolEngine::InitialiseProgrammerVariables(int entry) {
+  Outcome = TOutcome();
   FResetPending = false;
-  DisableUserButtons();
+  Host.OperationStarting();
   TProgrammingVariables vars;
   vars.RomSize = Chip.FRomSize;
   vars.EepromSize = Chip.FEepromSize;
@@ -127,21 +116,18 @@ void TProjFm::InitialiseProgrammerVariables(int entry) {
   vars.EraseMode = Chip.FEraseMode;
   vars.ProgramTries = Chip.FProgramTries;
   vars.OverProgram = Chip.FOverProgram;
-  PutSelectedChipInSimulatedSocket();
   // What idle left behind (half a greeting) is no reply to this operation.
   FRxBuffer.clear();
-  Send(InitialiseCommand(vars, Ctl.ICSPMode1.Checked));
+  Send(InitialiseCommand(vars, Host.IcspMode()));
   FTransferCount = 0;
-  FlyForm.ProgressBar1.Max = Ctl.ProgressBar1.Max;
   FStep = 10;
   FCancelled = false;
   FOperation = entry;
-  Timer1.SetEnabled(true);
-  Ctl.StatusLabel.Caption =
-      Chip.FChipId == 0xFFFF ? "Initializing..." : "Checking for " + Ctl.ChipSelect.Text() + "...";
+  Host.SetWatchdog(true);
+  Host.ShowStatus(Chip.FChipId == 0xFFFF ? "Initializing..." : "Checking for " + Host.ChipName() + "...");
 }
 
-void TProjFm::HandshakeStep() {
+void TProtocolEngine::HandshakeStep() {
   switch (FStep) {
     case 10:
       // "PI" may arrive in two parts: wait for both bytes.
@@ -165,12 +151,13 @@ void TProjFm::HandshakeStep() {
       } else if (type < kBoardModelCount) {
         FRxBuffer.clear();
         Send(pcQuit);
-        Ctl.StatusLabel.Caption = "Error...";
-        Timer1.SetEnabled(false);
-        View.MessageDlg("You are trying to connect to [ " + BoardName(FBoardType) + " ]\r\rPlease select [ " +
+        Host.ShowStatus("Error...");
+        Host.SetWatchdog(false);
+        SetOutcome(TOutcomeKind::WrongBoard);
+        Host.MessageDlg("You are trying to connect to [ " + BoardName(FBoardType) + " ]\r\rPlease select [ " +
                             BoardName(type) + " ] to match your programmer board.",
                         mtError, mbOK);
-        Timer1.SetEnabled(true);
+        Host.SetWatchdog(true);
         FStep = 501;
       } else {
         FRxError = true;
@@ -206,16 +193,16 @@ void TProjFm::HandshakeStep() {
   }
 }
 
-void TProjFm::ChipIdCheck() {
+void TProtocolEngine::ChipIdCheck() {
   if (Chip.FChipId != 0xFFFF && Chip.FChipId != DeviceId(ChipIdWord(FConfigBlock))) {
-    Timer1.SetEnabled(false);
-    Ctl.StatusLabel.Caption = "Confirming...";
-    if (View.MessageDlg(
-            "The programmer does not recognise the [" + Ctl.ChipSelect.Text() + "] processor\r\rContinue anyway?",
-            mtConfirmation, mbYesNo) != mrYes) {
+    Host.SetWatchdog(false);
+    Host.ShowStatus("Confirming...");
+    if (Host.MessageDlg("The programmer does not recognise the [" + Host.ChipName() + "] processor\r\rContinue anyway?",
+                        mtConfirmation, mbYesNo) != mrYes) {
+      SetOutcome(TOutcomeKind::Refused);
       Send(pcQuit);
       FStep = 501;
-      Timer1.SetEnabled(true);
+      Host.SetWatchdog(true);
       return;
     }
   }
@@ -223,12 +210,12 @@ void TProjFm::ChipIdCheck() {
     ContinueChipInformation();
     return;
   }
-  Timer1.SetEnabled(true);
+  Host.SetWatchdog(true);
   FStep = FOperation;
   Send(OnOrEcho(Chip.FRomBlank));
 }
 
-void TProjFm::CommonEndStep() {
+void TProtocolEngine::CommonEndStep() {
   if (FStep == 500) {
     // Any reply ends the operation's own steps.
     FRxBuffer.clear();
@@ -238,8 +225,8 @@ void TProjFm::CommonEndStep() {
   }
   if (!RxHolds(1) || !RxExpect("Q")) return;
   if (FQuitWhenDone) {
-    if (!CloseAfterCommandLineRun()) ResetSerial(true);
-  } else if (Ctl.AutoProgram.Checked) {
+    if (!Host.CloseAfterCommandLineRun()) ResetSerial(true);
+  } else if (Host.AutoProgramming()) {
     Send(std::string(pcWaitRemove));
     FStep = 502;
   } else {

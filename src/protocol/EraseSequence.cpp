@@ -1,17 +1,17 @@
 // Erasing a flash chip from the Blank command. A bulk erase clears the
 // factory calibration word and bandgap bits too, so they are written back
 // from the configuration block the handshake read before the erase.
-#include "app/TProjFm.h"
+#include "protocol/ProtocolEngine.h"
 #include "protocol/WireProtocol.h"
 
-void TProjFm::EraseStep() {
+void TProtocolEngine::EraseStep() {
   switch (FStep) {
     case 250:
       if (!RxExpect("V")) break;
-      Ctl.StatusLabel.Caption = "Erasing...";
+      Host.ShowStatus("Erasing...");
       Send(pcErase);
       if (Chip.FRomSize == 0) {
-        SetProgressMax(Chip.FEepromSize);
+        Host.SetProgressMax(Chip.FEepromSize);
         FStep = 255;
       } else {
         FStep = Chip.FCalWord ? 251 : 253;
@@ -38,19 +38,22 @@ void TProjFm::EraseStep() {
         FRxError = true;
         break;
       }
-      Timer1.SetEnabled(false);
-      Ctl.StatusLabel.Caption = "Erase result...";
+      Host.SetWatchdog(false);
+      Host.ShowStatus("Erase result...");
       Send(pcVoltagesOff);
+      SetOutcome(reply == 'Y' ? TOutcomeKind::Completed : TOutcomeKind::WriteFailure, reply == 'C'   ? "calibration"
+                                                                                      : reply == 'F' ? "bandgap"
+                                                                                                     : "");
       if (reply == 'C')
-        View.MessageDlg(
+        Host.MessageDlg(
             std::string("Error writing new Calibration") + ((Chip.FProgramFlags & 0x02) != 0 ? " and BandGap" : ""),
             mtError, mbOK);
       else if (reply == 'F')
-        View.MessageDlg("Error writing new BandGap", mtError, mbOK);
+        Host.MessageDlg("Error writing new BandGap", mtError, mbOK);
       else
-        View.MessageDlg("Chip has been erased", mtInformation, mbOK);
+        Host.MessageDlg("Chip has been erased", mtInformation, mbOK);
       FRxBuffer.clear();
-      Timer1.SetEnabled(true);
+      Host.SetWatchdog(true);
       FStep = 500;
       break;
     }
@@ -60,12 +63,12 @@ void TProjFm::EraseStep() {
       while (FRxBuffer[0] == 'C' && FTransferCount < Chip.FEepromSize) {
         FRxBuffer.erase(0, 1);
         FTransferCount += 256;
-        SetProgress(FTransferCount);
+        Host.SetProgress(FTransferCount);
         if (FRxBuffer.empty()) return;
       }
       if (RxExpect("Y")) {
         Send(std::string{pcEcho, 'Y'});
-        SetProgress(0);
+        Host.SetProgress(0);
         FStep = 253;
       }
       break;

@@ -2,20 +2,20 @@
 // check them. 12- and 14-bit cores write both in one command; 16-bit cores
 // write the ID first and the configuration words after the verify pass, since
 // code protection in them would hide the ROM from that pass.
-#include "app/TProjFm.h"
+#include "protocol/ProtocolEngine.h"
 #include "protocol/VerifyChecks.h"
 #include "protocol/WireProtocol.h"
 
-void TProjFm::ConfigStep() {
+void TProtocolEngine::ConfigStep() {
   switch (FStep) {
     case 406:
       if (!RxExpect("V")) break;
-      Send(ProgramConfigCommand(FuseEditFM.IDedit.Text, Config.FFuse));
+      Send(ProgramConfigCommand(Host.IdText(), Config.FFuse));
       if (IsSixteenBitCore(Chip.FRomBlank)) {
-        Ctl.StatusLabel.Caption = "Programming ID...";
+        Host.ShowStatus("Programming ID...");
         FStep = 430;
       } else {
-        Ctl.StatusLabel.Caption = "Programming config...";
+        Host.ShowStatus("Programming config...");
         FStep = 407;
       }
       break;
@@ -78,8 +78,8 @@ void TProjFm::ConfigStep() {
       FFusesPending = true;
       // The verify pass starts at word 0, whichever path led here.
       FTransferCount = 0;
-      SetProgress(0);
-      SetProgressMax(Chip.FRomSize);
+      Host.SetProgress(0);
+      Host.SetProgressMax(Chip.FRomSize);
       FStep = 100;
       break;
     case 451:
@@ -99,39 +99,42 @@ void TProjFm::ConfigStep() {
   }
 }
 
-void TProjFm::ConfigResult() {
+void TProtocolEngine::ConfigResult() {
   Send(pcQuit);
   FStep = 501;
-  Ctl.StatusLabel.Caption = "Programming result...";
-  Timer1.SetEnabled(false);
-  SetProgress(0);
+  Host.ShowStatus("Programming result...");
+  Host.SetWatchdog(false);
+  Host.SetProgress(0);
   if (IdCheckFailed()) return;
   if (FuseCheckFailed()) {
-    Timer1.SetEnabled(true);
+    Host.SetWatchdog(true);
     return;
   }
   FProgramComplete = true;
-  if (!Ctl.AutoProgram.Checked && !FQuitWhenDone) View.MessageDlg("Programming complete.", mtInformation, mbOK);
-  Timer1.SetEnabled(true);
+  SetOutcome(TOutcomeKind::Completed);
+  if (!Host.AutoProgramming() && !FQuitWhenDone) Host.MessageDlg("Programming complete.", mtInformation, mbOK);
+  Host.SetWatchdog(true);
 }
 
-void TProjFm::FuseResult16() {
+void TProtocolEngine::FuseResult16() {
   // The block stays in the buffer: step 500 takes it with the next reply.
   FRxBuffer.erase(0, 1);
-  Timer1.SetEnabled(false);
+  Host.SetWatchdog(false);
   Send(pcVoltagesOff);
   FStep = 500;
-  SetProgress(0);
+  Host.SetProgress(0);
   const std::string error = FuseErrorMessage(kBlank16, Chip.FFuseCount, FRxBuffer, Config.FFuse);
   if (!error.empty()) {
-    View.MessageDlg(error, mtError, mbOK);
+    SetOutcome(TOutcomeKind::Difference, "configuration");
+    Host.MessageDlg(error, mtError, mbOK);
   } else {
     FProgramComplete = true;
-    if (!Ctl.AutoProgram.Checked) {
-      Ctl.StatusLabel.Caption = "Programming result...";
-      View.Repaint();
-      if (!FQuitWhenDone) View.MessageDlg("Programming complete", mtInformation, mbOK);
+    SetOutcome(TOutcomeKind::Completed);
+    if (!Host.AutoProgramming()) {
+      Host.ShowStatus("Programming result...");
+      Host.Repaint();
+      if (!FQuitWhenDone) Host.MessageDlg("Programming complete", mtInformation, mbOK);
     }
   }
-  Timer1.SetEnabled(true);
+  Host.SetWatchdog(true);
 }

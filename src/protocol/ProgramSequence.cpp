@@ -1,21 +1,13 @@
 // Programming a chip: the Program command's checks, the decision after the
 // blank check, the erase of a flash chip that is not blank, and ROM and
 // EEPROM programming with the EEPROM read-back.
-#include "app/TProjFm.h"
-#include "config/CalibrationWord.h"
 #include "image/HexDigits.h"
+#include "protocol/CalibrationWord.h"
+#include "protocol/ProtocolEngine.h"
 #include "protocol/VerifyChecks.h"
 #include "protocol/WireProtocol.h"
 
 namespace {
-
-// The configuration words the chip record counts, all still at their erased values.
-bool FusesAreErased(const TProjFm& fm) {
-  const int count = fm.Chip.FFuseCount == 1 ? 1 : fm.Chip.FFuseCount == 2 ? 2 : 7;
-  for (int i = 1; i <= count; ++i)
-    if (fm.Config.FFuse[i] != fm.Chip.FFuseBlank[i]) return false;
-  return true;
-}
 
 // An image cell as a number; a cell the image does not hold is sent (and so
 // expected back) as the erased value.
@@ -25,54 +17,28 @@ int CellOr(const TStringList& cells, int index, int blank) {
 
 // A short image (a read cut off, kept on purpose) does not reach the
 // calibration word: the chip's own is written back there, never the blank.
-int RomWordToSend(const TProjFm& fm, int address) {
-  if (fm.Chip.FCalWord && address == fm.Chip.FRomSize - 1 && !fm.HasOscalWord()) return ChipCalibrationWord(fm);
+int RomWordToSend(const TProtocolEngine& fm, int address) {
+  if (fm.Chip.FCalWord && address == fm.Chip.FRomSize - 1 && !HasOscalWord(fm.Chip, fm.Image))
+    return ChipCalibrationWord(fm.FConfigBlock);
   return CellOr(fm.Image.FRomData, address, fm.Chip.FRomBlank);
+}
+
+// A cell the image does not hold (a read cut short) counts as blank.
+bool IsBlankCell(const TStringList& cells, int index, const std::string& blank) {
+  return index >= static_cast<int>(cells.size()) || cells[index] == blank;
 }
 
 }  // namespace
 
-void TProjFm::ProgButtClick() {
-  FProgramComplete = false;
-  // In command-line programming mode every way of stopping here ends the
-  // program, so an IDE is never left waiting on a window nobody looks at.
-  const auto stop = [this] {
-    if (FQuitWhenDone) CloseAfterCommandLineRun();
-  };
-  if (!CheckButtonsAllow(true)) return stop();
-  if (Image.FRomData.empty() && Image.FEepromData.empty()) {
-    View.MessageDlg("Nothing to program", mtInformation, mbOK);
-    return stop();
-  }
-  if (Ctl.AutoUpdateFiles1.Checked && !ReloadHexFiles()) return stop();
-  if (Chip.FCpWarn &&
-      View.MessageDlg("WARNING!\r\rThis device has code protection that cannot be erased.\rDo you wish to "
-                      "continue?",
-                      mtConfirmation, mbYesNo) != mrYes)
-    return stop();
-  if (FusesAreErased(*this)) {
-    const TModalResult answer = View.MessageDlg(
-        "The FUSES are set to the default erased values.\r\rDo you wish to edit the fuses before programming?",
-        mtConfirmation, mbYesNoCancel);
-    // Cancel in the editor the user asked for stops too: the chip would
-    // otherwise get the erased fuses the question warned about.
-    if (answer == mrCancel || (answer == mrYes && !FuseButtClick())) return stop();
-  }
-  if (!CheckOscalValue()) return stop();
-  SetProgrammingDataSize();
-  Ctl.ProgressBar1.Max = Chip.FRomSize;
-  InitialiseProgrammerVariables(200);
-  FNextStep = Chip.FRomSize != 0 && FRomProgramSize != 0 ? 400 : 402;
-}
-
-void TProjFm::ProgrammingDecision(const std::string& blankText) {
+void TProtocolEngine::ProgrammingDecision(const std::string& blankText) {
   const auto quit = [this] {
+    SetOutcome(TOutcomeKind::Refused);
     Send(pcQuit);
     FStep = 501;
   };
-  if (Chip.FCalWord && !CalibrationCheck()) return quit();
-  if (FBlankResult != 0 && !Ctl.IgnoreBlankCheck1.Checked &&
-      View.MessageDlg(
+  if (Chip.FCalWord && !Host.CalibrationCheck()) return quit();
+  if (FBlankResult != 0 && !Host.IgnoreBlankCheck() &&
+      Host.MessageDlg(
           blankText + "\r\r" +
               (Chip.FFlashChip ? "Continue to erase and program this chip?" : "Continue to program this chip?"),
           mtConfirmation, mbYesNo) != mrYes)
@@ -82,11 +48,11 @@ void TProjFm::ProgrammingDecision(const std::string& blankText) {
   Send(OnOrEcho(Chip.FRomBlank));
 }
 
-void TProjFm::ProgramStep() {
+void TProtocolEngine::ProgramStep() {
   switch (FStep) {
     case 205:
       if (RxExpect("V")) {
-        Ctl.StatusLabel.Caption = "Erasing...";
+        Host.ShowStatus("Erasing...");
         Send(pcErase);
         FStep = 206;
       }
@@ -96,7 +62,7 @@ void TProjFm::ProgramStep() {
       if (FRxBuffer == "C") {
         FRxBuffer.clear();
         FTransferCount += 256;
-        SetProgress(FTransferCount);
+        Host.SetProgress(FTransferCount);
       } else if (RxExpect("Y")) {
         Send(CycleOrEcho(Chip.FRomBlank));
         FStep = FNextStep;
@@ -105,9 +71,9 @@ void TProjFm::ProgramStep() {
     case 400:
       if (RxHolds(1) && RxExpect("V")) {
         Send(ProgramRomCommand(FRomProgramSize));
-        SetProgress(0);
-        SetProgressMax(FRomProgramSize);
-        Ctl.StatusLabel.Caption = "Programming ROM...";
+        Host.SetProgress(0);
+        Host.SetProgressMax(FRomProgramSize);
+        Host.ShowStatus("Programming ROM...");
         FTransferCount = 0;
         FStep = 401;
       }
@@ -118,9 +84,9 @@ void TProjFm::ProgramStep() {
     case 402:
       if (RxHolds(1) && RxExpect("V")) {
         Send(ProgramEepromCommand(FEepromProgramSize));
-        Ctl.StatusLabel.Caption = "Programming EEPROM...";
-        SetProgress(0);
-        SetProgressMax(FEepromProgramSize);
+        Host.ShowStatus("Programming EEPROM...");
+        Host.SetProgress(0);
+        Host.SetProgressMax(FEepromProgramSize);
         FTransferCount = 0;
         FStep = 403;
       }
@@ -130,7 +96,7 @@ void TProjFm::ProgramStep() {
       break;
     case 404:
       if (RxExpect("V")) {
-        Ctl.StatusLabel.Caption = "Verifying EEPROM...";
+        Host.ShowStatus("Verifying EEPROM...");
         Send(pcReadEeprom);
         FStep = 405;
       }
@@ -144,7 +110,7 @@ void TProjFm::ProgramStep() {
   }
 }
 
-void TProjFm::RomRequest() {
+void TProtocolEngine::RomRequest() {
   // Each reply has its length; a failure report may come in pieces through a
   // USB adapter, and whatever goes past a reply can never be taken.
   const size_t length = FRxBuffer[0] == 'N' ? 5 : 1;
@@ -165,27 +131,28 @@ void TProjFm::RomRequest() {
         block += HighFirst(RomWordToSend(*this, FTransferCount));
       Send(block);
       FRxBuffer.clear();
-      SetProgress(FTransferCount);
+      Host.SetProgress(FTransferCount);
       break;
     }
     case 'N': {
-      SetProgress(0);
-      Timer1.SetEnabled(false);
+      Host.SetProgress(0);
+      Host.SetWatchdog(false);
       Send(pcVoltagesOff);
-      Ctl.StatusLabel.Caption = "Programming error...";
+      Host.ShowStatus("Programming error...");
       const auto byte = [this](int i) { return static_cast<uint8_t>(FRxBuffer[i]); };
       const int address = RomWord(byte(1), byte(2)) - 1;
       const int read = RomWord(byte(3), byte(4));
       FRxBuffer.clear();
-      View.MessageDlg("ROM programming error at address 0x" + Hex4(address) + "\r\rGood  0x" +
+      SetOutcome(TOutcomeKind::WriteFailure, "ROM", address, CellOr(Image.FRomData, address, Chip.FRomBlank), read);
+      Host.MessageDlg("ROM programming error at address 0x" + Hex4(address) + "\r\rGood  0x" +
                           Hex4(CellOr(Image.FRomData, address, Chip.FRomBlank)) + "\rBad 0x" + Hex4(read),
                       mtError, mbOK);
-      Timer1.SetEnabled(true);
+      Host.SetWatchdog(true);
       FStep = 500;
       break;
     }
     case 'P':
-      SetProgress(0);
+      Host.SetProgress(0);
       FRxBuffer.clear();
       Send(CycleOrEcho(Chip.FRomBlank));
       FStep = Chip.FEepromSize == 0 ? 406 : 402;
@@ -195,7 +162,7 @@ void TProjFm::RomRequest() {
   }
 }
 
-void TProjFm::EepromRequest() {
+void TProtocolEngine::EepromRequest() {
   if (FRxBuffer == "Y") {
     // A board that asks for more than was announced would never finish.
     if (FTransferCount >= FEepromProgramSize) {
@@ -208,14 +175,14 @@ void TProjFm::EepromRequest() {
     Send(pair);
     FRxBuffer.clear();
     FTransferCount += 2;
-    SetProgress(FTransferCount);
+    Host.SetProgress(FTransferCount);
     return;
   }
   if (FRxBuffer[0] != 'P') {
     FRxError = true;
     return;
   }
-  SetProgress(0);
+  Host.SetProgress(0);
   FTransferCount = 0;
   FRxBuffer.clear();
   if (IsSixteenBitCore(Chip.FRomBlank)) {
@@ -225,7 +192,7 @@ void TProjFm::EepromRequest() {
     // This core takes its ID and configuration only after a full verify.
     Send(pcCycleVoltages);
     FConfigAfterVerify = true;
-    SetProgressMax(Chip.FRomSize);
+    Host.SetProgressMax(Chip.FRomSize);
     FStep = 100;
   } else {
     Send(pcCycleVoltages);
@@ -233,7 +200,7 @@ void TProjFm::EepromRequest() {
   }
 }
 
-void TProjFm::EepromReadBack() {
+void TProtocolEngine::EepromReadBack() {
   size_t at = 0;
   for (; FRxBuffer.size() - at >= kReadBlockSize; at += kReadBlockSize) {
     for (size_t i = at; i < at + kReadBlockSize && FTransferCount < Chip.FEepromSize; ++i, ++FTransferCount) {
@@ -241,20 +208,21 @@ void TProjFm::EepromReadBack() {
       const int expected = CellOr(Image.FEepromData, FTransferCount, 0xFF);
       if (read == expected) continue;
       Send(pcQuit);
-      Ctl.StatusLabel.Caption = "Verify result...";
-      Timer1.SetEnabled(false);
-      SetProgress(0);
-      View.MessageDlg(
+      Host.ShowStatus("Verify result...");
+      Host.SetWatchdog(false);
+      Host.SetProgress(0);
+      SetOutcome(TOutcomeKind::Difference, "EEPROM", FTransferCount, expected, read);
+      Host.MessageDlg(
           "EEPROM error at 0x" + Hex4(FTransferCount) + "\r\rGood 0x" + Hex2(expected) + "\rBad 0x" + Hex2(read),
           mtError, mbOK);
-      Timer1.SetEnabled(true);
+      Host.SetWatchdog(true);
       FRxBuffer.clear();
       FStep = 500;
       return;
     }
   }
   FRxBuffer.erase(0, at);
-  SetProgress(FTransferCount);
+  Host.SetProgress(FTransferCount);
   if (FTransferCount < Chip.FEepromSize) return;
   FRxBuffer.clear();
   if (Chip.FRomSize != 0) {
@@ -264,13 +232,34 @@ void TProjFm::EepromReadBack() {
   }
   // A chip without ROM has nothing more to program.
   Send(pcVoltagesOff);
-  Timer1.SetEnabled(false);
-  Ctl.StatusLabel.Caption = "Programming result...";
-  View.Repaint();
-  SetProgress(0);
+  Host.SetWatchdog(false);
+  Host.ShowStatus("Programming result...");
+  Host.Repaint();
+  Host.SetProgress(0);
   FProgramComplete = true;
-  if (!FQuitWhenDone) View.MessageDlg("Programming complete.", mtInformation, mbOK);
-  Ctl.StatusLabel.Caption = "Ready";
-  Timer1.SetEnabled(true);
+  SetOutcome(TOutcomeKind::Completed);
+  if (!FQuitWhenDone) Host.MessageDlg("Programming complete.", mtInformation, mbOK);
+  Host.ShowStatus("Ready");
+  Host.SetWatchdog(true);
   FStep = 500;
+}
+
+void TProtocolEngine::SetProgrammingDataSize() {
+  // A chip without ROM or EEPROM sends none: no count left from an earlier chip.
+  FRomProgramSize = FEepromProgramSize = 0;
+  if (Chip.FRomSize != 0) {
+    FRomProgramSize = Chip.FRomSize;
+    // Trailing blank words are not sent, except where the last word holds
+    // the oscillator calibration.
+    const std::string blank = std::to_string(Chip.FRomBlank);
+    if (!Chip.FCalWord)
+      while (FRomProgramSize > 0 && IsBlankCell(Image.FRomData, FRomProgramSize - 1, blank)) --FRomProgramSize;
+  }
+  while (FRomProgramSize % 32 != 0) ++FRomProgramSize;
+  if (Chip.FEepromSize != 0) {
+    FEepromProgramSize = Chip.FEepromSize;
+    while (FEepromProgramSize > 0 && IsBlankCell(Image.FEepromData, FEepromProgramSize - 1, "255"))
+      --FEepromProgramSize;
+    if (FEepromProgramSize % 2 != 0) ++FEepromProgramSize;
+  }
 }

@@ -1,7 +1,7 @@
 // Reading a chip into the memory image: ROM, then EEPROM, then the ID and
 // configuration words from the block the handshake already read.
-#include "app/TProjFm.h"
 #include "image/HexDigits.h"
+#include "protocol/ProtocolEngine.h"
 #include "protocol/WireProtocol.h"
 
 namespace {
@@ -14,28 +14,11 @@ std::string IdText(const std::string& block, int digits) {
 
 }  // namespace
 
-void TProjFm::ReadButtClick() {
-  if (!CheckButtonsAllow(true)) return;
-  if (Image.FDataChanged) {
-    TModalResult answer =
-        View.MessageDlg("Data file has changed.\r\rDo you wish to save it?", mtConfirmation, mbYesNoCancel);
-    if (answer == mrCancel) return;
-    if (answer == mrYes) {
-      SaveButtClick();
-      if (Image.FDataChanged) return;  // not saved after all: keep the data
-    }
-  }
-  ResetCodeMemory(false, true);
-  SetCaption();
-  Ctl.ProgressBar1.Max = Chip.FRomSize;
-  InitialiseProgrammerVariables(50);
-}
-
-void TProjFm::ReadStep() {
+void TProtocolEngine::ReadStep() {
   switch (FStep) {
     case 50:
       if (RxExpect("V")) {
-        Ctl.StatusLabel.Caption = "Reading ROM...";
+        Host.ShowStatus("Reading ROM...");
         Send(pcReadRom);
         FStep = 51;
       }
@@ -49,15 +32,15 @@ void TProjFm::ReadStep() {
           Image.FRomData.push_back(
               std::to_string(RomWord(static_cast<uint8_t>(FRxBuffer[i]), static_cast<uint8_t>(FRxBuffer[i + 1]))));
       FRxBuffer.erase(0, at);
-      SetProgress(FTransferCount);
+      Host.SetProgress(FTransferCount);
       if (FTransferCount < Chip.FRomSize) break;
       if (Chip.FEepromSize == 0) {
         Send(pcVoltagesOff);
         FStep = 60;
       } else {
         Send(CycleOrEcho(Chip.FRomBlank));
-        SetProgress(0);
-        SetProgressMax(Chip.FEepromSize);
+        Host.SetProgress(0);
+        Host.SetProgressMax(Chip.FEepromSize);
         FTransferCount = 0;
         FStep = 52;
       }
@@ -66,7 +49,7 @@ void TProjFm::ReadStep() {
     }
     case 52:
       if (RxExpect("V")) {
-        Ctl.StatusLabel.Caption = "Reading EEPROM...";
+        Host.ShowStatus("Reading EEPROM...");
         Send(pcReadEeprom);
         FStep = 53;
       }
@@ -78,14 +61,14 @@ void TProjFm::ReadStep() {
         for (size_t i = at; i < at + kReadBlockSize; ++i)
           Image.FEepromData.push_back(std::to_string(static_cast<uint8_t>(FRxBuffer[i])));
       FRxBuffer.erase(0, at);
-      SetProgress(FTransferCount);
+      Host.SetProgress(FTransferCount);
       if (FTransferCount < Chip.FEepromSize) break;
       Send(pcVoltagesOff);
       if (Chip.FRomSize == 0) {
         // No ROM: the ID and configuration keep their erased values.
         Image.FDataChanged = true;
-        CreateCodeData();
-        DisplayCodeLines();
+        Host.ImageRead(nullptr, false);
+        SetOutcome(TOutcomeKind::Completed);
         FStep = 500;
       } else {
         FStep = 60;
@@ -99,27 +82,30 @@ void TProjFm::ReadStep() {
   }
 }
 
-void TProjFm::TakeIdAndConfiguration() {
+void TProtocolEngine::TakeIdAndConfiguration() {
   Image.FDataChanged = true;
+  std::string id;
+  const std::string* idRead = &id;
   if (Chip.FRomBlank == kBlank12) {
     // Core type 12 keeps its ID after the ROM too; load and save treat it so.
-    if (Chip.FIdAfterRom || Chip.FCoreType == 12) FuseEditFM.IDedit.Text = IdText(FConfigBlock, 4);
+    if (Chip.FIdAfterRom || Chip.FCoreType == 12)
+      id = IdText(FConfigBlock, 4);
+    else
+      idRead = nullptr;
     Config.FFuse[1] = ConfigBlockWord(FConfigBlock, 1);
-    UpdateFuses1214();
   } else if (Chip.FRomBlank == kBlank14) {
-    FuseEditFM.IDedit.Text = IdText(FConfigBlock, 4);
+    id = IdText(FConfigBlock, 4);
     for (int n = 1; n <= 3; ++n) Config.FFuse[n] = ConfigBlockWord(FConfigBlock, n);
-    UpdateFuses1214();
   } else if (Chip.FRomBlank == kBlank16) {
-    FuseEditFM.IDedit.Text = IdText(FConfigBlock, 8);
+    id = IdText(FConfigBlock, 8);
     for (int n = 1; n <= 7; ++n) Config.FFuse[n] = ConfigBlockWord(FConfigBlock, n);
-    UpdateFuses16();
+  } else {
+    idRead = nullptr;
   }
-  Timer1.SetEnabled(false);
-  SetOscalFmValues(false);
-  CreateCodeData();
-  DisplayCodeLines();
-  Timer1.SetEnabled(true);
+  Host.SetWatchdog(false);
+  Host.ImageRead(idRead, true);
+  Host.SetWatchdog(true);
+  SetOutcome(TOutcomeKind::Completed);
   FRxBuffer.clear();
   Send(pcQuit);
   FStep = 501;

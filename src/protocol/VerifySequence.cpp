@@ -1,9 +1,9 @@
 // Verifying the chip against the memory image: ROM, then EEPROM, then the ID
 // and configuration words from the block the handshake read. Programming
 // reuses the pass (FConfigAfterVerify, FFusesPending).
-#include "app/TProjFm.h"
-#include "config/CalibrationWord.h"
 #include "image/HexDigits.h"
+#include "protocol/CalibrationWord.h"
+#include "protocol/ProtocolEngine.h"
 #include "protocol/VerifyChecks.h"
 #include "protocol/WireProtocol.h"
 
@@ -16,33 +16,25 @@ int Expected(const TStringList& data, int address, int blank) {
 
 }  // namespace
 
-void TProjFm::VerfButtClick() {
-  if (!CheckButtonsAllow(true)) return;
-  if (Image.FRomData.empty() && Image.FEepromData.empty()) {
-    View.MessageDlg("Nothing to verify", mtInformation, mbOK);
-    return;
-  }
-  Ctl.ProgressBar1.Max = Chip.FRomSize;
-  InitialiseProgrammerVariables(100);
-}
-
 // The first difference of a pass ends the operation with its message.
-static void ReportDifference(TProjFm& fm, const std::string& message) {
+static void ReportDifference(TProtocolEngine& fm, const std::string& message, const char* area, int address,
+                             int expected, int found) {
+  fm.SetOutcome(TOutcomeKind::Difference, area, address, expected, found);
   fm.Send(pcVoltagesOff);
-  fm.Ctl.StatusLabel.Caption = "Verify result...";
-  fm.Timer1.SetEnabled(false);
-  fm.SetProgress(0);
-  fm.View.MessageDlg(message, mtError, mbOK);
-  fm.Timer1.SetEnabled(true);
+  fm.Host.ShowStatus("Verify result...");
+  fm.Host.SetWatchdog(false);
+  fm.Host.SetProgress(0);
+  fm.Host.MessageDlg(message, mtError, mbOK);
+  fm.Host.SetWatchdog(true);
   fm.FRxBuffer.clear();
   fm.FStep = 500;
 }
 
-void TProjFm::VerifyStep() {
+void TProtocolEngine::VerifyStep() {
   switch (FStep) {
     case 100:
       if (RxExpect("V")) {
-        Ctl.StatusLabel.Caption = "Verifying ROM...";
+        Host.ShowStatus("Verifying ROM...");
         Send(pcReadRom);
         FStep = 101;
       }
@@ -59,18 +51,20 @@ void TProjFm::VerifyStep() {
           // The calibration word is compared as programming placed it, so a
           // verify from the file agrees with what programming did.
           const int expected = Chip.FCalWord && FTransferCount == Chip.FRomSize - 1
-                                   ? ProgrammedCalibrationWord(*this)
+                                   ? ProgrammedCalibrationWord(Chip, Image, Config, FConfigBlock)
                                    : Expected(Image.FRomData, FTransferCount, Chip.FRomBlank);
           if (read != expected) {
-            ReportDifference(*this, "ROM error at 0x" + Hex4(FTransferCount) + "\r" + "\r" + "Good 0x" +
-                                        Hex4(expected) + "\r" + "Bad 0x" + Hex4(read));
+            ReportDifference(*this,
+                             "ROM error at 0x" + Hex4(FTransferCount) + "\r" + "\r" + "Good 0x" + Hex4(expected) +
+                                 "\r" + "Bad 0x" + Hex4(read),
+                             "ROM", FTransferCount, expected, read);
             return;
           }
         }
       FRxBuffer.erase(0, at);
-      SetProgress(FTransferCount);
+      Host.SetProgress(FTransferCount);
       if (FTransferCount < Chip.FRomSize) break;
-      SetProgress(0);
+      Host.SetProgress(0);
       if (Chip.FEepromSize == 0 && FConfigAfterVerify) {
         // Without EEPROM the ROM pass is the whole verify before the configuration.
         Send(pcCycleVoltages);
@@ -82,7 +76,7 @@ void TProjFm::VerifyStep() {
       } else {
         Send(CycleOrEcho(Chip.FRomBlank));
         FTransferCount = 0;
-        SetProgressMax(Chip.FEepromSize);
+        Host.SetProgressMax(Chip.FEepromSize);
         FStep = 102;
       }
       FRxBuffer.clear();  // bytes after the last whole block are not ROM
@@ -90,7 +84,7 @@ void TProjFm::VerifyStep() {
     }
     case 102:
       if (RxExpect("V")) {
-        Ctl.StatusLabel.Caption = "Verifying EEPROM...";
+        Host.ShowStatus("Verifying EEPROM...");
         Send(pcReadEeprom);
         FStep = 103;
       }
@@ -104,13 +98,15 @@ void TProjFm::VerifyStep() {
           const int read = static_cast<uint8_t>(FRxBuffer[i]);
           const int expected = Expected(Image.FEepromData, FTransferCount, 0xFF);
           if (read != expected) {
-            ReportDifference(*this, "EEPROM error at 0x" + Hex4(FTransferCount) + "\r" + "\r" + "Good 0x" +
-                                        Hex2(expected) + "\r" + "Bad 0x" + Hex2(read));
+            ReportDifference(*this,
+                             "EEPROM error at 0x" + Hex4(FTransferCount) + "\r" + "\r" + "Good 0x" + Hex2(expected) +
+                                 "\r" + "Bad 0x" + Hex2(read),
+                             "EEPROM", FTransferCount, expected, read);
             return;
           }
         }
       FRxBuffer.erase(0, at);
-      SetProgress(FTransferCount);
+      Host.SetProgress(FTransferCount);
       if (FTransferCount < Chip.FEepromSize) break;
       if (FConfigAfterVerify) {
         Send(pcCycleVoltages);
@@ -127,41 +123,46 @@ void TProjFm::VerifyStep() {
       if (!FFusesPending) {
         Send(pcQuit);
         FStep = 501;
-        Ctl.StatusLabel.Caption = "Verify result...";
+        Host.ShowStatus("Verify result...");
       }
-      Timer1.SetEnabled(false);
-      SetProgress(0);
+      Host.SetWatchdog(false);
+      Host.SetProgress(0);
       if ((Chip.FIdAfterRom || Chip.FRomBlank == kBlank14 || Chip.FRomBlank == kBlank16) && IdCheckFailed()) break;
       if (FFusesPending) {
         // A 16-bit core's configuration words follow the verified ROM.
         Send(ProgramFusesCommand(Config.FFuse));
-        Timer1.SetEnabled(true);
-        Ctl.StatusLabel.Caption = "Programming Fuse...";
+        Host.SetWatchdog(true);
+        Host.ShowStatus("Programming Fuse...");
         FStep = 451;
         break;
       }
-      if (!FuseCheckFailed()) View.MessageDlg("Data verified", mtInformation, mbOK);
-      Timer1.SetEnabled(true);
+      if (!FuseCheckFailed()) {
+        SetOutcome(TOutcomeKind::Completed);
+        Host.MessageDlg("Data verified", mtInformation, mbOK);
+      }
+      Host.SetWatchdog(true);
       break;
   }
 }
 
-bool TProjFm::IdCheckFailed() {
-  const std::string message = IdErrorMessage(FuseEditFM.IDedit.Text, FConfigBlock);
+bool TProtocolEngine::IdCheckFailed() {
+  const std::string message = IdErrorMessage(Host.IdText(), FConfigBlock);
   if (message.empty()) return false;
+  SetOutcome(TOutcomeKind::Difference, "ID");
   Send(pcVoltagesOff);
-  Timer1.SetEnabled(false);
-  SetProgress(0);
-  View.MessageDlg(message, mtError, mbOK);
-  Timer1.SetEnabled(true);
+  Host.SetWatchdog(false);
+  Host.SetProgress(0);
+  Host.MessageDlg(message, mtError, mbOK);
+  Host.SetWatchdog(true);
   FRxBuffer.clear();
   FStep = 500;
   return true;
 }
 
-bool TProjFm::FuseCheckFailed() {
+bool TProtocolEngine::FuseCheckFailed() {
   const std::string message = FuseErrorMessage(Chip.FRomBlank, Chip.FFuseCount, FConfigBlock, Config.FFuse);
   if (message.empty()) return false;
-  View.MessageDlg(message, mtError, mbOK);
+  SetOutcome(TOutcomeKind::Difference, "configuration");
+  Host.MessageDlg(message, mtError, mbOK);
   return true;
 }

@@ -47,7 +47,7 @@ class OscCalDialog : public QDialog {
     auto* read = AddButton(form.ReadButt, "ReadButt", FPanel, 152);
     read->setToolTip(QString::fromStdString(form.ReadButt.Hint));
     connect(read, &QPushButton::clicked, this, [this] {
-      FForm.ReadButtClick(FFm);
+      FFm.OscCalReadButtClick();
       Load();
     });
     auto* help = AddButton(form.BitBtn1, "BitBtn1", this, 152);

@@ -42,7 +42,7 @@ TEST(ProgrammingWindow, ShowsProgressAndTheResult) {
   // The board greets after the port's reset; a user presses Program after that.
   QElapsedTimer greeting;
   greeting.start();
-  while ((fm.Timer1.Enabled() || fm.FStep != 0) && greeting.elapsed() < 5000)
+  while ((fm.Timer1.Enabled() || fm.Engine.FStep != 0) && greeting.elapsed() < 5000)
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   fm.Ctl.TimeLabel.Caption = "12:00:00";
   h.Window->Sync();
@@ -54,7 +54,8 @@ TEST(ProgrammingWindow, ShowsProgressAndTheResult) {
   int barHalfway = 0;
   fm.Serial1.OnRxData = [&] {
     fm.Serial1RxData();
-    if (!progress.isNull() || fm.FStep != 401 || fm.FTransferCount < fm.FRomProgramSize / 2) return;
+    if (!progress.isNull() || fm.Engine.FStep != 401 || fm.Engine.FTransferCount < fm.Engine.FRomProgramSize / 2)
+      return;
     h.Window->Sync();
     statusHalfway = fm.Ctl.StatusLabel.Caption;
     barHalfway = h.Window->ProgressBar()->value();
@@ -80,7 +81,7 @@ TEST(ProgrammingWindow, ShowsProgressAndTheResult) {
   fm.ProgButtClick();
   QElapsedTimer clock;
   clock.start();
-  while ((fm.FStep != 0 || result.isNull()) && clock.elapsed() < 20000)
+  while ((fm.Engine.FStep != 0 || result.isNull()) && clock.elapsed() < 20000)
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   watch.stop();
   unsetenv("QUENZIL_COM1");
@@ -114,10 +115,10 @@ TEST(ProgrammingWindow, AutoProgramIsSwitchedOffFromItsMenuItem) {
     while (!done() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
   };
-  ASSERT_TRUE(waitFor([&] { return !fm.Timer1.Enabled() && fm.FStep == 0; }));  // greeted
+  ASSERT_TRUE(waitFor([&] { return !fm.Timer1.Enabled() && fm.Engine.FStep == 0; }));  // greeted
   fm.FSimulatedBoard->With([](TSimBoard& b) { b.RemoveChip(); });
   h.Window->ActionFor(c.AutoProgram)->trigger();
-  ASSERT_TRUE(waitFor([&] { return fm.FStep == 601; }));
+  ASSERT_TRUE(waitFor([&] { return fm.Engine.FStep == 601; }));
   h.Window->Sync();
 
   QAction* options = h.Window->ActionFor(c.Options1);
@@ -133,7 +134,7 @@ TEST(ProgrammingWindow, AutoProgramIsSwitchedOffFromItsMenuItem) {
   EXPECT_FALSE(autoProgram->isChecked());
   EXPECT_TRUE(h.Window->ActionFor(c.EditHEXCode1)->isEnabled());
   EXPECT_TRUE(h.Window->ActionFor(c.File1)->isEnabled());
-  EXPECT_EQ(fm.FStep, 0);
+  EXPECT_EQ(fm.Engine.FStep, 0);
   EXPECT_TRUE(h.Window->LabelFor(c.AutoLabel)->text().isEmpty());
   fm.Serial1.SetActive(false);
 }

@@ -53,6 +53,7 @@ bool TProjFm::ActivateSerialPort(int PortNumber) {
     Ctl.ComLabel.Enabled = true;
     Ctl.SerialOff1.Caption = "Turn Serial &Off";
   } else {
+    Engine.SetOutcome(TOutcomeKind::NoBoard);
     View.MessageDlg(kPortProblem, mtError, mbOK, reason);
     Ctl.ComLabel.Caption = "COM x";
     Ctl.ComLabel.ShowHint = false;
@@ -67,7 +68,7 @@ void TProjFm::Port1Click() {
   PortFm.PortEdit.Text = Serial1.Port() < 1 ? std::string() : std::to_string(Serial1.Port());
   if (View.ShowModal(PortFm) == mrOk && ActivateSerialPort(PortNumberOf(PortFm.PortEdit.Text))) {
     Platform.Delay(500);
-    SetProgrammerReset(FResetPolarity);
+    Engine.SetProgrammerReset(Engine.FResetPolarity);
     Timer1.SetEnabled(true);
     DisableUserButtons();
   }
@@ -87,9 +88,9 @@ void TProjFm::SerialOff1Click() {
   // A reset pulse; the board's greeting is matched as after any reset.
   Platform.Delay(200);
   Serial1.DiscardReceived();  // a greeting at the open: the pulse brings another
-  SetProgrammerReset(!FResetPolarity);
+  Engine.SetProgrammerReset(!Engine.FResetPolarity);
   Platform.Delay(200);
-  SetProgrammerReset(FResetPolarity);
+  Engine.SetProgrammerReset(Engine.FResetPolarity);
   Timer1.SetEnabled(true);
   DisableUserButtons();
 }

@@ -1,11 +1,12 @@
 // The gate every command passes before it talks to the board, and the lock
 // on the user's controls while an operation runs.
+#include "app/AutoProgramMenu.h"
 #include "app/TProjFm.h"
-#include "protocol/AutoProgramMenu.h"
 
 bool TProjFm::CheckButtonsAllow(bool chipRequired) {
   if (chipRequired && !IsChipSelected()) return false;
   if (!Serial1.Active()) {
+    Engine.SetOutcome(TOutcomeKind::NoBoard);
     View.MessageDlg("COM port innactive, cannot execute selected function.", mtError, mbOK);
     return false;
   }

@@ -6,10 +6,10 @@ void TProjFm::SetProgramVersion(int type, bool apply) {
   // Asked first, while Save still has the chip to save for; a save that did
   // not happen keeps the board model and the data.
   if (apply && !FileSaveQuery(false)) return;
-  FBoardType = type;
+  Engine.FBoardType = type;
   for (int i = 0; i < kBoardModelCount; ++i) Ctl.ModelItems[i].Checked = i == type;
   const TBoardModel& model = BoardModel(type);
-  FResetPolarity = model.PolaritySelectable && Ctl.Positive1.Checked;
+  Engine.FResetPolarity = model.PolaritySelectable && Ctl.Positive1.Checked;
   Ctl.ResetPolarity1.Enabled = model.PolaritySelectable;
   FCaptionBase = model.CaptionBase;
   FlyForm.Caption = FCaptionBase;
@@ -22,7 +22,7 @@ void TProjFm::SetProgramVersion(int type, bool apply) {
   ResetCodeMemory(false, true);
   SetCaption();
   DrawTheSocket();
-  ResetProgrammer();
+  Engine.ResetProgrammer();
 }
 
 void TProjFm::ProgrammerModelClick(int type) {
@@ -33,17 +33,17 @@ void TProjFm::ProgrammerModelClick(int type) {
 void TProjFm::Positive1Click() {
   Ctl.Positive1.Checked = !Ctl.Positive1.Checked;
   Ctl.Negative1.Checked = !Ctl.Positive1.Checked;
-  FResetPolarity = Ctl.Positive1.Checked;
+  Engine.FResetPolarity = Ctl.Positive1.Checked;
   Reset1Click();
 }
 
 void TProjFm::Negative1Click() {
   Ctl.Negative1.Checked = !Ctl.Negative1.Checked;
   Ctl.Positive1.Checked = !Ctl.Negative1.Checked;
-  FResetPolarity = Ctl.Positive1.Checked;
+  Engine.FResetPolarity = Ctl.Positive1.Checked;
   Reset1Click();
 }
 
 void TProjFm::Reset1Click() {
-  if (CheckButtonsAllow(false)) ResetProgrammer();
+  if (CheckButtonsAllow(false)) Engine.ResetProgrammer();
 }

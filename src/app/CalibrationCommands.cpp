@@ -2,36 +2,15 @@
 // the calibration dialog, the insert options, and the check that keeps a
 // chip's factory values when programming would replace them.
 #include "app/TProjFm.h"
-#include "config/CalibrationWord.h"
 #include "config/FuseModel.h"
 #include "image/HexDigits.h"
+#include "protocol/CalibrationWord.h"
 #include "protocol/VerifyChecks.h"
 #include "protocol/WireProtocol.h"
 
-namespace {
+bool TProjFm::HasOscalWord() const { return ::HasOscalWord(Chip, Image); }
 
-// The instruction that returns the calibration byte: MOVLW on 12-bit cores,
-// RETLW on the others.
-int OscalInstruction(int romBlank) { return romBlank == kBlank12 ? 0x0C00 : 0x3400; }
-
-}  // namespace
-
-int ChipCalibrationWord(const TProjFm& fm) { return CalibrationBlockWord(fm.FConfigBlock); }
-
-int ProgrammedCalibrationWord(const TProjFm& fm) {
-  // An image without the last ROM word leaves the factory word alone.
-  if (!fm.HasOscalWord()) return ChipCalibrationWord(fm);
-  const int chip = ChipCalibrationWord(fm) & 0xFF;
-  if (fm.Config.FCalInsertStyle == 1 && (fm.OscalWord() & 0xFF) != chip)
-    return chip + OscalInstruction(fm.Chip.FRomBlank);
-  return fm.OscalWord();
-}
-
-bool TProjFm::HasOscalWord() const {
-  return Chip.FRomSize > 0 && static_cast<int>(Image.FRomData.size()) >= Chip.FRomSize;
-}
-
-int TProjFm::OscalWord() const { return CellValue(Image.FRomData[static_cast<size_t>(Chip.FRomSize - 1)]); }
+int TProjFm::OscalWord() const { return ::OscalWord(Chip, Image); }
 
 void TProjFm::SetOscalWord(int word) {
   Image.FRomData[static_cast<size_t>(Chip.FRomSize - 1)] = CellText(word);
@@ -107,15 +86,20 @@ void TProjFm::OscalButtClick() {
   if (View.ShowModal(OscCalFm) == mrOk) Image.FDataChanged = SetCalibrationValues();
 }
 
+void TProjFm::OscCalReadButtClick() {
+  OscCalFm.Panel1Enabled = false;
+  ReadCalibrationAndBG();
+}
+
 void TProjFm::ReadCalibrationAndBG() {
-  FChipInfoRequest = false;
-  InitialiseProgrammerVariables(-1);
+  Engine.FChipInfoRequest = false;
+  Engine.InitialiseProgrammerVariables(-1);
 }
 
 bool TProjFm::CalibrationCheck() {
   if (!Chip.FCalWord) return true;
-  const int cc = CalibrationBlockWord(FConfigBlock) & 0xFF;
-  const int bc = ConfigBlockWord(FConfigBlock, 1) & 0x3000;
+  const int cc = CalibrationBlockWord(Engine.FConfigBlock) & 0xFF;
+  const int bc = ConfigBlockWord(Engine.FConfigBlock, 1) & 0x3000;
   // Without the last ROM word the image does not touch the chip's OSCAL word.
   const bool oscalInImage = HasOscalWord();
   const int cf = oscalInImage ? OscalWord() & 0xFF : cc;

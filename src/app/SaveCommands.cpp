@@ -30,7 +30,7 @@ void TProjFm::SaveButtClick() {
   SaveDialog1.FileName = Image.FHexFiles.empty() ? std::string() : Image.FHexFiles.front();
   if (View.SaveFileDialog(SaveDialog1)) {
     SaveDialog1.FileName = ExpandFileName(WithHexExtension(SaveDialog1.FileName));
-    SetProgrammingDataSize();
+    Engine.SetProgrammingDataSize();
     // The core decides the format, not the file name.
     bool saved = Chip.FRomBlank == 0xFFFF ? SaveINHX32File() : SaveINHX8MFile();
     if (saved) {

@@ -1,0 +1,226 @@
+// The commands that start an operation of the protocol: the gate each
+// passes, and what the engine shows through the window.
+#include "app/AutoProgramMenu.h"
+#include "app/TProjFm.h"
+
+namespace {
+
+// The configuration words the chip record counts, all still at their erased values.
+bool FusesAreErased(const TProjFm& fm) {
+  const int count = fm.Chip.FFuseCount == 1 ? 1 : fm.Chip.FFuseCount == 2 ? 2 : 7;
+  for (int i = 1; i <= count; ++i)
+    if (fm.Config.FFuse[i] != fm.Chip.FFuseBlank[i]) return false;
+  return true;
+}
+
+// Core type code of the 12-bit chips that carry no chip ID.
+constexpr int kCoreTypeWithoutChipId = 4;
+
+}  // namespace
+
+void SetOptionsBesideAutoProgram(TMainControls& c, bool enabled) {
+  for (TMenuItem* item :
+       {&c.EditHEXCode1, &c.Edit1, &c.FuseValue1, &c.ReadCalibrationWords1, &c.ReadChipID1, &c.IgnoreBlankCheck1,
+        &c.FlyWindow1, &c.AutoUpdateFiles1, &c.ICSPMode1, &c.CalProgramOptions1, &c.EepLineMode})
+    item->Enabled = enabled;
+}
+
+// from Engine
+void TProjFm::SetProgress(int position) {
+  Ctl.ProgressBar1.Position = position;
+  FlyForm.ProgressBar1.Position = position;
+}
+
+// from Engine
+void TProjFm::SetProgressMax(int max) {
+  Ctl.ProgressBar1.Max = max;
+  FlyForm.ProgressBar1.Max = max;
+}
+
+// from Engine
+bool TProjFm::CloseAfterCommandLineRun() {
+  // The run is over either way, so no greeting starts programming again: not
+  // when the user kept the window (and a changed image), and not when the
+  // greeting after a cancel's reset arrives before the program has ended.
+  Engine.FQuitWhenDone = false;
+  return Close();
+}
+
+// from BoardLink
+void TProjFm::Version1Click() {
+  if (Engine.FStep == 0) Engine.StartProtocolQuery();
+}
+
+// from VerifySequence
+void TProjFm::VerfButtClick() {
+  if (!CheckButtonsAllow(true)) return;
+  if (Image.FRomData.empty() && Image.FEepromData.empty()) {
+    Engine.SetOutcome(TOutcomeKind::NothingToDo);
+    View.MessageDlg("Nothing to verify", mtInformation, mbOK);
+    return;
+  }
+  Ctl.ProgressBar1.Max = Chip.FRomSize;
+  Engine.InitialiseProgrammerVariables(100);
+}
+
+// from BlankSequence
+void TProjFm::BlankButtClick() {
+  if (!CheckButtonsAllow(true)) return;
+  Engine.FNextStep = -1;
+  EraseFm.Echeck.Checked = true;
+  EraseFm.Echip.Checked = false;
+  Ctl.ProgressBar1.Max = Chip.FRomSize;
+  int entry = 200;
+  if (Chip.FFlashChip) {
+    if (View.ShowModal(EraseFm) != mrOk) return;
+    if (EraseFm.Echip.Checked) {
+      if (View.MessageDlg("This will totally erase the chip.\r\rDo you wish to continue?", mtConfirmation, mbYesNo) !=
+          mrYes)
+        return;
+      entry = 250;
+    } else if (Chip.FRomSize == 0) {
+      entry = 202;
+    }
+  }
+  Engine.InitialiseProgrammerVariables(entry);
+}
+
+// from ProgramSequence
+void TProjFm::ProgButtClick() {
+  Engine.FProgramComplete = false;
+  // In command-line programming mode every way of stopping here ends the
+  // program, so an IDE is never left waiting on a window nobody looks at.
+  const auto stop = [this] {
+    if (Engine.FQuitWhenDone) CloseAfterCommandLineRun();
+  };
+  if (!CheckButtonsAllow(true)) return stop();
+  if (Image.FRomData.empty() && Image.FEepromData.empty()) {
+    Engine.SetOutcome(TOutcomeKind::NothingToDo);
+    View.MessageDlg("Nothing to program", mtInformation, mbOK);
+    return stop();
+  }
+  if (Ctl.AutoUpdateFiles1.Checked && !ReloadHexFiles()) return stop();
+  if (Chip.FCpWarn &&
+      View.MessageDlg("WARNING!\r\rThis device has code protection that cannot be erased.\rDo you wish to "
+                      "continue?",
+                      mtConfirmation, mbYesNo) != mrYes)
+    return stop();
+  if (FusesAreErased(*this)) {
+    const TModalResult answer = View.MessageDlg(
+        "The FUSES are set to the default erased values.\r\rDo you wish to edit the fuses before programming?",
+        mtConfirmation, mbYesNoCancel);
+    // Cancel in the editor the user asked for stops too: the chip would
+    // otherwise get the erased fuses the question warned about.
+    if (answer == mrCancel || (answer == mrYes && !FuseButtClick())) return stop();
+  }
+  if (!CheckOscalValue()) return stop();
+  Engine.SetProgrammingDataSize();
+  Ctl.ProgressBar1.Max = Chip.FRomSize;
+  Engine.InitialiseProgrammerVariables(200);
+  Engine.FNextStep = Chip.FRomSize != 0 && Engine.FRomProgramSize != 0 ? 400 : 402;
+}
+
+// from ReadSequence
+void TProjFm::ReadButtClick() {
+  if (!CheckButtonsAllow(true)) return;
+  if (Image.FDataChanged) {
+    TModalResult answer =
+        View.MessageDlg("Data file has changed.\r\rDo you wish to save it?", mtConfirmation, mbYesNoCancel);
+    if (answer == mrCancel) return;
+    if (answer == mrYes) {
+      SaveButtClick();
+      if (Image.FDataChanged) return;  // not saved after all: keep the data
+    }
+  }
+  ResetCodeMemory(false, true);
+  SetCaption();
+  Ctl.ProgressBar1.Max = Chip.FRomSize;
+  Engine.InitialiseProgrammerVariables(50);
+}
+
+// from AutoProgram
+void TProjFm::AutoProgramClick() {
+  if (Ctl.AutoProgram.Checked) {
+    if (Engine.WaitingForChip()) {
+      Engine.ResetSerial(false);
+      return;
+    }
+    // A chip is being programmed: it is finished, not left half-written with
+    // the board in programming mode, and the end of its programming returns
+    // to idle instead of waiting for its removal.
+    Ctl.AutoProgram.Checked = false;
+    Ctl.AutoLabel.Caption.clear();
+    EndAutoProgramDisplay();
+    Ctl.Options1.Enabled = false;
+    return;
+  }
+  if (!CheckButtonsAllow(false)) return;
+  if (Image.FRomData.empty() && Image.FEepromData.empty()) {
+    Engine.SetOutcome(TOutcomeKind::NothingToDo);
+    View.MessageDlg("Nothing to program", mtInformation, mbOK);
+    return;
+  }
+  if (Ctl.ICSPMode1.Checked)
+    View.MessageDlg("Auto Program Mode may not work correctly when ICSP is enabled.", mtInformation, mbOK);
+  Ctl.AutoProgram.Checked = true;
+  Ctl.AutoLabel.Caption = "Auto";
+  Engine.FAutoChipsDone = 0;
+  Ctl.ICSPMode1.Enabled = false;
+  FlyForm.ProgButt.Visible = FlyForm.VerfButt.Visible = false;
+  FlyForm.StatusLabel.Caption.clear();
+  FlyForm.StatusLabel.Visible = true;
+  DisableUserButtons();
+  Engine.StartAutoProgram();
+}
+
+// from AutoProgram
+void TProjFm::EndAutoProgramDisplay() {
+  FlyForm.ProgButt.Visible = FlyForm.VerfButt.Visible = true;
+  FlyForm.StatusLabel.Caption.clear();
+  FlyForm.StatusLabel.Visible = false;
+}
+
+// from AutoProgram
+void TProjFm::SetAutoStatus(const std::string& text) {
+  Ctl.StatusLabel.Caption = text;
+  FlyForm.StatusLabel.Caption = text;
+}
+
+// from DebugVector
+void TProjFm::WriteDebugClick() {
+  if (!CheckButtonsAllow(true)) return;
+  const TModalResult result = View.ShowModal(DebugFm);
+  DebugFm.FormClose();
+  if (result != mrOk) return;
+  if (View.MessageDlg("Code to be programmed into debug vector...\r\r" + DebugFm.DisplayText +
+                          "\r\rTo program the DEBUG vector, the DEBUG option must have\r"
+                          "been enabled in the fuses when the 18F452 chip was programmed.\r"
+                          "The DEBUG location must be blank.\rCode protection must be disabled.\r\rProceed...",
+                      mtConfirmation, mbYesNo) == mrYes)
+    Engine.InitialiseProgrammerVariables(550);
+}
+
+// from DebugVector
+void TProjFm::ReadDebugClick() {
+  if (CheckButtonsAllow(true)) Engine.InitialiseProgrammerVariables(560);
+}
+
+// from ChipInformation
+void TProjFm::ReadChipID1Click() {
+  if (!CheckButtonsAllow(true)) return;
+  if (Chip.FChipId == 0xFFFF || Chip.FCoreType == kCoreTypeWithoutChipId) {
+    Engine.SetOutcome(TOutcomeKind::Unsupported);
+    View.MessageDlg("Chip ID is not supported for this device.", mtInformation, mbOK);
+    return;
+  }
+  Engine.FChipInfoRequest = true;
+  Engine.InitialiseProgrammerVariables(-1);
+}
+
+// from Cancel
+void TProjFm::CanButtClick() {
+  if (Ctl.AutoProgram.Checked)
+    Engine.ResetProgrammer();
+  else
+    Engine.FCancelled = true;
+}

@@ -1,0 +1,80 @@
+// The window as the protocol engine sees it: status, progress, messages, the
+// watchdog, and the few choices and actions of the window an operation needs.
+#pragma once
+
+#include "app/AutoProgramMenu.h"
+#include "app/TProjFm.h"
+#include "protocol/WireProtocol.h"
+
+class TProjFm::THost : public TOperationHost {
+ public:
+  explicit THost(TProjFm& fm) : Fm(fm) {}
+
+  void ShowStatus(const std::string& text) override { Fm.Ctl.StatusLabel.Caption = text; }
+  void ShowAutoStatus(const std::string& text) override { Fm.SetAutoStatus(text); }
+  void ShowAutoCount(int chipsDone) override { Fm.Ctl.AutoLabel.Caption = "Auto " + std::to_string(chipsDone); }
+  void SetProgress(int position) override { Fm.SetProgress(position); }
+  void SetProgressMax(int max) override { Fm.SetProgressMax(max); }
+  TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                          const std::string& detail) override {
+    return Fm.View.MessageDlg(text, type, buttons, detail);
+  }
+  void Repaint() override { Fm.View.Repaint(); }
+  void Delay(int milliseconds) override { Fm.Platform.Delay(milliseconds); }
+  void SetWatchdog(bool enabled) override { Fm.Timer1.SetEnabled(enabled); }
+  bool WatchdogEnabled() const override { return Fm.Timer1.Enabled(); }
+
+  std::string ChipName() const override { return Fm.Ctl.ChipSelect.Text(); }
+  bool IcspMode() const override { return Fm.Ctl.ICSPMode1.Checked; }
+  bool AutoProgramming() const override { return Fm.Ctl.AutoProgram.Checked; }
+  bool IgnoreBlankCheck() const override { return Fm.Ctl.IgnoreBlankCheck1.Checked; }
+  std::string IdText() const override { return Fm.FuseEditFM.IDedit.Text; }
+  std::array<uint8_t, 3> DebugVector() const override { return Fm.DebugFm.Vector; }
+
+  void LockControls() override { Fm.DisableUserButtons(); }
+  void OperationStarting() override {
+    Fm.DisableUserButtons();
+    Fm.PutSelectedChipInSimulatedSocket();
+    Fm.FlyForm.ProgressBar1.Max = Fm.Ctl.ProgressBar1.Max;
+  }
+  void ControlsToIdle(bool showReady) override {
+    TMainControls& c = Fm.Ctl;
+    c.ChipSelect.Enabled = true;
+    c.ButtonPanelEnabled = true;
+    c.File1.Enabled = c.Programmer1.Enabled = c.Options1.Enabled = c.Help1.Enabled = true;
+    SetOptionsBesideAutoProgram(c, true);
+    c.ProgButt.Enabled = true;
+    c.LoadButt.Enabled = true;
+    // However automatic programming ends, the fly window gets its buttons back.
+    if (c.AutoProgram.Checked) Fm.EndAutoProgramDisplay();
+    c.AutoProgram.Checked = false;
+    c.AutoLabel.Caption.clear();
+    c.ICSPMode1.Enabled = true;
+    Fm.OscCalFm.Panel1Enabled = true;
+    if (showReady) c.StatusLabel.Caption = "Ready";
+  }
+  void MatchBoardModel(int boardType) override { Fm.ProgrammerModelClick(boardType); }
+  void ProgramChip() override { Fm.ProgButtClick(); }
+  bool CloseAfterCommandLineRun() override { return Fm.CloseAfterCommandLineRun(); }
+  bool WindowClosed() const override { return Fm.FClosed; }
+  bool CalibrationCheck() override { return Fm.CalibrationCheck(); }
+  void ImageRead(const std::string* idText, bool configurationRead) override {
+    if (idText) Fm.FuseEditFM.IDedit.Text = *idText;
+    if (configurationRead) {
+      if (Fm.Chip.FRomBlank == kBlank16)
+        Fm.UpdateFuses16();
+      else if (Fm.Chip.FRomBlank == kBlank12 || Fm.Chip.FRomBlank == kBlank14)
+        Fm.UpdateFuses1214();
+      Fm.SetOscalFmValues(false);
+    }
+    Fm.CreateCodeData();
+    Fm.DisplayCodeLines();
+  }
+  void ShowCalibrationValues(const std::string& oscal, const std::string& bandgap) override {
+    Fm.OscCalFm.OscEdit.Text = oscal;
+    Fm.OscCalFm.BGedit.Text = bandgap;
+  }
+
+ private:
+  TProjFm& Fm;
+};

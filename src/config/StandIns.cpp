@@ -1,3 +1,0 @@
-// Stand-ins until the calibration lands.
-#include "app/TProjFm.h"
-

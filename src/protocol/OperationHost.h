@@ -1,0 +1,64 @@
+// What an operation of the protocol may show the user and ask of the window
+// around it. The engine sees nothing else of the window: no controls, no
+// dialogs, no files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "base/VclTypes.h"
+
+class TOperationHost {
+ public:
+  virtual ~TOperationHost() = default;
+
+  // Shown to the user.
+  virtual void ShowStatus(const std::string& text) = 0;
+  // A status that the fly window shows too while automatic programming runs.
+  virtual void ShowAutoStatus(const std::string& text) = 0;
+  // The count of good chips of automatic programming.
+  virtual void ShowAutoCount(int chipsDone) = 0;
+  // Both progress bars, the main window's and the fly window's, move together.
+  virtual void SetProgress(int position) = 0;
+  virtual void SetProgressMax(int max) = 0;
+  virtual TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                                  const std::string& detail = std::string()) = 0;
+  virtual void Repaint() = 0;
+  // A blocking wait: the board needs time, nothing runs meanwhile.
+  virtual void Delay(int milliseconds) = 0;
+  // The watchdog (Timer1) that ends an operation the board leaves waiting.
+  virtual void SetWatchdog(bool enabled) = 0;
+  virtual bool WatchdogEnabled() const = 0;
+
+  // The choices the window holds.
+  virtual std::string ChipName() const = 0;
+  virtual bool IcspMode() const = 0;
+  virtual bool AutoProgramming() const = 0;
+  virtual bool IgnoreBlankCheck() const = 0;
+  // The image's ID digits, as the fuse editor holds them.
+  virtual std::string IdText() const = 0;
+  virtual std::array<uint8_t, 3> DebugVector() const = 0;
+
+  // What the window does at the engine's request.
+  virtual void LockControls() = 0;
+  // An operation starts: the controls lock, a simulated board gets its chip.
+  virtual void OperationStarting() = 0;
+  // Back to idle: the controls unlock, automatic programming ends.
+  virtual void ControlsToIdle(bool showReady) = 0;
+  // The board greeted as another model: select that model.
+  virtual void MatchBoardModel(int boardType) = 0;
+  // Program the chip in the socket (the greeting of a command-line run, a
+  // chip inserted during automatic programming).
+  virtual void ProgramChip() = 0;
+  // Ends command-line mode and closes the window; false when the close was refused.
+  virtual bool CloseAfterCommandLineRun() = 0;
+  virtual bool WindowClosed() const = 0;
+  // Before programming a calibration chip: false when the user chose not to go on.
+  virtual bool CalibrationCheck() = 0;
+  // A read has filled the image; idText: the ID it read; configurationRead:
+  // the configuration words too.
+  virtual void ImageRead(const std::string* idText, bool configurationRead) = 0;
+  // The calibration values the handshake read, for the OSCAL dialog.
+  virtual void ShowCalibrationValues(const std::string& oscal, const std::string& bandgap) = 0;
+};
