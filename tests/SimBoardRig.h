@@ -66,7 +66,7 @@ struct SimBoardRig {
         [this] { return !H.Platform.Queue.HasPending() && Fm->Serial1.RxWaiting() == 0 && Sim->Quiet(); }, timeoutMs);
   }
 
-  // Engine.Watchdog ticks of 100 ms, each followed by whatever the board answers.
+  // Watchdog ticks of 100 ms, each followed by whatever the board answers.
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) {
       H.Platform.Advance(100);

@@ -327,6 +327,11 @@ TEST_F(Cli, VerifyPassesOnTheSameChipAndNamesTheFirstDifference) {
   const nlohmann::json j = nlohmann::json::parse(r.Out);
   EXPECT_EQ(j["outcome"], "failed");
   EXPECT_EQ(j["message"].get<std::string>().rfind("ROM error at 0x001F", 0), 0u) << j.dump();
+  EXPECT_EQ(j["failure"], "difference");
+  EXPECT_EQ(j["area"], "ROM");
+  EXPECT_EQ(j["address"], 0x1F);
+  EXPECT_EQ(j["expected"], rom[0x1F] ^ 0x0100);
+  EXPECT_EQ(j["found"], rom[0x1F]);
 }
 
 TEST_F(Cli, ANewChipFileHoldsTheSelectedKindAndAnOldOneKeepsItsChip) {

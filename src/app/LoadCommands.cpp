@@ -90,7 +90,7 @@ bool TProjFm::LoadMultipleHexFiles() {
   if (Ctl.ChipSelect.ItemIndex == -1) return false;
   if (Image.FHexFiles.empty()) return true;
   ResetCodeMemory(true, false);
-  // A failed load empties Image.FHexFiles, so walk a copy.
+  // A failed load empties FHexFiles, so walk a copy.
   const TStringList names = Image.FHexFiles;
   for (size_t i = 0; i < names.size(); ++i)
     if (!DoLoadProcedure(i > 0, names[i])) return false;

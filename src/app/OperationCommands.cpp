@@ -74,8 +74,8 @@ void TProjFm::BlankButtClick() {
   if (Chip.FFlashChip) {
     if (View.ShowModal(EraseFm) != mrOk) return;
     if (EraseFm.Echip.Checked) {
-      if (View.MessageDlg("This will totally erase the chip.\r\rDo you wish to continue?", mtConfirmation, mbYesNo) !=
-          mrYes)
+      if (View.Ask(TQuestion::EraseChip, "This will totally erase the chip.\r\rDo you wish to continue?",
+                   mtConfirmation, mbYesNo) != mrYes)
         return;
       entry = 250;
     } else if (Chip.FRomSize == 0) {
@@ -106,9 +106,10 @@ void TProjFm::ProgButtClick() {
                       mtConfirmation, mbYesNo) != mrYes)
     return stop();
   if (FusesAreErased(*this)) {
-    const TModalResult answer = View.MessageDlg(
-        "The FUSES are set to the default erased values.\r\rDo you wish to edit the fuses before programming?",
-        mtConfirmation, mbYesNoCancel);
+    const TModalResult answer =
+        View.Ask(TQuestion::ErasedFuses,
+                 "The FUSES are set to the default erased values.\r\rDo you wish to edit the fuses before programming?",
+                 mtConfirmation, mbYesNoCancel);
     // Cancel in the editor the user asked for stops too: the chip would
     // otherwise get the erased fuses the question warned about.
     if (answer == mrCancel || (answer == mrYes && !FuseButtClick())) return stop();

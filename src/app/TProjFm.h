@@ -267,7 +267,7 @@ class TProjFm {
   int OscalWord() const;
   void SetOscalWord(int word);
   // After the blank check of programming: compares the chip's calibration
-  // (and bandgap) with the image's and acts by Config.FCalInsertStyle; false when
+  // (and bandgap) with the image's and acts by FCalInsertStyle; false when
   // the user chose not to go on.
   bool CalibrationCheck();
   // ---- end configuration words ----

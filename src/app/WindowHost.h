@@ -19,6 +19,9 @@ class TProjFm::THost : public TOperationHost {
                           const std::string& detail) override {
     return Fm.View.MessageDlg(text, type, buttons, detail);
   }
+  TModalResult Ask(TQuestion question, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override {
+    return Fm.View.Ask(question, text, type, buttons);
+  }
   void Repaint() override { Fm.View.Repaint(); }
   void Delay(int milliseconds) override { Fm.Platform.Delay(milliseconds); }
   void SetWatchdog(bool enabled) override { Fm.Timer1.SetEnabled(enabled); }

@@ -9,6 +9,10 @@
 #include "base/TForm.h"
 #include "base/VclTypes.h"
 
+// The questions a front end may answer itself, known by what they ask rather
+// than by their words.
+enum class TQuestion { Other, WrongChipId, ErasedFuses, EraseChip };
+
 class TView {
  public:
   virtual ~TView() = default;
@@ -17,6 +21,13 @@ class TView {
   // shown under the text (the system's reason for a failure).
   virtual TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                                   const std::string& detail = std::string()) = 0;
+
+  // A question with its identity: asked as a message unless the front end
+  // answers it itself.
+  virtual TModalResult Ask(TQuestion question, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+    (void)question;
+    return MessageDlg(text, type, buttons);
+  }
 
   // Show one of the dialogs modally; returns its modal result.
   virtual TModalResult ShowModal(TForm& form) = 0;

@@ -52,9 +52,9 @@ int VerifyCommand(CliSession& s) {
 }
 
 int ProgramCommand(CliSession& s) {
-  s.View.OwnAnswer = [&](const std::string& text) {
+  s.View.OwnAnswer = [&](TQuestion question) {
     // There is no fuse editor here: --yes goes on with the file's words.
-    if (text.rfind("The FUSES are set to the default erased values", 0) != 0) return mrNone;
+    if (question != TQuestion::ErasedFuses) return mrNone;
     if (s.O.Answers == TAnswerPolicy::Yes) return mrNo;
     if (s.O.Answers == TAnswerPolicy::No) return mrCancel;
     return mrNone;
@@ -82,9 +82,7 @@ int BoardCommand(CliSession& s) {
 
 // The chip ID question is what the command is for: finding out what is in
 // the socket. It goes on.
-TModalResult GoOnWithAnotherChip(const std::string& text) {
-  return text.rfind("The programmer does not recognise the [", 0) == 0 ? mrYes : mrNone;
-}
+TModalResult GoOnWithAnotherChip(TQuestion question) { return question == TQuestion::WrongChipId ? mrYes : mrNone; }
 
 int IdCommand(CliSession& s) {
   s.View.OwnAnswer = GoOnWithAnotherChip;
@@ -137,9 +135,7 @@ int EraseCommand(CliSession& s) {
     return s.Say(esUsage, s.Fm->Ctl.ChipSelect.Text() + " is not a flash chip: it cannot be erased");
   ChooseInEraseDialog(s, true);
   // The command is the consent the window asks for.
-  s.View.OwnAnswer = [](const std::string& text) {
-    return text.rfind("This will totally erase the chip.", 0) == 0 ? mrYes : mrNone;
-  };
+  s.View.OwnAnswer = [](TQuestion question) { return question == TQuestion::EraseChip ? mrYes : mrNone; };
   const size_t first = s.RunOperation([&] { s.Fm->BlankButtClick(); });
   if (int status = s.CommonOutcome(first)) return status;
   if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esFailed, "the erase ended without a result");

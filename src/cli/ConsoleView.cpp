@@ -54,12 +54,19 @@ TModalResult ConsoleView::MessageDlg(const std::string& text, TMsgDlgType type, 
   return mrOk;
 }
 
+TModalResult ConsoleView::Ask(TQuestion question, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+  FQuestion = question;
+  const TModalResult answer = MessageDlg(text, type, buttons);
+  FQuestion = TQuestion::Other;
+  return answer;
+}
+
 TModalResult ConsoleView::Ask(const std::string& text, TMsgDlgButtons buttons) {
   const std::string choices = buttons == mbYesNoCancel ? " [y/n/c] " : " [y/n] ";
   // Without an answer the safe way out: Cancel where offered, else No.
   const TModalResult giveUp = buttons == mbYesNoCancel ? mrCancel : mrNo;
   if (OwnAnswer) {
-    const TModalResult own = OwnAnswer(text);
+    const TModalResult own = OwnAnswer(FQuestion);
     if (own != mrNone) return own;
   }
   if (FAnswers != TAnswerPolicy::Ask) {

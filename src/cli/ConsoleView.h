@@ -33,10 +33,11 @@ class ConsoleView : public TView {
   std::function<void()> OnRepaint;
   // A question the command answers itself (its own confirmation): returns
   // mrNone to leave it to the policy.
-  std::function<TModalResult(const std::string& text)> OwnAnswer;
+  std::function<TModalResult(TQuestion question)> OwnAnswer;
 
   TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                           const std::string& detail = std::string()) override;
+  TModalResult Ask(TQuestion question, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
   TModalResult ShowModal(TForm& form) override { return OnShowModal ? OnShowModal(form) : mrCancel; }
   void ShowForm(TForm&) override {}
   void HideForm(TForm&) override {}
@@ -64,4 +65,5 @@ class ConsoleView : public TView {
   TAnswerPolicy FAnswers;
   bool FQuiet;
   bool FTerminal;
+  TQuestion FQuestion = TQuestion::Other;  // the question being asked
 };

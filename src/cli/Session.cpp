@@ -316,4 +316,13 @@ void CliSession::FinishResult(int status) {
   if (!Result.contains("chip")) Result["chip"] = nullptr;
   if (!Result.contains("port")) Result["port"] = FPortText.empty() ? nullptr : nlohmann::json(FPortText);
   if (!Result.contains("board")) Result["board"] = nullptr;
+  // Where the chip or the board failed, as the operation left it.
+  if (Fm && status != esSuccess) {
+    const TOutcome& o = Fm->Engine.Outcome;
+    if (o.Kind != TOutcomeKind::None && o.Kind != TOutcomeKind::Completed) Result["failure"] = OutcomeKindName(o.Kind);
+    if (!o.Area.empty()) Result["area"] = o.Area;
+    if (o.Address >= 0) Result["address"] = o.Address;
+    if (o.Expected >= 0) Result["expected"] = o.Expected;
+    if (o.Found >= 0) Result["found"] = o.Found;
+  }
 }

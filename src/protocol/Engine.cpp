@@ -197,8 +197,9 @@ void TProtocolEngine::ChipIdCheck() {
   if (Chip.FChipId != 0xFFFF && Chip.FChipId != DeviceId(ChipIdWord(FConfigBlock))) {
     Host.SetWatchdog(false);
     Host.ShowStatus("Confirming...");
-    if (Host.MessageDlg("The programmer does not recognise the [" + Host.ChipName() + "] processor\r\rContinue anyway?",
-                        mtConfirmation, mbYesNo) != mrYes) {
+    if (Host.Ask(TQuestion::WrongChipId,
+                 "The programmer does not recognise the [" + Host.ChipName() + "] processor\r\rContinue anyway?",
+                 mtConfirmation, mbYesNo) != mrYes) {
       SetOutcome(TOutcomeKind::Refused);
       Send(pcQuit);
       FStep = 501;

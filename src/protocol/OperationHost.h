@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/TView.h"
 #include "base/VclTypes.h"
 
 class TOperationHost {
@@ -24,6 +25,8 @@ class TOperationHost {
   virtual void SetProgressMax(int max) = 0;
   virtual TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                                   const std::string& detail = std::string()) = 0;
+  // A question the front end may know by its identity.
+  virtual TModalResult Ask(TQuestion question, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
   virtual void Repaint() = 0;
   // A blocking wait: the board needs time, nothing runs meanwhile.
   virtual void Delay(int milliseconds) = 0;

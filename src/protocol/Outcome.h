@@ -26,6 +26,9 @@ inline bool IsBoardFailure(TOutcomeKind kind) {
          kind == TOutcomeKind::UnknownRequest;
 }
 
+// A short name of the kind, as scripts read it: "difference", "no-board", ...
+std::string OutcomeKindName(TOutcomeKind kind);
+
 struct TOutcome {
   TOutcomeKind Kind = TOutcomeKind::None;
   // For a difference or a write failure: "ROM", "EEPROM", "ID",
