@@ -20,9 +20,9 @@
 #include "ManualPlatform.h"
 #include "ScriptedBoard.h"
 #include "TempDir.h"
+#include "app/TEraseFm.h"
 #include "app/TProjFm.h"
 #include "base/TextFile.h"
-#include "protocol/TEraseFm.h"
 #include "protocol/WireProtocol.h"
 
 namespace {

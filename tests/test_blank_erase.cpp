@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "SimBoardRig.h"
-#include "protocol/TEraseFm.h"
+#include "app/TEraseFm.h"
 #include "protocol/WireProtocol.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "SimBoardRig.h"
+#include "app/TEraseFm.h"
 #include "protocol/Outcome.h"
-#include "protocol/TEraseFm.h"
 #include "protocol/WireProtocol.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "SimBoardRig.h"
-#include "protocol/TEraseFm.h"
+#include "app/TEraseFm.h"
 #include "protocol/WireProtocol.h"
 
 namespace {

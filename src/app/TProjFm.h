@@ -12,7 +12,9 @@
 #include <string>
 
 #include "app/Settings.h"
+#include "app/TDebugFm.h"
 #include "app/TEditCodeFm.h"
+#include "app/TEraseFm.h"
 #include "app/TFlyForm.h"
 #include "base/TPlatform.h"
 #include "base/TTimer.h"
@@ -26,8 +28,6 @@
 #include "config/TOscCalFm.h"
 #include "image/MemoryImage.h"
 #include "protocol/ProtocolEngine.h"
-#include "protocol/TDebugFm.h"
-#include "protocol/TEraseFm.h"
 #include "serial/TPortFm.h"
 #include "serial/TSerial.h"
 

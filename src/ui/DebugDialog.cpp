@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "app/HelpSections.h"
+#include "app/TDebugFm.h"
 #include "app/TProjFm.h"
-#include "protocol/TDebugFm.h"
 #include "ui/Dialogs.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <QRadioButton>
 
 #include "app/HelpSections.h"
+#include "app/TEraseFm.h"
 #include "app/TProjFm.h"
-#include "protocol/TEraseFm.h"
 #include "ui/Dialogs.h"
 
 TModalResult ShowEraseDialog(QWidget* parent, TProjFm& fm, TEraseFm& form) {

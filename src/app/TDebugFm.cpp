@@ -1,4 +1,4 @@
-#include "protocol/TDebugFm.h"
+#include "app/TDebugFm.h"
 
 #include <algorithm>
 #include <cctype>
