@@ -3,13 +3,15 @@
 
 Prints the data members of the controller class TProjFm, the files that
 include its header, and the include cycles between the folders of src/.
-Run from anywhere: tools/structure.py [--quiet]
+Run from anywhere: tools/structure.py [--quiet] [TREE]
+TREE is another checkout to measure (an older commit in a git worktree);
+this one by default.
 """
 import pathlib
 import re
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
+ROOT = pathlib.Path(next((a for a in sys.argv[1:] if not a.startswith("--")), pathlib.Path(__file__).resolve().parent.parent)).resolve()
 SRC = ROOT / "src"
 CONTROLLER = "app/TProjFm.h"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -141,6 +143,9 @@ def main():
         key = "/".join(parts[:2]) if parts[0] == "src" else parts[0]
         by_folder[key] = by_folder.get(key, 0) + 1
     print("  " + ", ".join(f"{k} {v}" for k, v in sorted(by_folder.items())))
+    front = ("src/app/", "src/ui/", "src/cli/", "tests/", "bench/", "fuzz/")
+    print(f"  of them in the subsystems (outside app, the front ends, tests, benches and fuzz targets): "
+          f"{sum(1 for name in includers if not name.startswith(front))}")
     print("folder includes: " + ", ".join(f"{s}->{t}" for s in sorted(edges) for t in sorted(edges[s])))
     print(f"include cycles between folders: {len(groups)}")
     for group in groups:

@@ -1,6 +1,5 @@
 // The commands that start an operation of the protocol: the gate each
 // passes, and what the engine shows through the window.
-#include "app/AutoProgramMenu.h"
 #include "app/TProjFm.h"
 
 namespace {
@@ -18,26 +17,16 @@ constexpr int kCoreTypeWithoutChipId = 4;
 
 }  // namespace
 
-void SetOptionsBesideAutoProgram(TMainControls& c, bool enabled) {
-  for (TMenuItem* item :
-       {&c.EditHEXCode1, &c.Edit1, &c.FuseValue1, &c.ReadCalibrationWords1, &c.ReadChipID1, &c.IgnoreBlankCheck1,
-        &c.FlyWindow1, &c.AutoUpdateFiles1, &c.ICSPMode1, &c.CalProgramOptions1, &c.EepLineMode})
-    item->Enabled = enabled;
-}
-
-// from Engine
 void TProjFm::SetProgress(int position) {
   Ctl.ProgressBar1.Position = position;
   FlyForm.ProgressBar1.Position = position;
 }
 
-// from Engine
 void TProjFm::SetProgressMax(int max) {
   Ctl.ProgressBar1.Max = max;
   FlyForm.ProgressBar1.Max = max;
 }
 
-// from Engine
 bool TProjFm::CloseAfterCommandLineRun() {
   // The run is over either way, so no greeting starts programming again: not
   // when the user kept the window (and a changed image), and not when the
@@ -46,12 +35,10 @@ bool TProjFm::CloseAfterCommandLineRun() {
   return Close();
 }
 
-// from BoardLink
 void TProjFm::Version1Click() {
   if (Engine.FStep == 0) Engine.StartProtocolQuery();
 }
 
-// from VerifySequence
 void TProjFm::VerfButtClick() {
   if (!CheckButtonsAllow(true)) return;
   if (Image.FRomData.empty() && Image.FEepromData.empty()) {
@@ -63,7 +50,6 @@ void TProjFm::VerfButtClick() {
   Engine.InitialiseProgrammerVariables(100);
 }
 
-// from BlankSequence
 void TProjFm::BlankButtClick() {
   if (!CheckButtonsAllow(true)) return;
   Engine.FNextStep = -1;
@@ -85,7 +71,6 @@ void TProjFm::BlankButtClick() {
   Engine.InitialiseProgrammerVariables(entry);
 }
 
-// from ProgramSequence
 void TProjFm::ProgButtClick() {
   Engine.FProgramComplete = false;
   // In command-line programming mode every way of stopping here ends the
@@ -121,7 +106,6 @@ void TProjFm::ProgButtClick() {
   Engine.FNextStep = Chip.FRomSize != 0 && Engine.FRomProgramSize != 0 ? 400 : 402;
 }
 
-// from ReadSequence
 void TProjFm::ReadButtClick() {
   if (!CheckButtonsAllow(true)) return;
   if (Image.FDataChanged) {
@@ -139,55 +123,6 @@ void TProjFm::ReadButtClick() {
   Engine.InitialiseProgrammerVariables(50);
 }
 
-// from AutoProgram
-void TProjFm::AutoProgramClick() {
-  if (Ctl.AutoProgram.Checked) {
-    if (Engine.WaitingForChip()) {
-      Engine.ResetSerial(false);
-      return;
-    }
-    // A chip is being programmed: it is finished, not left half-written with
-    // the board in programming mode, and the end of its programming returns
-    // to idle instead of waiting for its removal.
-    Ctl.AutoProgram.Checked = false;
-    Ctl.AutoLabel.Caption.clear();
-    EndAutoProgramDisplay();
-    Ctl.Options1.Enabled = false;
-    return;
-  }
-  if (!CheckButtonsAllow(false)) return;
-  if (Image.FRomData.empty() && Image.FEepromData.empty()) {
-    Engine.SetOutcome(TOutcomeKind::NothingToDo);
-    View.MessageDlg("Nothing to program", mtInformation, mbOK);
-    return;
-  }
-  if (Ctl.ICSPMode1.Checked)
-    View.MessageDlg("Auto Program Mode may not work correctly when ICSP is enabled.", mtInformation, mbOK);
-  Ctl.AutoProgram.Checked = true;
-  Ctl.AutoLabel.Caption = "Auto";
-  Engine.FAutoChipsDone = 0;
-  Ctl.ICSPMode1.Enabled = false;
-  FlyForm.ProgButt.Visible = FlyForm.VerfButt.Visible = false;
-  FlyForm.StatusLabel.Caption.clear();
-  FlyForm.StatusLabel.Visible = true;
-  DisableUserButtons();
-  Engine.StartAutoProgram();
-}
-
-// from AutoProgram
-void TProjFm::EndAutoProgramDisplay() {
-  FlyForm.ProgButt.Visible = FlyForm.VerfButt.Visible = true;
-  FlyForm.StatusLabel.Caption.clear();
-  FlyForm.StatusLabel.Visible = false;
-}
-
-// from AutoProgram
-void TProjFm::SetAutoStatus(const std::string& text) {
-  Ctl.StatusLabel.Caption = text;
-  FlyForm.StatusLabel.Caption = text;
-}
-
-// from DebugVector
 void TProjFm::WriteDebugClick() {
   if (!CheckButtonsAllow(true)) return;
   const TModalResult result = View.ShowModal(DebugFm);
@@ -201,12 +136,10 @@ void TProjFm::WriteDebugClick() {
     Engine.InitialiseProgrammerVariables(550);
 }
 
-// from DebugVector
 void TProjFm::ReadDebugClick() {
   if (CheckButtonsAllow(true)) Engine.InitialiseProgrammerVariables(560);
 }
 
-// from ChipInformation
 void TProjFm::ReadChipID1Click() {
   if (!CheckButtonsAllow(true)) return;
   if (Chip.FChipId == 0xFFFF || Chip.FCoreType == kCoreTypeWithoutChipId) {
@@ -218,7 +151,6 @@ void TProjFm::ReadChipID1Click() {
   Engine.InitialiseProgrammerVariables(-1);
 }
 
-// from Cancel
 void TProjFm::CanButtClick() {
   if (Ctl.AutoProgram.Checked)
     Engine.ResetProgrammer();

@@ -1,9 +1,12 @@
-// The main window's controller: owns all of the program's state and runs every
-// command, dialog handler and protocol step. It draws nothing itself: the
-// front end shows the state kept here and forwards the user's actions.
+// The main window's controller: owns one object of each subsystem (the
+// selected chip's record, the memory image, the configuration words, the
+// settings, the protocol engine), keeps the window's controls as state, and
+// routes each handler to the subsystem that does the work. It draws nothing
+// itself: the front end shows the state kept here and forwards the user's
+// actions.
 //
 // Fields are public so the front end and the tests can read them; only the
-// controller writes them.
+// controller and the subsystems it hands them to write them.
 #pragma once
 
 #include <array>

@@ -1,5 +1,5 @@
-// The blank check that the Blank command and programming share, and the
-// Blank command itself: a check, or for flash chips the choice to erase.
+// The blank check that the Blank command and programming share, and how its
+// result reads.
 #include <algorithm>
 
 #include "protocol/BlankCheck.h"

@@ -1,4 +1,4 @@
-// The Cancel button: stops the operation at its next cancellation point.
+// Ctrl+C of the command line: the operation ends at once, whatever its step.
 #include "protocol/ProtocolEngine.h"
 
 void TProtocolEngine::CancelAnyStep() {

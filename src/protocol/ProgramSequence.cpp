@@ -1,6 +1,5 @@
-// Programming a chip: the Program command's checks, the decision after the
-// blank check, the erase of a flash chip that is not blank, and ROM and
-// EEPROM programming with the EEPROM read-back.
+// Programming a chip: the data sizes sent, the decision after the blank check, the erase of a flash chip that is not
+// blank, and ROM and EEPROM programming with the EEPROM read-back.
 #include "image/HexDigits.h"
 #include "protocol/CalibrationWord.h"
 #include "protocol/ProtocolEngine.h"
