@@ -22,16 +22,16 @@ TFuseWords Fuses(std::initializer_list<int32_t> words) {
 }  // namespace
 
 TEST(WireProtocol, InitialiseSendsElevenVariablesHighByteFirst) {
-  TProgrammingVariables v;
-  v.RomSize = 0x0120;
-  v.EepromSize = 0x0080;
-  v.CoreType = 6;
-  v.ProgramFlags = 0x13;
-  v.ProgramDelay = 20;
-  v.PowerSequence = 2;
-  v.EraseMode = 1;
-  v.ProgramTries = 25;
-  v.OverProgram = 0x103;  // only the low 8 bits go out
+  TChipRecord v;
+  v.FRomSize = 0x0120;
+  v.FEepromSize = 0x0080;
+  v.FCoreType = 6;
+  v.FProgramFlags = 0x13;
+  v.FProgramDelay = 20;
+  v.FPowerSequence = 2;
+  v.FEraseMode = 1;
+  v.FProgramTries = 25;
+  v.FOverProgram = 0x103;  // only the low 8 bits go out
   EXPECT_EQ(InitialiseCommand(v, false), Bytes({0x50, 0x03, 0x01, 0x20, 0x00, 0x80, 6, 0x13, 20, 2, 1, 25, 0x03}));
 }
 
@@ -40,8 +40,8 @@ TEST(WireProtocol, IcspModeSendsSecondVppSequencesAsTheirFirstForm) {
   for (const auto& row : sent) {
     EXPECT_EQ(PowerSequenceSent(row[0], false), row[0]);
     EXPECT_EQ(PowerSequenceSent(row[0], true), row[1]) << row[0];
-    TProgrammingVariables v;
-    v.PowerSequence = row[0];
+    TChipRecord v;
+    v.FPowerSequence = row[0];
     EXPECT_EQ(InitialiseCommand(v, true)[9], static_cast<char>(row[1]));
   }
 }

@@ -16,11 +16,11 @@ std::string Bytes(std::initializer_list<int> values) {
 struct SimFixture {
   TSimBoard Board{1};
   explicit SimFixture(int romSize = 64, int eepromSize = 16, int coreType = 6, int flags = 0) {
-    TProgrammingVariables v;
-    v.RomSize = romSize;
-    v.EepromSize = eepromSize;
-    v.CoreType = coreType;
-    v.ProgramFlags = flags;
+    TChipRecord v;
+    v.FRomSize = romSize;
+    v.FEepromSize = eepromSize;
+    v.FCoreType = coreType;
+    v.FProgramFlags = flags;
     Board.Receive(InitialiseCommand(v, false));
     EXPECT_EQ(Board.TakeOutput(), "PI");
   }
@@ -60,8 +60,8 @@ TEST(SimBoard, ResetDropsProgrammingModeAndPendingReplies) {
 
 TEST(SimBoard, CommandsArriveInAnyPieces) {
   TSimBoard board;
-  TProgrammingVariables v;
-  v.RomSize = 8;
+  TChipRecord v;
+  v.FRomSize = 8;
   const std::string init = InitialiseCommand(v, false);
   for (char c : init) {
     EXPECT_FALSE(board.HasOutput());

@@ -106,19 +106,9 @@ void TProtocolEngine::InitialiseProgrammerVariables(int entry) {
   Outcome = TOutcome();
   FResetPending = false;
   Host.OperationStarting();
-  TProgrammingVariables vars;
-  vars.RomSize = Chip.FRomSize;
-  vars.EepromSize = Chip.FEepromSize;
-  vars.CoreType = Chip.FCoreType;
-  vars.ProgramFlags = Chip.FProgramFlags;
-  vars.ProgramDelay = Chip.FProgramDelay;
-  vars.PowerSequence = Chip.FPowerSequence;
-  vars.EraseMode = Chip.FEraseMode;
-  vars.ProgramTries = Chip.FProgramTries;
-  vars.OverProgram = Chip.FOverProgram;
   // What idle left behind (half a greeting) is no reply to this operation.
   FRxBuffer.clear();
-  Send(InitialiseCommand(vars, Host.IcspMode()));
+  Send(InitialiseCommand(Chip, Host.IcspMode()));
   FTransferCount = 0;
   FStep = 10;
   FCancelled = false;

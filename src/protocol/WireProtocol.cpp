@@ -27,17 +27,17 @@ int PowerSequenceSent(int powerSequence, bool icspMode) {
   return powerSequence;
 }
 
-std::string InitialiseCommand(const TProgrammingVariables& vars, bool icspMode) {
+std::string InitialiseCommand(const TChipRecord& chip, bool icspMode) {
   std::string bytes(pcInitialise);
-  bytes += HighFirst(vars.RomSize);
-  bytes += HighFirst(vars.EepromSize);
-  bytes += Byte(vars.CoreType);
-  bytes += Byte(vars.ProgramFlags);
-  bytes += Byte(vars.ProgramDelay);
-  bytes += Byte(PowerSequenceSent(vars.PowerSequence, icspMode));
-  bytes += Byte(vars.EraseMode);
-  bytes += Byte(vars.ProgramTries);
-  bytes += Byte(vars.OverProgram);
+  bytes += HighFirst(chip.FRomSize);
+  bytes += HighFirst(chip.FEepromSize);
+  bytes += Byte(chip.FCoreType);
+  bytes += Byte(chip.FProgramFlags);
+  bytes += Byte(chip.FProgramDelay);
+  bytes += Byte(PowerSequenceSent(chip.FPowerSequence, icspMode));
+  bytes += Byte(chip.FEraseMode);
+  bytes += Byte(chip.FProgramTries);
+  bytes += Byte(chip.FOverProgram);
   return bytes;
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "chipdb/ChipRecord.h"
+
 // ---- At the board's command prompt: "P" and a command number ----
 inline constexpr std::string_view pcInitialise{"P\x03", 2};
 inline constexpr std::string_view pcWaitInsert{"P\x12", 2};
@@ -63,19 +65,6 @@ inline constexpr int kBlank16 = 0xFFFF;
 
 inline bool IsSixteenBitCore(int romBlank) { return romBlank == kBlank16; }
 
-// The 11 programming variables that follow pcInitialise, from the chip record.
-struct TProgrammingVariables {
-  int RomSize = 0;
-  int EepromSize = 0;
-  int CoreType = 0;
-  int ProgramFlags = 0;
-  int ProgramDelay = 0;
-  int PowerSequence = 0;
-  int EraseMode = 0;
-  int ProgramTries = 0;
-  int OverProgram = 0;
-};
-
 // Two bytes of a 16-bit value.
 std::string HighFirst(int value);
 std::string LowFirst(int value);
@@ -84,8 +73,8 @@ std::string LowFirst(int value);
 // sequences that switch a second Vpp level are sent as their first-level form.
 int PowerSequenceSent(int powerSequence, bool icspMode);
 
-// pcInitialise and the 11 programming variables (13 bytes).
-std::string InitialiseCommand(const TProgrammingVariables& vars, bool icspMode);
+// pcInitialise and the 11 programming variables of the chip record (13 bytes).
+std::string InitialiseCommand(const TChipRecord& chip, bool icspMode);
 
 // pcProgramRom / pcProgramEeprom with their counts.
 std::string ProgramRomCommand(int wordCount);
