@@ -136,16 +136,25 @@ TEST(Outcome, EveryWayAnOperationEndsIsLeftAsData) {
        },
        [](TProjFm& fm) { fm.ReadButtClick(); }, TOutcomeKind::Cancelled},
   };
-  for (const Case& c : cases) {
-    OutcomeRig rig;
-    if (c.arrange) c.arrange(rig);
-    const TOutcome& outcome = rig.Run(c.command);
-    EXPECT_EQ(OutcomeKindName(outcome.Kind), OutcomeKindName(c.kind)) << c.name;
-    EXPECT_EQ(outcome.Area, c.area) << c.name;
-    EXPECT_EQ(outcome.Address, c.address) << c.name;
-    EXPECT_EQ(outcome.Expected, c.expected) << c.name;
-    EXPECT_EQ(outcome.Found, c.found) << c.name;
-  }
+  // Whole replies, and replies in pieces as a USB adapter delivers them.
+  for (const bool pieces : {false, true})
+    for (const Case& c : cases) {
+      OutcomeRig rig;
+      if (pieces)
+        rig.Board([](TSimBoard& b) {
+          b.ReadPieceSize = 5;
+          b.Faults.Trickle = {std::string(pcInitialise), std::string(1, pcReadConfig), std::string(1, pcRomBlank),
+                              std::string(pcProtocol)};
+        });
+      if (c.arrange) c.arrange(rig);
+      const TOutcome& outcome = rig.Run(c.command);
+      const std::string name = std::string(c.name) + (pieces ? " (in pieces)" : "");
+      EXPECT_EQ(OutcomeKindName(outcome.Kind), OutcomeKindName(c.kind)) << name;
+      EXPECT_EQ(outcome.Area, c.area) << name;
+      EXPECT_EQ(outcome.Address, c.address) << name;
+      EXPECT_EQ(outcome.Expected, c.expected) << name;
+      EXPECT_EQ(outcome.Found, c.found) << name;
+    }
 }
 
 // What an operation found out travels with its outcome, not only in its words.
@@ -162,4 +171,14 @@ TEST(Outcome, CarriesWhatTheOperationFoundOut) {
   const TOutcome& blank = rig.Run(Blank);
   EXPECT_EQ(blank.Kind, TOutcomeKind::NotBlank);
   EXPECT_EQ(blank.Value, rig.H.View.Messages.back().Text);
+}
+
+// A command starts from nothing: what an earlier one found does not stick.
+TEST(Outcome, EachCommandStartsAfresh) {
+  OutcomeRig rig;
+  rig.Board([](TSimBoard& b) { b.Chip.Rom[0x40] ^= 1; });
+  EXPECT_EQ(rig.Run(Verify).Kind, TOutcomeKind::Difference);
+  rig.Fm->Image.FRomData.clear();
+  rig.Fm->Image.FEepromData.clear();
+  EXPECT_EQ(rig.Run(Verify).Kind, TOutcomeKind::NothingToDo);
 }

@@ -4,6 +4,8 @@
 #include "app/TProjFm.h"
 
 bool TProjFm::CheckButtonsAllow(bool chipRequired) {
+  // A command begins: nothing has come of it yet.
+  Engine.Outcome = TOutcome();
   if (chipRequired && !IsChipSelected()) return false;
   if (!Serial1.Active()) {
     Engine.SetOutcome(TOutcomeKind::NoBoard);

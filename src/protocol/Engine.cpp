@@ -99,6 +99,9 @@ bool TProtocolEngine::CancellationPoint() {
 }
 
 void TProtocolEngine::SetOutcome(TOutcomeKind kind, const std::string& area, int address, int expected, int found) {
+  // The first failure is what the operation found; what follows it (the data
+  // error of a stream still arriving, the reset) comes of it.
+  if (Outcome.Kind != TOutcomeKind::None && Outcome.Kind != TOutcomeKind::Completed) return;
   Outcome = TOutcome{kind, area, address, expected, found, std::string()};
 }
 

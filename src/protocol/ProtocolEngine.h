@@ -71,7 +71,8 @@ class TProtocolEngine {
   void SetProgrammerReset(bool level);
   // Ctrl+C of the command line: ends the operation at whatever step it is.
   void CancelAnyStep();
-  // An operation ends with this outcome (set where its message is shown).
+  // An operation ends with this outcome (set where its message is shown); a
+  // failure already recorded since the command began stays.
   void SetOutcome(TOutcomeKind kind, const std::string& area = std::string(), int address = -1, int expected = -1,
                   int found = -1);
 
