@@ -56,10 +56,10 @@ TEST(Inhx8m, FourteenBitRecords) {
                        ":10001000FF3FFF3FFF3FFF3FFF3FFF3FFF3FFF3FF0",
                        ":10002000FF3FFF3FFF3FFF3FFF3FFF3FFF3FFF3FE0",
                        ":10003000FF3FFF3FFF3FFF3FFF3FFF3FFF3FFF3FD0",
-                       ":104200000100FF00FF00FF00FF00FF00FF00FF00B4",
                        ":084000000100020003000400AE",
                        ":02400E00F13F80",
                        ":02401000FF3F70",
+                       ":104200000100FF00FF00FF00FF00FF00FF00FF00B4",
                        ":00000001FF",
                    }));
 }

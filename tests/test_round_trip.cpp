@@ -26,6 +26,25 @@ struct TRoundTripCase {
   TImageKind Kind;
 };
 
+// The first data record of a HEX file that does not start above the one
+// before it (other HEX tools want ascending addresses), or empty.
+std::string RecordOutOfOrder(const std::string& file) {
+  std::ifstream in(file);
+  std::string line;
+  long base = 0, next = 0;
+  while (std::getline(in, line)) {
+    if (line.size() < 11 || line[0] != ':') continue;
+    const long count = std::stol(line.substr(1, 2), nullptr, 16);
+    const long address = std::stol(line.substr(3, 4), nullptr, 16);
+    const int type = std::stoi(line.substr(7, 2), nullptr, 16);
+    if (type == 4) base = std::stol(line.substr(9, 4), nullptr, 16) << 16;
+    if (type != 0) continue;
+    if (base + address < next) return line;
+    next = base + address + count;
+  }
+  return {};
+}
+
 std::vector<std::string> ShippedChipNames() {
   std::ifstream in(std::string(QUENZIL_SOURCE_DIR) + "/data/chipinfo.cid");
   std::vector<std::string> names;
@@ -200,6 +219,7 @@ TEST_P(RoundTrip, ChipEqualsImageAfterEveryStep) {
   // The file as the user's tools made it, before programming touched the image.
   fm.SaveButtClick();
   ASSERT_FALSE(fm.Image.FDataChanged);
+  EXPECT_EQ(RecordOutOfOrder(Rig.H.Dir.Path + "image.hex"), "");
 
   // Program.
   TStringList shown = Run([&] { fm.ProgButtClick(); });

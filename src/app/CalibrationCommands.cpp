@@ -26,10 +26,10 @@ bool TProjFm::CheckOscalValue() {
   if ((w & 0xFF00) == instruction) return true;
   const std::string current = Hex4(w).substr(0, 2);
   const std::string form = Chip.FRomBlank == kBlank12 ? "MOVLW instruction [ 0Cxx ]" : "RETLW instruction [ 34xx ]";
-  const TModalResult answer =
-      View.MessageDlg("The OSCAL value should be in the form of a " + form + "\r\rCurrently [ " + current + "xx ]" +
-                          "\r\r" + "Do you want this changed?",
-                      mtConfirmation, mbYesNoCancel);
+  const TModalResult answer = View.Ask(TQuestion::OscalForm,
+                                       "The OSCAL value should be in the form of a " + form + "\r\rCurrently [ " +
+                                           current + "xx ]" + "\r\r" + "Do you want this changed?",
+                                       mtConfirmation, mbYesNoCancel);
   if (answer == mrCancel) return false;
   if (answer == mrYes) SetOscalWord((w & 0xFF) + instruction);
   return true;
@@ -120,7 +120,7 @@ bool TProjFm::CalibrationCheck() {
   if (Config.FCalInsertStyle == 0) {
     if (!Chip.FFlashChip) text += "The new data may not program properly?" + std::string("\r") + "\r";
     text += "Continue programming with new data?";
-    return View.MessageDlg(text, mtConfirmation, mbYesNo) == mrYes;
+    return View.Ask(TQuestion::CalibrationDiffers, text, mtConfirmation, mbYesNo) == mrYes;
   }
   if (Config.FCalInsertStyle == 1) {
     // Keep the chip's factory values: write them into the image.

@@ -71,9 +71,10 @@ bool TProjFm::LoadTheHexFile(const std::string& FileName) {
   }
   for (int word : stage.Rom) {
     if (word > Chip.FRomBlank) {
-      if (View.MessageDlg("This data appears to be for a different core type\rand may not function with the "
-                          "selected device.\r\rData will be truncated. Continue loading?",
-                          mtConfirmation, mbYesNo) == mrNo)
+      if (View.Ask(TQuestion::OtherCoreType,
+                   "This data appears to be for a different core type\rand may not function with the "
+                   "selected device.\r\rData will be truncated. Continue loading?",
+                   mtConfirmation, mbYesNo) == mrNo)
         return false;
       break;
     }

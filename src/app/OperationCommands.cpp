@@ -85,10 +85,10 @@ void TProjFm::ProgButtClick() {
     return stop();
   }
   if (Ctl.AutoUpdateFiles1.Checked && !ReloadHexFiles()) return stop();
-  if (Chip.FCpWarn &&
-      View.MessageDlg("WARNING!\r\rThis device has code protection that cannot be erased.\rDo you wish to "
-                      "continue?",
-                      mtConfirmation, mbYesNo) != mrYes)
+  if (Chip.FCpWarn && View.Ask(TQuestion::CodeProtection,
+                               "WARNING!\r\rThis device has code protection that cannot be erased.\rDo you wish to "
+                               "continue?",
+                               mtConfirmation, mbYesNo) != mrYes)
     return stop();
   if (FusesAreErased(*this)) {
     const TModalResult answer =

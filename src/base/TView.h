@@ -11,7 +11,17 @@
 
 // The questions a front end may answer itself, known by what they ask rather
 // than by their words.
-enum class TQuestion { Other, WrongChipId, ErasedFuses, EraseChip };
+enum class TQuestion {
+  Other,
+  WrongChipId,         // the chip in the socket does not carry the selected chip's ID
+  NotBlank,            // the chip to program is not blank
+  CodeProtection,      // the chip has code protection that cannot be erased
+  ErasedFuses,         // the configuration words are the erased defaults: edit them first?
+  OscalForm,           // the image's OSCAL word is not an OSCAL instruction: change it?
+  CalibrationDiffers,  // the chip's calibration differs from the image's: program the image's?
+  OtherCoreType,       // the file holds words too wide for the chip: load them truncated?
+  EraseChip,           // erase the whole chip?
+};
 
 class TView {
  public:

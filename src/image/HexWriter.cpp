@@ -65,16 +65,21 @@ bool BuildINHX8MLines(const THexImage& image, TStringList& lines) {
 
   // Core type 12 keeps its ID after the ROM, where the reader looks for it.
   const bool idAfterRom = image.IdAfterRom || image.CoreType == 12;
-  if (!twelveBit || idAfterRom) {
+  const bool hasId = !twelveBit || idAfterRom;
+  const auto addEeprom = [&] {
+    if (!hasId || image.EepromSize <= 0) return;
     const int eepromBase = image.IdAfterRom ? 2 * image.RomSize : 0x4200;
-    if (image.EepromSize > 0) {
-      for (int q = 0; q < image.EepromProgramSize; q += 8) {
-        std::string body = "10" + MyIntToHex(eepromBase + 2 * q, 4) + "00";
-        for (int k = q; k < q + 8; ++k)
-          body += (k < static_cast<int>(image.Eeprom.size()) ? Byte(out.Cell(image.Eeprom[k])) : "FF") + "00";
-        out.Add(body);
-      }
+    for (int q = 0; q < image.EepromProgramSize; q += 8) {
+      std::string body = "10" + MyIntToHex(eepromBase + 2 * q, 4) + "00";
+      for (int k = q; k < q + 8; ++k)
+        body += (k < static_cast<int>(image.Eeprom.size()) ? Byte(out.Cell(image.Eeprom[k])) : "FF") + "00";
+      out.Add(body);
     }
+  };
+  // Records in ascending address order, as other HEX tools expect: the
+  // EEPROM at 0x4200 comes after the ID and the configuration words.
+  if (image.IdAfterRom) addEeprom();
+  if (hasId) {
     std::string body = "08" + MyIntToHex(idAfterRom ? 2 * image.RomSize : 0x4000, 4) + "00";
     for (size_t k = 0; k < 4; ++k) body += std::string("0") + (k < image.IdText.size() ? image.IdText[k] : '?') + "00";
     out.Add(body);
@@ -82,6 +87,7 @@ bool BuildINHX8MLines(const THexImage& image, TStringList& lines) {
 
   out.Add((twelveBit ? "021FFE00" : "02400E00") + Word(image.Fuse[1]));
   if (image.FuseCount == 2) out.Add("02401000" + Word(image.Fuse[2]));
+  if (!image.IdAfterRom) addEeprom();
   out.Fixed(":00000001FF");
   return out.Ok();
 }

@@ -37,10 +37,10 @@ void TProtocolEngine::ProgrammingDecision(const std::string& blankText) {
   };
   if (Chip.FCalWord && !Host.CalibrationCheck()) return quit();
   if (FBlankResult != 0 && !Host.IgnoreBlankCheck() &&
-      Host.MessageDlg(
-          blankText + "\r\r" +
-              (Chip.FFlashChip ? "Continue to erase and program this chip?" : "Continue to program this chip?"),
-          mtConfirmation, mbYesNo) != mrYes)
+      Host.Ask(TQuestion::NotBlank,
+               blankText + "\r\r" +
+                   (Chip.FFlashChip ? "Continue to erase and program this chip?" : "Continue to program this chip?"),
+               mtConfirmation, mbYesNo) != mrYes)
     return quit();
   // A flash chip that holds anything is erased first.
   FStep = FBlankResult != 0 && Chip.FFlashChip ? 205 : FNextStep;
