@@ -101,7 +101,7 @@ TEST_F(Cli, ReadWritesTheChipToTheFileAndTellsJson) {
   EXPECT_EQ(j["exit_status"], 0);
   EXPECT_EQ(j["chip"], "16F84A");
   EXPECT_EQ(j["board"], "Qelta-A");
-  EXPECT_EQ(j["port"], "1");
+  EXPECT_EQ(j["port"], 1);
   EXPECT_GE(j["bytes_from_board"].get<int>(), 2 * 1024 + 64);
   std::set<std::string> phases;
   for (const auto& p : j["phases"]) phases.insert(p["name"].get<std::string>());
@@ -140,7 +140,7 @@ TEST_F(Cli, QuestionIsAnsweredByTheCommandLineOrStopsTheRun) {
     EXPECT_EQ(Dir.Exists("out.hex"), c.FileWritten) << answer;
     EXPECT_EQ(nlohmann::json::parse(r.Out)["exit_status"], c.Status) << answer;
     if (c.Answer.empty()) {
-      EXPECT_NE(r.Err.find("run again with --yes or --no"), std::string::npos) << r.Err;
+      EXPECT_NE(r.Err.find("run again with --force (or --yes, --no)"), std::string::npos) << r.Err;
     }
   }
 }
@@ -189,28 +189,40 @@ TEST_F(Cli, ControlCharactersOfAFileNeverReachTheTerminal) {
   EXPECT_EQ(r.Err.find_first_of("\x1b\x07"), std::string::npos);
 }
 
-TEST_F(Cli, CtrlCDuringAReadAtLineSpeedResetsTheBoardAndCancels) {
-  auto env = SimWith({});
-  env["QUENZIL_SIM_SPEED"] = "line";
-  CliProcess p(
-      Program(),
-      {"--chip", "16F877A", "--yes", "--verbose", "--trace", Dir.Path + "trace.txt", "read", Dir.Path + "out.hex"},
-      env);
-  ASSERT_TRUE(p.WaitForErr([](const std::string& err) { return err.find("Reading ROM...") != std::string::npos; }));
-  p.Signal(SIGINT);
-  const CliRun r = p.Wait();
-  EXPECT_EQ(r.Status, 130) << r.Err;
-  EXPECT_NE(r.Err.find("cancelled"), std::string::npos) << r.Err;
-  EXPECT_FALSE(Dir.Exists("out.hex"));
-  // After the read command: a reset pulse, and the board greets again.
-  const std::string trace = Dir.Read("trace.txt");
-  const size_t read = trace.find("-> 0B ");
-  ASSERT_NE(read, std::string::npos) << trace;
-  const size_t reset = trace.find("-- DTR 0", read);
-  ASSERT_NE(reset, std::string::npos) << trace;
-  EXPECT_NE(trace.find("<- 42 01 ", reset), std::string::npos) << trace;
-  EXPECT_EQ(trace.find("Reset failed"), std::string::npos);
-  EXPECT_EQ(r.Err.find("Reset failed"), std::string::npos) << r.Err;
+// Ctrl+C, or a SIGTERM from a supervisor, during a read: the board is reset
+// and the run ends with the shell's status for that signal.
+TEST_F(Cli, CtrlCOrSigtermDuringAReadAtLineSpeedResetsTheBoard) {
+  struct Case {
+    int Signal;
+    int Status;
+    const char* Said;
+  };
+  for (const Case& c : {Case{SIGINT, 130, "cancelled"}, Case{SIGTERM, 143, "terminated"}}) {
+    auto env = SimWith({});
+    env["QUENZIL_SIM_SPEED"] = "line";
+    std::filesystem::remove(Dir.Path + "trace.txt");
+    CliProcess p(
+        Program(),
+        {"--chip", "16F877A", "--yes", "--verbose", "--trace", Dir.Path + "trace.txt", "read", Dir.Path + "out.hex"},
+        env);
+    ASSERT_TRUE(p.WaitForErr([](const std::string& err) { return err.find("Reading ROM...") != std::string::npos; }));
+    p.Signal(c.Signal);
+    const CliRun r = p.Wait();
+    EXPECT_EQ(r.Status, c.Status) << r.Err;
+    EXPECT_NE(r.Err.find(std::string("quenzil-cli: error: ") + c.Said + "; the board was reset\n"), std::string::npos)
+        << r.Err;
+    EXPECT_EQ(r.Err.find("Ctrl+C again"), c.Signal == SIGTERM ? std::string::npos : r.Err.find("Ctrl+C again"));
+    EXPECT_FALSE(Dir.Exists("out.hex"));
+    // After the read command: a reset pulse, and the board greets again.
+    const std::string trace = Dir.Read("trace.txt");
+    const size_t read = trace.find("-> 0B ");
+    ASSERT_NE(read, std::string::npos) << trace;
+    const size_t reset = trace.find("-- DTR 0", read);
+    ASSERT_NE(reset, std::string::npos) << trace;
+    EXPECT_NE(trace.find("<- 42 01 ", reset), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("Reset failed"), std::string::npos);
+    EXPECT_EQ(r.Err.find("Reset failed"), std::string::npos) << r.Err;
+  }
 }
 
 // A pseudo-terminal with no board behind it: the program waits for a greeting.
@@ -260,8 +272,10 @@ TEST_F(Cli, SettingsComeFromProDatWhichStaysUntouched) {
   std::filesystem::remove(Home->Path + "pro.dat");
   ASSERT_EQ(r.Status, 0) << r.Err;
   const nlohmann::json j = nlohmann::json::parse(r.Out);
-  EXPECT_EQ(j["port"], "2");
+  EXPECT_EQ(j["port"], 2);
   EXPECT_EQ(j["chip"], "16F84A");
+  // Nobody named a chip: the run says which it took.
+  EXPECT_NE(r.Err.find("quenzil-cli: using chip 16F84A, the window's last chip"), std::string::npos) << r.Err;
   EXPECT_EQ(ReadHex(Dir.Read("out.hex")).Words.at(0), 0x0ABC);
   EXPECT_EQ(after, proDat);
 }
@@ -332,6 +346,27 @@ TEST_F(Cli, VerifyPassesOnTheSameChipAndNamesTheFirstDifference) {
   EXPECT_EQ(j["address"], 0x1F);
   EXPECT_EQ(j["expected"], rom[0x1F] ^ 0x0100);
   EXPECT_EQ(j["found"], rom[0x1F]);
+  // The run ends with one line saying what failed, where.
+  char summary[120];
+  std::snprintf(summary, sizeof summary,
+                "\nquenzil-cli: error: verify failed: ROM at 0x001F: expected 0x%04X, found 0x%04X\n",
+                rom[0x1F] ^ 0x0100, rom[0x1F]);
+  EXPECT_TRUE(r.Err.size() > strlen(summary) &&
+              r.Err.compare(r.Err.size() - strlen(summary), std::string::npos, summary) == 0)
+      << r.Err;
+
+  // Several boards: each result has the same fields as one board's.
+  env["QUENZIL_COM2"] = "sim";
+  r = Run({"-p", "16F84A", "-P", "1,2", "--json", "verify", Dir.Path + "chip.hex"}, env);
+  EXPECT_EQ(r.Status, 1) << r.Err;
+  const nlohmann::json gang = nlohmann::json::parse(r.Out);
+  ASSERT_EQ(gang["boards"].size(), 2u) << r.Out;
+  for (const auto& board : gang["boards"]) {
+    for (const auto& [key, value] : j.items()) EXPECT_TRUE(board.contains(key)) << key;
+    EXPECT_TRUE(board["port"].is_number()) << board.dump();
+  }
+  EXPECT_EQ(gang["boards"][1]["address"], 0x1F);
+  EXPECT_EQ(gang["boards"][1]["port"], 2);
 }
 
 TEST_F(Cli, ANewChipFileHoldsTheSelectedKindAndAnOldOneKeepsItsChip) {
@@ -423,7 +458,7 @@ TEST_F(Cli, HelpManualPageAndReadmeAgree) {
     EXPECT_NE(help.Out.find(m.str()), std::string::npos) << m.str() << " of the README is not in --help";
     rest = m.suffix();
   }
-  for (const char* status : {"0", "1", "2", "3", "4", "5", "130"})
+  for (const char* status : {"0", "1", "2", "3", "4", "5", "130", "143"})
     EXPECT_TRUE(std::regex_search(manText, std::regex(std::string(R"(\n\.TP\n\.B )") + status + "\n")))
         << "exit status " << status;
   for (const char* command :
@@ -604,4 +639,238 @@ TEST_F(Cli, CtrlCEndsAHandshakeStepAtOnce) {
   EXPECT_EQ(trace.find("-> 3F ", config), std::string::npos) << trace;
   close(master);
   close(slave);
+}
+
+// The command line itself: version, help, unknown commands and options, and
+// lists that cannot be meant.
+TEST_F(Cli, CommandLineSaysWhatItTakes) {
+  struct Case {
+    std::vector<std::string> Args;
+    int Status;
+    std::string Said;  // on standard output for status 0, else on standard error
+  };
+  const std::vector<Case> cases = {
+      {{"--version"}, 0, "quenzil-cli "},
+      {{"-V"}, 0, "quenzil-cli "},
+      {{"prog"}, 2, "unknown command 'prog'; the commands are: program, read, verify,"},
+      {{}, 2, "no command given; the commands are: program,"},
+      {{"help"}, 0, "Subcommands:"},
+      {{"help", "program"}, 0, "Usage: program [OPTIONS] FILE"},
+      {{"help", "prog"}, 2, "no command 'prog' to help with"},
+      {{"-c", "16F84A", "chips"}, 2, "unknown option -c: the chip is -p or --chip"},
+      {{"chips", "16F84A", "extra"}, 2, "unexpected argument extra"},
+      {{"-P", "1,1", "board"}, 2, "port 1 is in the list twice"},
+      {{"-P", "1,,2", "board"}, 2, "an empty port in the list"},
+      {{"--yes", "--no", "chips"}, 2, "--yes and --no cannot go together"},
+      {{"-p", "16F84A", "--json", "read", "-"}, 2, "--json cannot go there too"},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = Run(c.Args);
+    EXPECT_EQ(r.Status, c.Status) << r.Out << r.Err;
+    EXPECT_NE((c.Status == 0 ? r.Out : r.Err).find(c.Said), std::string::npos) << r.Out << r.Err;
+  }
+  const CliRun help = Run({"--help"});
+  for (const char* artefact : {"{", "Excludes", "Needs:"})
+    EXPECT_EQ(help.Out.find(artefact), std::string::npos) << artefact;
+  // Each question's own answer, with what it answers.
+  EXPECT_TRUE(std::regex_search(help.Out, std::regex(R"(-F, --force +the chip in the socket does not carry)")))
+      << help.Out;
+  EXPECT_TRUE(std::regex_search(help.Out, std::regex(R"(-e, --erase +the chip is not blank)"))) << help.Out;
+}
+
+// Each question of an unattended run has its own answer: allowing one thing
+// never allows another.
+TEST_F(Cli, EachQuestionHasItsOwnAnswer) {
+  const std::string file = std::string(QUENZIL_TEST_DATA) + "/hex/p16f88.hex";
+  // A chip that carries another chip's ID.
+  CliRun r = Run({"-p", "16F84A", "--erase", "read", Dir.Path + "out.hex"}, SimWith({}, {}, 0x3FFF));
+  EXPECT_EQ(r.Status, 5) << r.Err;
+  EXPECT_NE(r.Err.find("run again with --force (or --yes, --no)"), std::string::npos) << r.Err;
+  EXPECT_FALSE(Dir.Exists("out.hex"));
+  r = Run({"-p", "16F84A", "-F", "read", Dir.Path + "out.hex"}, SimWith({}, {}, 0x3FFF));
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Err.find("Continue anyway? [y/n] yes (--force)"), std::string::npos) << r.Err;
+
+  // A 16F88 that holds data: --force does not erase it, --erase does.
+  std::vector<int> written(4096, 0x3FFF);
+  written[0] = 0x1234;
+  auto env = SimWith(written, std::vector<int>(256, 0xFF));
+  Dir.Write("chip.txt", std::regex_replace(Dir.Read("chip.txt"), std::regex("chipid 560"), "chipid 760"));
+  r = Run({"-p", "16F88", "--force", "program", file}, env);
+  EXPECT_EQ(r.Status, 5) << r.Err;
+  EXPECT_NE(r.Err.find("(--erase answers it)"), std::string::npos) << r.Err;
+  EXPECT_NE(Run({"-p", "16F88", "-F", "verify", file}, env).Status, 0);
+  r = Run({"-p", "16F88", "-F", "-e", "program", file}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(Run({"-p", "16F88", "-F", "verify", file}, env).Status, 0);
+}
+
+// A dry run connects and checks, says what it would write, and leaves the
+// chip and the files as they were.
+TEST_F(Cli, DryRunChangesNothing) {
+  const std::string file = std::string(QUENZIL_TEST_DATA) + "/hex/p16f88.hex";
+  auto env = SimWith({});
+  Dir.Write("chip.txt", std::regex_replace(Dir.Read("chip.txt"), std::regex("chipid 560"), "chipid 760"));
+  const std::string blankChip = Dir.Read("chip.txt");
+  CliRun r = Run({"-p", "16F88", "-n", "--json", "program", file}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  const nlohmann::json j = nlohmann::json::parse(r.Out);
+  EXPECT_EQ(j["rom_words"], 288);
+  EXPECT_EQ(j["blank"], true);
+  EXPECT_NE(r.Err.find("dry run: nothing was written to 16F88"), std::string::npos) << r.Err;
+  EXPECT_EQ(Run({"-p", "16F88", "blank"}, env).Status, 0) << Dir.Read("chip.txt");
+
+  ASSERT_EQ(Run({"-p", "16F88", "program", file}, env).Status, 0);
+  const std::string programmed = Dir.Read("chip.txt");
+  struct Case {
+    std::vector<std::string> Args;
+    int Status;
+    std::string Said;
+  };
+  const std::vector<Case> cases = {
+      {{"program", file}, 5, "16F88 is not blank: the run would ask whether to erase it first"},
+      {{"-e", "program", file}, 0, "would write 288 ROM words, 4 EEPROM bytes"},
+      {{"erase"}, 0, "would erase 16F88, which holds data"},
+      {{"read", Dir.Path + "out.hex"}, 0, "out.hex not written (--dry-run)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-p", "16F88", "--dry-run"};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    r = Run(args, env);
+    EXPECT_EQ(r.Status, c.Status) << c.Args[0] << "\n" << r.Err;
+    EXPECT_NE((r.Out + r.Err).find(c.Said), std::string::npos) << r.Out << r.Err;
+    EXPECT_EQ(Dir.Read("chip.txt"), programmed) << c.Args[0];
+  }
+  EXPECT_FALSE(Dir.Exists("out.hex"));
+}
+
+// "-" is standard input for program and verify and standard output for read;
+// /dev/stdin and other files that can be read only once work too.
+TEST_F(Cli, PipesInAndOut) {
+  std::ifstream in(std::string(QUENZIL_TEST_DATA) + "/hex/p16f88.hex");
+  const std::string hex((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto env = SimWith({});
+  Dir.Write("chip.txt", std::regex_replace(Dir.Read("chip.txt"), std::regex("chipid 560"), "chipid 760"));
+  CliRun r = CliProcess(Program(), {"-p", "16F88", "program", "-"}, env, hex).Wait();
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Err.find("programmed 16F88 with standard input"), std::string::npos) << r.Err;
+  r = CliProcess(Program(), {"-p", "16F88", "verify", "/dev/stdin"}, env, hex).Wait();
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  ASSERT_EQ(Run({"-p", "16F88", "read", Dir.Path + "back.hex"}, env).Status, 0);
+  r = Run({"-p", "16F88", "read", "-"}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, Dir.Read("back.hex"));
+  EXPECT_FALSE(Dir.Exists("-"));
+  r = CliProcess(Program(), {"-p", "16F88", "verify", "-"}, env, ":00000001FF\n").Wait();
+  EXPECT_NE(r.Status, 0) << r.Err;
+}
+
+// Files that are not what the command needs are refused before the board is
+// touched; an output that cannot be written fails the run.
+TEST_F(Cli, UnfitFilesAndOutputsFailAtOnce) {
+  struct Case {
+    std::vector<std::string> Args;
+    int Status;
+    std::string Said;
+  };
+  Dir.Write("file", "x");
+  const std::vector<Case> cases = {
+      {{"-p", "16F84A", "verify", Dir.Path}, 3, ": is a directory, not a HEX file"},
+      {{"-p", "16F84A", "read", Dir.Path}, 3, ": is a directory, not a file to write"},
+      {{"-p", "16F84A", "read", Dir.Path + "file/out.hex"}, 3, "out.hex: cannot be written"},
+      {{"-p", "16F84A", "read", "/quenzil-no-such-folder/out.hex"}, 3, "out.hex: cannot be written"},
+      {{"-p", "16F84A", "calib"}, 2, "16F84A has no oscillator calibration word to read"},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = Run(c.Args, SimWith({}));
+    EXPECT_EQ(r.Status, c.Status) << r.Err;
+    EXPECT_NE(r.Err.find(c.Said), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("Resetting"), std::string::npos) << "the board was touched\n" << r.Err;
+  }
+  for (const char* command : {"chips", "--version"}) {
+    const CliRun r = CliProcess("/bin/sh", {"-c", "exec \"$0\" \"$1\" >/dev/full", Program(), command}, {}).Wait();
+    EXPECT_EQ(r.Status, 3) << command << r.Err;
+    EXPECT_NE(r.Err.find("standard output cannot be written: No space left on device"), std::string::npos) << r.Err;
+  }
+}
+
+// On a terminal 60 columns wide the progress stays on one line, and each
+// finished phase shows its count at 100%.
+TEST_F(Cli, ProgressFitsTheTerminal) {
+  auto env = SimWith(Counting(1024, 0x3FFF));
+  TerminalProcess p(Program(), {"-p", "16F84A", "read", Dir.Path + "out.hex"}, env, 60);
+  ASSERT_EQ(p.Wait(), 0) << p.Shown;
+  const std::string shown = std::regex_replace(p.Shown, std::regex("\x1b\\[K"), "");
+  std::istringstream lines(std::regex_replace(shown, std::regex("\r"), "\n"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("quenzil-cli: ", 0) == 0) continue;  // messages may wrap; the progress may not
+    EXPECT_LT(line.size(), 60u) << line;
+  }
+  EXPECT_TRUE(std::regex_search(shown, std::regex(R"(Reading ROM .*1024/1024 100%)"))) << shown;
+  EXPECT_TRUE(std::regex_search(shown, std::regex(R"(Reading EEPROM .*64/64 100%)"))) << shown;
+}
+
+// A question is asked on the terminal even when standard error goes to a
+// log, which keeps the question and its answer.
+TEST_F(Cli, QuestionsAreAskedOnTheTerminal) {
+  TerminalProcess p(Program(), {"-p", "16F84A", "read", Dir.Path + "out.hex"}, SimWith({}, {}, 0x3FFF), 80,
+                    Dir.Path + "log.txt");
+  ASSERT_TRUE(p.WaitFor([](const std::string& s) { return s.find("Continue anyway? [y/n] ") != std::string::npos; }))
+      << p.Shown;
+  p.Type("y\n");
+  EXPECT_EQ(p.Wait(), 0) << p.Shown << Dir.Read("log.txt");
+  EXPECT_TRUE(Dir.Exists("out.hex"));
+  EXPECT_NE(Dir.Read("log.txt").find("Continue anyway? [y/n] y\n"), std::string::npos) << Dir.Read("log.txt");
+}
+
+// Several boards from a terminal: each board's question is asked there, the
+// phases show live, and the boards' processes end with the run.
+TEST_F(Cli, SeveralBoardsAskOnTheTerminalShowProgressAndEndWithTheRun) {
+  auto env = SimWith({}, {}, 0x3FFF);
+  env["QUENZIL_COM2"] = "sim";
+  env["QUENZIL_SIM_SPEED"] = "line";
+  TerminalProcess p(Program(), {"-p", "16F84A", "-P", "1,2", "blank"}, env, 100);
+  // One question at a time, each with its board's port.
+  for (size_t asked = 1; asked <= 2; ++asked) {
+    ASSERT_TRUE(p.WaitFor([&](const std::string& s) {
+      size_t count = 0;
+      for (size_t at = s.find("] The programmer does not recognise"); at != std::string::npos;
+           at = s.find("] The programmer does not recognise", at + 1))
+        ++count;
+      return count >= asked;
+    })) << p.Shown;
+    p.Type("y\n");
+  }
+  ASSERT_TRUE(p.WaitFor([](const std::string& s) {
+    return std::regex_search(s, std::regex(R"(\[1\] \w[^\r\n]* \d+%)"));
+  })) << p.Shown;
+  EXPECT_EQ(p.Wait(), 0) << p.Shown;
+
+  // Killed outright, the run takes its boards' processes with it.
+  const std::string marker = Dir.Path + "marker-trace";
+  env["QUENZIL_SIM_CHIP"] = Dir.Path + "new-chip.txt";
+  // A verify of 8K words at line speed (the file's only word is the last),
+  // quiet: the boards write nothing that would fail them before they end.
+  Dir.Write("last.hex", ":023FFE000000C1\n:00000001FF\n");
+  CliProcess gang(
+      Program(), {"-p", "16F877A", "-P", "1,2", "--yes", "--quiet", "--trace", marker, "verify", Dir.Path + "last.hex"},
+      env);
+  const auto running = [&] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream cmdline(entry.path() / "cmdline");
+      const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+      if (text.find(marker) != std::string::npos) ++count;
+    }
+    return count;
+  };
+  for (int i = 0; i < 50 && running() < 3; ++i) usleep(100000);
+  ASSERT_EQ(running(), 3) << "the run and its two boards";
+  usleep(1000000);
+  gang.Signal(SIGKILL);
+  gang.Wait();
+  const auto boardsLeft = running;
+  for (int i = 0; i < 20 && boardsLeft() > 0; ++i) usleep(100000);
+  EXPECT_EQ(boardsLeft(), 0);
 }

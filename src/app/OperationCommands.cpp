@@ -20,6 +20,7 @@ constexpr int kCoreTypeWithoutChipId = 4;
 void TProjFm::SetProgress(int position) {
   Ctl.ProgressBar1.Position = position;
   FlyForm.ProgressBar1.Position = position;
+  if (OnProgress) OnProgress();
 }
 
 void TProjFm::SetProgressMax(int max) {

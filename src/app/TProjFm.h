@@ -311,6 +311,9 @@ class TProjFm {
   // Both progress bars, the main window's and the fly window's, move together.
   void SetProgress(int position);
   void SetProgressMax(int max);
+  // Told of every move of the progress bar (a front end without a window
+  // shows the progress itself).
+  std::function<void()> OnProgress;
   // A status that the fly window shows too while automatic programming runs.
   void SetAutoStatus(const std::string& text);
   // The fly window's buttons back and its status label away: automatic

@@ -2,14 +2,17 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "base/TView.h"
 
 enum class TAnswerPolicy { Ask, Yes, No };
 
 struct TCliOptions {
   std::string Command;  // program, read, verify, blank, erase, id, calib, fuses, chips, ports, board
-  std::string File;     // FILE of program, read, verify, fuses
+  std::string File;     // FILE of program, read, verify, fuses; "-" for standard input or output
   std::string Pattern;  // PATTERN of chips
   std::optional<std::string> Chip;
   std::vector<std::string> Ports;  // numbers 1..9 or device paths; empty: pro.dat's
@@ -20,14 +23,22 @@ struct TCliOptions {
   std::optional<bool> EepromOverride;
   std::string ChipFile;
   TAnswerPolicy Answers = TAnswerPolicy::Ask;
+  std::set<TQuestion> Allowed;  // questions answered by their own option
+  bool DryRun = false;
   bool Quiet = false;
   bool Verbose = false;
   bool Json = false;
   std::string TraceFile;
+  // A board's process of a run on several boards: questions and progress go
+  // to the parent, which shows them.
+  bool ForParent = false;
   // The original arguments, for the processes of several boards.
   std::vector<std::string> Args;
 };
 
-// Parses argv. Returns an exit status when the run ends here (help, usage
-// error), nullopt to go on.
+// Parses argv. Returns an exit status when the run ends here (help, version,
+// usage error), nullopt to go on.
 std::optional<int> ParseCliOptions(int argc, char** argv, TCliOptions& options);
+
+// The commands, in the order --help lists them.
+const std::vector<std::string>& CommandNames();

@@ -2,7 +2,10 @@
 // item runs, and how its outcome is judged from what the controller showed.
 #include <fnmatch.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 
 #include "base/FileUtils.h"
@@ -27,43 +30,110 @@ void Out(const CliSession& s, const std::string& line) {
   if (!s.O.Json) std::cout << ConsoleView::Printable(line) << "\n";
 }
 
+// The HEX file written privately goes to standard output, every byte checked.
+int CopyToStandardOutput(CliSession& s) {
+  std::ifstream in(s.FilePath, std::ios::binary);
+  std::cout << in.rdbuf();
+  std::cout.flush();
+  if (!in || !std::cout || std::fflush(stdout) != 0) {
+    const int error = errno;
+    std::cout.clear();  // said here, not again at the end
+    return s.Say(esFileError, std::string("standard output cannot be written: ") + std::strerror(error));
+  }
+  return esSuccess;
+}
+
 int ReadCommand(CliSession& s) {
   const size_t first = s.RunOperation([&] { s.Fm->ReadButtClick(); });
   if (int status = s.CommonOutcome(first)) return status;
   // A read that ran to its end leaves a changed image; one that stopped early
   // (a question answered No) leaves none.
   if (!s.Fm->Image.FDataChanged) return s.Say(esFailed, "the read stopped before the end");
+  const std::string chip = s.Fm->Ctl.ChipSelect.Text();
+  if (s.O.DryRun) return s.Say(esSuccess, "read " + chip + "; " + s.FileLabel + " not written (--dry-run)");
   s.View.OnSaveFile = [&](TFileDialog& dialog) {
     dialog.FileName = s.FilePath;
     return true;
   };
   s.Fm->SaveButtClick();
-  if (s.Fm->Image.FDataChanged) return s.Say(esFileError, s.O.File + ": cannot be written");
+  if (s.Fm->Image.FDataChanged) return s.Say(esFileError, s.FileLabel + ": cannot be written");
+  if (s.ToStandardOutput())
+    if (int status = CopyToStandardOutput(s)) return status;
   s.Result["file"] = s.O.File;
-  return s.Say(esSuccess, "read " + s.Fm->Ctl.ChipSelect.Text() + " into " + s.O.File);
+  return s.Say(esSuccess, "read " + chip + " into " + s.FileLabel);
 }
 
 int VerifyCommand(CliSession& s) {
   const size_t first = s.RunOperation([&] { s.Fm->VerfButtClick(); });
   if (int status = s.CommonOutcome(first)) return status;
-  if (s.Ended(TOutcomeKind::NothingToDo)) return s.Say(esFileError, s.O.File + " holds nothing for this chip");
+  if (s.Ended(TOutcomeKind::NothingToDo)) return s.Say(esFileError, s.FileLabel + " holds nothing for this chip");
   if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esFailed, "verify ended without a result");
-  return s.Say(esSuccess, "verified: the chip holds " + s.O.File);
+  return s.Say(esSuccess, "verified: the chip holds " + s.FileLabel);
+}
+
+// The erase dialog of the Blank command: check, or erase.
+void ChooseInEraseDialog(CliSession& s, bool erase) {
+  s.View.OnShowModal = [&s, erase](TForm& form) {
+    if (&form != &s.Fm->EraseFm) return mrCancel;
+    s.Fm->EraseFm.Echip.Checked = erase;
+    s.Fm->EraseFm.Echeck.Checked = !erase;
+    return mrOk;
+  };
+}
+
+// A dry run checks the chip as the real run would (its ID, whether it is
+// blank) with the blank check, which reads and changes nothing. Returns
+// esSuccess and whether the chip is blank, or the status that ends the run.
+int CheckChipWithoutChanging(CliSession& s, bool& blank) {
+  ChooseInEraseDialog(s, false);
+  const size_t first = s.RunOperation([&] { s.Fm->BlankButtClick(); });
+  if (int status = s.CommonOutcome(first)) return status;
+  if (!s.Ended(TOutcomeKind::Completed) && !s.Ended(TOutcomeKind::NotBlank))
+    return s.Say(esFailed, "the chip check ended without a result");
+  blank = s.Ended(TOutcomeKind::Completed);
+  s.Result["blank"] = blank;
+  return esSuccess;
+}
+
+int DryRunProgram(CliSession& s) {
+  TProjFm& fm = *s.Fm;
+  if (fm.Image.FRomData.empty() && fm.Image.FEepromData.empty())
+    return s.Say(esFileError, s.FileLabel + " holds nothing for this chip");
+  bool blank = false;
+  if (int status = CheckChipWithoutChanging(s, blank)) return status;
+  fm.Engine.SetProgrammingDataSize();
+  const int romWords = std::min(fm.Engine.FRomProgramSize, fm.Chip.FRomSize);
+  const int eepromBytes = fm.Engine.FEepromProgramSize;
+  s.Result["rom_words"] = romWords;
+  s.Result["eeprom_bytes"] = eepromBytes;
+  std::string words;
+  for (int k = 1; k <= (fm.Chip.FFuseCount == 1 ? 1 : fm.Chip.FFuseCount == 2 ? 2 : 7); ++k)
+    words += (words.empty() ? "" : " ") + Hex4(fm.Config.FFuse[k]);
+  const std::string chip = fm.Ctl.ChipSelect.Text();
+  Out(s, "would write " + std::to_string(romWords) + " ROM words, " + std::to_string(eepromBytes) +
+             " EEPROM bytes and the configuration words " + words + " into " + chip);
+  if (!blank && !fm.Ctl.IgnoreBlankCheck1.Checked) {
+    const bool allowed = s.O.Allowed.count(TQuestion::NotBlank) || s.O.Answers == TAnswerPolicy::Yes;
+    const std::string what = fm.Chip.FFlashChip ? "erase it first" : "program over what it holds";
+    if (!allowed) {
+      const std::string ask = chip + " is not blank: the run would ask whether to " + what + " (--erase answers it)";
+      if (s.O.Answers == TAnswerPolicy::No) return s.Say(esFailed, ask + "; --no stops it");
+      if (!s.View.CanAsk()) return s.Say(esUnanswered, ask);
+      Out(s, ask);
+    } else {
+      Out(s, chip + " is not blank: would " + what);
+    }
+  }
+  return s.Say(esSuccess, "dry run: nothing was written to " + chip);
 }
 
 int ProgramCommand(CliSession& s) {
-  s.View.OwnAnswer = [&](TQuestion question) {
-    // There is no fuse editor here: --yes goes on with the file's words.
-    if (question != TQuestion::ErasedFuses) return mrNone;
-    if (s.O.Answers == TAnswerPolicy::Yes) return mrNo;
-    if (s.O.Answers == TAnswerPolicy::No) return mrCancel;
-    return mrNone;
-  };
+  if (s.O.DryRun) return DryRunProgram(s);
   const size_t first = s.RunOperation([&] { s.Fm->ProgButtClick(); });
   if (int status = s.CommonOutcome(first)) return status;
-  if (s.Ended(TOutcomeKind::NothingToDo)) return s.Say(esFileError, s.O.File + " holds nothing for this chip");
+  if (s.Ended(TOutcomeKind::NothingToDo)) return s.Say(esFileError, s.FileLabel + " holds nothing for this chip");
   if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esFailed, "programming ended without a result");
-  return s.Say(esSuccess, "programmed " + s.Fm->Ctl.ChipSelect.Text() + " with " + s.O.File);
+  return s.Say(esSuccess, "programmed " + s.Fm->Ctl.ChipSelect.Text() + " with " + s.FileLabel);
 }
 
 int BoardCommand(CliSession& s) {
@@ -72,7 +142,7 @@ int BoardCommand(CliSession& s) {
   if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esBoardError, "the board did not tell its protocol number");
   const std::string protocol = s.Fm->Engine.Outcome.Value;
   s.Result["protocol"] = protocol;
-  Out(s, "board: " + BoardName(s.Fm->Engine.FBoardType) + " on port " + s.Result["port"].get<std::string>() + " (" +
+  Out(s, "board: " + BoardName(s.Fm->Engine.FBoardType) + " on port " + s.PortText() + " (" +
              s.Result["device"].get<std::string>() + ")");
   Out(s, "protocol: " + protocol);
   if (protocol != "P018")
@@ -106,16 +176,6 @@ int IdCommand(CliSession& s) {
   return esSuccess;
 }
 
-// The erase dialog of the Blank command: check, or erase.
-void ChooseInEraseDialog(CliSession& s, bool erase) {
-  s.View.OnShowModal = [&s, erase](TForm& form) {
-    if (&form != &s.Fm->EraseFm) return mrCancel;
-    s.Fm->EraseFm.Echip.Checked = erase;
-    s.Fm->EraseFm.Echeck.Checked = !erase;
-    return mrOk;
-  };
-}
-
 int BlankCommand(CliSession& s) {
   ChooseInEraseDialog(s, false);
   const size_t first = s.RunOperation([&] { s.Fm->BlankButtClick(); });
@@ -133,6 +193,13 @@ int BlankCommand(CliSession& s) {
 int EraseCommand(CliSession& s) {
   if (!s.Fm->Chip.FFlashChip)
     return s.Say(esUsage, s.Fm->Ctl.ChipSelect.Text() + " is not a flash chip: it cannot be erased");
+  if (s.O.DryRun) {
+    bool blank = false;
+    if (int status = CheckChipWithoutChanging(s, blank)) return status;
+    const std::string chip = s.Fm->Ctl.ChipSelect.Text();
+    Out(s, "would erase " + chip + (blank ? ", which is blank already" : ", which holds data"));
+    return s.Say(esSuccess, "dry run: " + chip + " was not erased");
+  }
   ChooseInEraseDialog(s, true);
   // The command is the consent the window asks for.
   s.View.OwnAnswer = [](TQuestion question) { return question == TQuestion::EraseChip ? mrYes : mrNone; };

@@ -1,13 +1,24 @@
 #include "cli/ConsoleView.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <iostream>
 
-ConsoleView::ConsoleView(TAnswerPolicy answers, bool quiet, bool stdinIsTerminal)
-    : FAnswers(answers), FQuiet(quiet), FTerminal(stdinIsTerminal) {}
+#include "cli/Answers.h"
+#include "cli/ParentLink.h"
+
+ConsoleView::ConsoleView(const TCliOptions& options, bool stdinIsTerminal)
+    : FOptions(options), FTerminal(stdinIsTerminal) {
+  // Questions go to the terminal itself: standard error may be a log file.
+  if (FTerminal && !FOptions.ForParent) FTty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+ConsoleView::~ConsoleView() {
+  if (FTty >= 0) close(FTty);
+}
 
 namespace {
 
@@ -47,7 +58,7 @@ TModalResult ConsoleView::MessageDlg(const std::string& text, TMsgDlgType type, 
                                      const std::string& detail) {
   Messages.push_back({text, type, detail});
   if (type == mtConfirmation || buttons != mbOK) return Ask(text, buttons);
-  if (type == mtInformation && FQuiet) return mrOk;
+  if (type == mtInformation && FOptions.Quiet) return mrOk;
   std::string out = (type == mtError ? "error: " : "") + Lines(text) + "\n";
   if (!detail.empty()) out += "  " + Lines(detail) + "\n";
   Print(out);
@@ -69,30 +80,62 @@ TModalResult ConsoleView::Ask(const std::string& text, TMsgDlgButtons buttons) {
     const TModalResult own = OwnAnswer(FQuestion);
     if (own != mrNone) return own;
   }
-  if (FAnswers != TAnswerPolicy::Ask) {
-    const bool yes = FAnswers == TAnswerPolicy::Yes;
-    if (!FQuiet) Print(Lines(text) + choices + (yes ? "yes (--yes)\n" : "no (--no)\n"));
-    return yes ? mrYes : mrNo;
-  }
+  const TAnswerOption* option = AnswerOptionFor(FQuestion);
+  const auto answered = [&](TModalResult answer, const std::string& why) {
+    if (!FOptions.Quiet)
+      Print(Lines(text) + choices + (answer == mrYes ? "yes" : answer == mrNo ? "no" : "cancel") + " (" + why + ")\n");
+    return answer;
+  };
+  if (option && FOptions.Allowed.count(FQuestion)) return answered(option->Answer, option->Option);
+  // --yes goes on the way each question's own option does; --no never goes
+  // on with what a question warns about.
+  if (FOptions.Answers == TAnswerPolicy::Yes) return answered(option ? option->Answer : mrYes, "--yes");
+  if (FOptions.Answers == TAnswerPolicy::No)
+    return answered(option && option->Answer == mrNo ? mrCancel : mrNo, "--no");
+  if (FOptions.ForParent && FTerminal) return AskParent(text, buttons);
   if (!FTerminal) {
-    Print(Lines(text) +
-          "\nerror: a question needs an answer and standard input is not a terminal; "
-          "run again with --yes or --no\n");
+    UnansweredOption = option ? option->Option : "--yes";
+    Print(Lines(text) + "\nerror: a question needs an answer and standard input is not a terminal; run again with " +
+          UnansweredOption + (option ? " (or --yes, --no)" : " or --no") + "\n");
     Unanswered = true;
     return giveUp;
   }
+  return AskTerminal(text, buttons);
+}
+
+TModalResult ConsoleView::AskTerminal(const std::string& text, TMsgDlgButtons buttons) {
+  const std::string choices = buttons == mbYesNoCancel ? " [y/n/c] " : " [y/n] ";
+  const TModalResult giveUp = buttons == mbYesNoCancel ? mrCancel : mrNo;
   for (;;) {
-    Print(Lines(text) + choices);
+    const std::string prompt = Lines(text) + choices;
+    if (BeforeOutput) BeforeOutput();
+    if (FTty < 0 || write(FTty, prompt.data(), prompt.size()) < 0) Print(prompt);
     std::string line;
     if (!std::getline(std::cin, line)) {
       Unanswered = true;
       return giveUp;
     }
     const char c = line.empty() ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
-    if (c == 'y') return mrYes;
-    if (c == 'n') return mrNo;
-    if (c == 'c' && buttons == mbYesNoCancel) return mrCancel;
+    TModalResult answer = mrNone;
+    if (c == 'y') answer = mrYes;
+    if (c == 'n') answer = mrNo;
+    if (c == 'c' && buttons == mbYesNoCancel) answer = mrCancel;
+    if (answer == mrNone) continue;
+    // A log on standard error keeps what was asked and answered.
+    if (FTty >= 0 && !isatty(STDERR_FILENO)) Print(prompt + line + "\n");
+    return answer;
   }
+}
+
+TModalResult ConsoleView::AskParent(const std::string& text, TMsgDlgButtons buttons) {
+  if (BeforeOutput) BeforeOutput();
+  std::cerr << QuestionLine({Lines(text), buttons == mbYesNoCancel}) << std::flush;
+  std::string line;
+  if (!std::getline(std::cin, line)) {
+    Unanswered = true;
+    return buttons == mbYesNoCancel ? mrCancel : mrNo;
+  }
+  return line == "y" ? mrYes : line == "c" ? mrCancel : mrNo;
 }
 
 std::vector<ConsoleView::Message> ConsoleView::Since(size_t index) const {

@@ -1,7 +1,8 @@
 // The controller's view on a console: messages go to standard error (a "\r"
-// is a line break), questions are answered by --yes/--no, asked on a
-// terminal, or left unanswered; dialogs and file dialogs are played by the
-// command being run.
+// is a line break); a question is answered by its own option or by
+// --yes/--no, asked on the terminal, handed to the parent process of a run on
+// several boards, or left unanswered; dialogs and file dialogs are played by
+// the command being run.
 #pragma once
 
 #include <functional>
@@ -19,12 +20,16 @@ class ConsoleView : public TView {
     std::string Detail;
   };
 
-  ConsoleView(TAnswerPolicy answers, bool quiet, bool stdinIsTerminal);
+  ConsoleView(const TCliOptions& options, bool stdinIsTerminal);
+  ~ConsoleView() override;
+  ConsoleView(const ConsoleView&) = delete;
+  ConsoleView& operator=(const ConsoleView&) = delete;
 
   // Every message so far, in order.
   std::vector<Message> Messages;
-  // A question came that nobody could answer.
+  // A question came that nobody could answer, and the option that answers it.
   bool Unanswered = false;
+  std::string UnansweredOption;
   // Called before a message is printed (the progress bar clears its line).
   std::function<void()> BeforeOutput;
   // The command plays the dialogs' and file dialogs' part.
@@ -50,6 +55,8 @@ class ConsoleView : public TView {
   void SetMainWindowVisible(bool) override {}
   void CloseMainWindow() override {}
 
+  // A question without an answer of its own can still be asked.
+  bool CanAsk() const { return FTerminal; }
   // Messages from index on.
   std::vector<Message> Since(size_t index) const;
   // "\r" as line breaks; other control characters (a file name or a quoted
@@ -60,10 +67,12 @@ class ConsoleView : public TView {
 
  private:
   TModalResult Ask(const std::string& text, TMsgDlgButtons buttons);
+  TModalResult AskTerminal(const std::string& text, TMsgDlgButtons buttons);
+  TModalResult AskParent(const std::string& text, TMsgDlgButtons buttons);
   void Print(const std::string& text);
 
-  TAnswerPolicy FAnswers;
-  bool FQuiet;
+  const TCliOptions& FOptions;
   bool FTerminal;
+  int FTty = -1;                           // the controlling terminal, where questions are asked
   TQuestion FQuestion = TQuestion::Other;  // the question being asked
 };

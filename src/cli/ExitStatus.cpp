@@ -18,6 +18,8 @@ std::string OutcomeName(int status) {
       return "unanswered";
     case esCancelled:
       return "cancelled";
+    case esTerminated:
+      return "terminated";
   }
   return "error";
 }

@@ -6,12 +6,13 @@
 
 enum TExitStatus : int {
   esSuccess = 0,
-  esFailed = 1,      // the operation ran and the chip failed: mismatch, write failure, not blank
-  esUsage = 2,       // the command line asks for something that cannot be done
-  esFileError = 3,   // a HEX file or the chip file cannot be read or written
-  esBoardError = 4,  // the port cannot be opened, or the board does not greet, answer or make sense
-  esUnanswered = 5,  // a question came and nobody could answer it
-  esCancelled = 130  // Ctrl+C, as shells report an interrupted program
+  esFailed = 1,       // the operation ran and the chip failed: mismatch, write failure, not blank
+  esUsage = 2,        // the command line asks for something that cannot be done
+  esFileError = 3,    // a HEX file or the chip file cannot be read or written
+  esBoardError = 4,   // the port cannot be opened, or the board does not greet, answer or make sense
+  esUnanswered = 5,   // a question came and nobody could answer it
+  esCancelled = 130,  // Ctrl+C, as shells report an interrupted program
+  esTerminated = 143  // SIGTERM, as shells report a terminated program
 };
 
 std::string OutcomeName(int status);

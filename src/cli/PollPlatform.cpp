@@ -17,9 +17,11 @@ namespace {
 
 int gSignalPipe[2] = {-1, -1};
 std::atomic<int> gInterrupts{0};
+std::atomic<bool> gTerminated{false};
 
-void OnSignal(int) {
+void OnSignal(int signal) {
   const int saved = errno;
+  if (signal == SIGTERM) gTerminated = true;
   gInterrupts.fetch_add(1);
   const char byte = 1;
   if (write(gSignalPipe[1], &byte, 1) < 0) {
@@ -29,6 +31,8 @@ void OnSignal(int) {
 }
 
 }  // namespace
+
+bool PollPlatform::Terminated() { return gTerminated; }
 
 void PollPlatform::CatchInterrupts() {
   if (gSignalPipe[0] >= 0) return;

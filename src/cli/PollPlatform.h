@@ -49,6 +49,8 @@ class PollPlatform : public TPlatform {
 
   // Installs the SIGINT/SIGTERM handlers that feed the loop.
   static void CatchInterrupts();
+  // A SIGTERM came (rather than a Ctrl+C).
+  static bool Terminated();
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -1,7 +1,14 @@
 #include "cli/Progress.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+
+#include "cli/ConsoleView.h"
+#include "cli/ParentLink.h"
 
 std::string PhaseName(const std::string& status) {
   std::string name = status;
@@ -40,6 +47,51 @@ void Progress::Observe(const std::string& status, int position, int max) {
   FMax = max;
   if (position > Phases.back().Count) Phases.back().Count = position;
   if (FMode == Bar) DrawBar(moved && FPosition == 0);
+  if (FMode == Parent) TellParent(moved && FPosition == 0);
+}
+
+int TerminalWidth(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+std::string BarLine(const std::string& name, int position, int max, double elapsed, bool finished, int width) {
+  const int m = max > 0 ? max : 1;
+  const int pos = std::clamp(position, 0, m);
+  std::string count = std::to_string(pos) + "/" + std::to_string(max);
+  char tail[96];
+  if (finished)
+    std::snprintf(tail, sizeof tail, " %s %3d%%  %s", count.c_str(), max > 0 ? pos * 100 / m : 100,
+                  MinutesSeconds(elapsed).c_str());
+  else
+    std::snprintf(tail, sizeof tail, " %s %3d%%  %s, %s left", count.c_str(), pos * 100 / m,
+                  MinutesSeconds(elapsed).c_str(),
+                  pos > 0 ? MinutesSeconds(elapsed * (m - pos) / pos).c_str() : "-:--");
+  if (max <= 0) std::snprintf(tail, sizeof tail, "  %s", MinutesSeconds(elapsed).c_str());
+  // The last column stays free: a line that fills it wraps on some terminals.
+  const int room = width - 1;
+  std::string label = ConsoleView::Printable(name);
+  const int tailWidth = static_cast<int>(std::string(tail).size());
+  const int labelWidth = std::min<int>(static_cast<int>(label.size()), std::max(8, room / 3));
+  label.resize(static_cast<size_t>(std::max(0, labelWidth)), ' ');
+  const int barWidth = max > 0 ? std::min(30, room - labelWidth - tailWidth - 3) : 0;
+  std::string line = label;
+  if (barWidth >= 5) {
+    const int filled = pos * barWidth / m;
+    line += " [" + std::string(static_cast<size_t>(filled), '#') +
+            std::string(static_cast<size_t>(barWidth - filled), '.') + "]";
+  }
+  line += tail;
+  if (static_cast<int>(line.size()) > room) line.resize(static_cast<size_t>(std::max(0, room)));
+  return line;
+}
+
+void Progress::TellParent(bool force) {
+  const auto now = Clock::now();
+  if (!force && now - FLastDraw < std::chrono::milliseconds(200)) return;
+  FLastDraw = now;
+  std::cerr << ProgressLine({PhaseName(FStatus), FPosition, FMax}) << std::flush;
 }
 
 void Progress::DrawBar(bool force) {
@@ -47,19 +99,8 @@ void Progress::DrawBar(bool force) {
   if (!force && FBarShown && now - FLastDraw < std::chrono::milliseconds(100)) return;
   FLastDraw = now;
   const double elapsed = std::chrono::duration<double>(now - FPhaseStart).count();
-  constexpr int kWidth = 30;
-  const int max = FMax > 0 ? FMax : 1;
-  const int pos = std::min(std::max(FPosition, 0), max);
-  const int filled = pos * kWidth / max;
-  std::string bar(static_cast<size_t>(kWidth + 2), '.');
-  bar.front() = '[';
-  bar.back() = ']';
-  bar.replace(1, static_cast<size_t>(filled), static_cast<size_t>(filled), '#');
-  char line[256];
-  std::string left = pos > 0 ? MinutesSeconds(elapsed * (max - pos) / pos) : "-:--";
-  std::snprintf(line, sizeof line, "\r%-20s %s %6d/%-6d %3d%%  %s elapsed  %s left\033[K", PhaseName(FStatus).c_str(),
-                bar.c_str(), pos, FMax, pos * 100 / max, MinutesSeconds(elapsed).c_str(), left.c_str());
-  std::cerr << line << std::flush;
+  std::cerr << "\r" << BarLine(PhaseName(FStatus), FPosition, FMax, elapsed, false, TerminalWidth(STDERR_FILENO))
+            << "\033[K" << std::flush;
   FBarShown = true;
 }
 
@@ -74,10 +115,11 @@ void Progress::EndPhase() {
   Phase& p = Phases.back();
   p.Seconds = std::chrono::duration<double>(Clock::now() - FPhaseStart).count();
   if (FMode == Bar) {
-    DrawBar(true);
-    std::cerr << "\n";
+    // The phase's own count: the controller may have reset its bar already.
+    const int count = std::max(p.Count, FPosition);
+    std::cerr << "\r" << BarLine(p.Name, count, count, p.Seconds, true, TerminalWidth(STDERR_FILENO)) << "\033[K\n";
     FBarShown = false;
-  } else if (FMode == Lines) {
+  } else if (FMode == Lines || FMode == Parent) {
     char line[160];
     if (p.Count > 0)
       std::snprintf(line, sizeof line, "%s: %d in %.2f s\n", p.Name.c_str(), p.Count, p.Seconds);

@@ -1,7 +1,8 @@
 // Progress of an operation on standard error, taken from what the controller
 // shows: its status line names the phase, its progress bar the count. A bar
-// on a terminal, a line per phase otherwise, nothing when quiet. The phases
-// and their durations also go into the --json result.
+// on a terminal, one line wide, a line per phase otherwise, nothing when
+// quiet; a board's process of a run on several boards sends its progress to
+// the parent. The phases and their durations also go into the --json result.
 #pragma once
 
 #include <chrono>
@@ -10,7 +11,7 @@
 
 class Progress {
  public:
-  enum TMode { Silent, Lines, Bar };
+  enum TMode { Silent, Lines, Bar, Parent };
   struct Phase {
     std::string Name;
     double Seconds = 0;
@@ -32,6 +33,7 @@ class Progress {
   using Clock = std::chrono::steady_clock;
   void EndPhase();
   void DrawBar(bool force);
+  void TellParent(bool force);
 
   TMode FMode;
   bool FVerbose;
@@ -48,3 +50,8 @@ class Progress {
 std::string PhaseName(const std::string& status);
 // Seconds as "m:ss".
 std::string MinutesSeconds(double seconds);
+// The line of a phase for a terminal width columns wide (without "\r"):
+// name, bar, count, per cent, time, fitted so it never wraps.
+std::string BarLine(const std::string& name, int position, int max, double elapsed, bool finished, int width);
+// Columns of the terminal on fd, or 80.
+int TerminalWidth(int fd);

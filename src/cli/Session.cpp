@@ -1,10 +1,13 @@
 #include "cli/Session.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -24,7 +27,36 @@ double Seconds() { return std::chrono::duration<double>(std::chrono::steady_cloc
 
 Progress::TMode ProgressMode(const TCliOptions& o) {
   if (o.Quiet) return Progress::Silent;
+  if (o.ForParent) return Progress::Parent;
   return isatty(STDERR_FILENO) ? Progress::Bar : Progress::Lines;
+}
+
+// The parent of a run on several boards answers questions through a pipe.
+bool AnswersComeFromParent(const TCliOptions& o) {
+  struct stat st {};
+  return o.ForParent && fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// A HEX file is text of a few megabytes at most.
+constexpr off_t kMaxInputBytes = 16 << 20;
+
+std::string FirstLine(const std::string& text) {
+  size_t start = text.find_first_not_of('\n');
+  if (start == std::string::npos) return text;
+  return text.substr(start, text.find('\n', start) - start);
+}
+
+std::string Hex(int value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+  return text;
+}
+
+// What the command does, as the summary of a failure names it.
+std::string Doing(const std::string& command) {
+  if (command == "program") return "programming";
+  if (command == "blank") return "blank check";
+  return command;
 }
 
 // The full name, or empty (and why in error) when the working folder is gone.
@@ -45,10 +77,11 @@ int PortNumber(const std::string& text) {
 
 CliSession::CliSession(const TCliOptions& options, const std::string& programDir)
     : O(options),
-      View(options.Answers, options.Quiet, isatty(STDIN_FILENO) != 0),
+      View(options, isatty(STDIN_FILENO) != 0 || AnswersComeFromParent(options)),
       Bar(ProgressMode(options), options.Verbose),
       FProgramDir(IncludeTrailingPathDelimiter(programDir)) {
-  if (!O.File.empty()) FilePath = Absolute(O.File, FNameError);
+  FileLabel = O.File != "-" ? O.File : O.Command == "read" ? "standard output" : "standard input";
+  if (!O.File.empty() && O.File != "-") FilePath = Absolute(O.File, FNameError);
   if (auto chip = Platform.GetEnv("QUENZIL_SIM_CHIP"); chip && !chip->empty())
     FSimChipFile = Absolute(*chip, FNameError);
 }
@@ -56,26 +89,45 @@ CliSession::CliSession(const TCliOptions& options, const std::string& programDir
 CliSession::~CliSession() {
   Fm.reset();
   std::error_code ec;  // a destructor must not throw: what cannot go stays
+  if (!FInputCopy.empty()) std::filesystem::remove(FInputCopy, ec);
   if (!FChipFileDir.empty()) std::filesystem::remove_all(FChipFileDir, ec);
   if (ec)
     std::cerr << "quenzil-cli: cannot remove " << ConsoleView::Printable(FChipFileDir) << ": " << ec.message() << "\n";
 }
 
 int CliSession::Say(int status, const std::string& message) {
-  Bar.ClearLine();
-  // Messages carry file, chip and pattern names as given.
-  if (status != esSuccess || !O.Quiet)
-    std::cerr << "quenzil-cli: " << (status == esSuccess ? "" : "error: ") << ConsoleView::Printable(message) << "\n";
   Result["message"] = message;
+  FSummary = message;
   return status;
 }
 
-int CliSession::CommonOutcome(size_t firstMessage) {
-  if (FInterrupted) return Say(esCancelled, "cancelled; the board was reset");
-  if (View.Unanswered) {
-    Result["message"] = "a question was left unanswered";
-    return esUnanswered;
+void CliSession::PrintSummary(int status) {
+  Bar.ClearLine();
+  if (status == esSuccess) {
+    if (!O.Quiet && !FSummary.empty()) std::cerr << "quenzil-cli: " << ConsoleView::Printable(FSummary) << "\n";
+    return;
   }
+  // One line that says what failed, and where on the chip.
+  std::string summary = FSummary.empty() ? OutcomeName(status) : FSummary;
+  const TOutcome outcome = Fm ? Fm->Engine.Outcome : TOutcome();
+  if (status == esFailed && !outcome.Area.empty() && outcome.Address >= 0) {
+    summary = Doing(O.Command) + " failed: " + outcome.Area + " at " + Hex(outcome.Address, 4);
+    if (outcome.Expected >= 0 && outcome.Found >= 0)
+      summary += ": expected " + Hex(outcome.Expected, 4) + ", found " + Hex(outcome.Found, 4);
+  }
+  if (status == esUnanswered && !View.UnansweredOption.empty())
+    summary += " (" + View.UnansweredOption + " answers it)";
+  std::cerr << "quenzil-cli: error: " << ConsoleView::Printable(summary) << "\n";
+}
+
+int CliSession::Interrupted() {
+  if (PollPlatform::Terminated()) return Say(esTerminated, "terminated; the board was reset");
+  return Say(esCancelled, "cancelled; the board was reset");
+}
+
+int CliSession::CommonOutcome(size_t firstMessage) {
+  if (FInterrupted) return Interrupted();
+  if (View.Unanswered) return Say(esUnanswered, "a question was left unanswered");
   const TOutcomeKind kind = Fm->Engine.Outcome.Kind;
   const bool failed = kind == TOutcomeKind::Difference || kind == TOutcomeKind::WriteFailure ||
                       kind == TOutcomeKind::Refused || kind == TOutcomeKind::Cancelled;
@@ -83,6 +135,7 @@ int CliSession::CommonOutcome(size_t firstMessage) {
   for (const ConsoleView::Message& m : View.Since(firstMessage)) {
     if (m.Type != mtError) continue;
     Result["message"] = ConsoleView::Lines(m.Text);
+    FSummary = FirstLine(ConsoleView::Lines(m.Text));
     return IsBoardFailure(kind) ? esBoardError : esFailed;
   }
   if (IsBoardFailure(kind)) return esBoardError;
@@ -118,7 +171,7 @@ void CliSession::HardStop() {
   Bar.ClearLine();
   std::cerr << "quenzil-cli: stopped\n";
   if (Fm) Fm->Serial1.SetActive(false);
-  std::_Exit(esCancelled);
+  std::_Exit(PollPlatform::Terminated() ? esTerminated : esCancelled);
 }
 
 void CliSession::ReadSettings() {
@@ -139,7 +192,10 @@ void CliSession::ReadSettings() {
   fm.CalInsertStyleClick(O.CalInsertStyle.value_or(s.CalInsertStyle));
   fm.Ctl.EepLineMode.Checked = O.EepromOverride.value_or(s.EepromOverride);
   fm.Ctl.ICSPMode1.Checked = s.IcspMode;
-  if (!O.Chip && s.SavedPosition >= 0) FChipName = s.SavedName;
+  if (!O.Chip && s.SavedPosition >= 0) {
+    FChipName = s.SavedName;
+    FChipFromSettings = true;
+  }
   fm.SetProgramVersion(fm.Engine.FBoardType, false);
   fm.DrawTheSocket();
 }
@@ -156,6 +212,9 @@ int CliSession::SelectChip() {
   fm.Ctl.ChipSelect.ItemIndex = index;
   fm.PreSelectChip();
   FChipName = fm.Ctl.ChipSelect.Text();
+  if (FChipFromSettings && !O.Quiet && !Result.contains("chip"))
+    std::cerr << "quenzil-cli: using chip " << ConsoleView::Printable(FChipName)
+              << ", the window's last chip (-p NAME chooses another)\n";
   Result["chip"] = FChipName;
   // Selecting a chip starts in socket mode; the settings or the command line
   // say otherwise.
@@ -164,12 +223,85 @@ int CliSession::SelectChip() {
 }
 
 int CliSession::LoadFile() {
-  if (!FileExists(FilePath)) return Say(esFileError, O.File + ": no such file");
+  if (!FileExists(FilePath)) return Say(esFileError, FileLabel + ": no such file");
   const bool loaded = Fm->DoLoadProcedure(false, FilePath);
   if (View.Unanswered) return Say(esUnanswered, "a question was left unanswered");
-  if (!loaded) return Say(esFileError, O.File + ": cannot be loaded");
+  if (!loaded) return Say(esFileError, FileLabel + ": cannot be loaded");
   // A build that failed may leave an empty HEX file: never program it as blank.
-  if (O.Command == "program" && !HexFileHoldsData(FilePath)) return Say(esFileError, O.File + ": holds no data record");
+  if (O.Command == "program" && !HexFileHoldsData(FilePath))
+    return Say(esFileError, FileLabel + ": holds no data record");
+  return esSuccess;
+}
+
+int CliSession::PrepareFile() {
+  if (O.File.empty()) return esSuccess;
+  if (O.Command == "read") return CheckReadTarget();
+  if (O.File == "-") return CopyStandardInput();
+  struct stat st {};
+  if (stat(FilePath.c_str(), &st) != 0)
+    return Say(esFileError, FileLabel + (errno == ENOENT ? ": no such file" : ": " + std::string(strerror(errno))));
+  if (S_ISDIR(st.st_mode)) return Say(esFileError, FileLabel + ": is a directory, not a HEX file");
+  // A pipe or a terminal (/dev/stdin, a process substitution) can be read once.
+  if (!S_ISREG(st.st_mode)) return CopyStandardInput();
+  return esSuccess;
+}
+
+int CliSession::CopyStandardInput() {
+  // The controller reads its file more than once (to check, to load, to
+  // reload): it gets a private copy of what comes in.
+  const int in = O.File == "-" ? dup(STDIN_FILENO) : open(FilePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Say(esFileError, FileLabel + ": " + strerror(errno));
+  std::string path = std::filesystem::temp_directory_path().string() + "/quenzil-cli-input-XXXXXX";
+  const int out = mkstemp(path.data());
+  if (out < 0) {
+    close(in);
+    return Say(esFileError, "cannot make a temporary file: " + std::string(strerror(errno)));
+  }
+  FInputCopy = path;
+  FilePath = path;
+  off_t total = 0;
+  int error = 0;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) error = errno;
+      break;
+    }
+    total += n;
+    if (total > kMaxInputBytes) break;
+    if (write(out, buffer, static_cast<size_t>(n)) != n) {
+      error = errno ? errno : ENOSPC;
+      break;
+    }
+  }
+  close(in);
+  if (close(out) != 0 && !error) error = errno;
+  if (total > kMaxInputBytes) return Say(esFileError, FileLabel + ": more than 16 MiB, not a HEX file");
+  if (error) return Say(esFileError, FileLabel + ": " + strerror(error));
+  return esSuccess;
+}
+
+int CliSession::CheckReadTarget() {
+  if (O.File == "-") {
+    // The HEX file is written privately, then copied to standard output.
+    // With the extension the controller would give a name without one.
+    std::string path = std::filesystem::temp_directory_path().string() + "/quenzil-cli-read-XXXXXX.hex";
+    const int fd = mkstemps(path.data(), 4);
+    if (fd < 0) return Say(esFileError, "cannot make a temporary file: " + std::string(strerror(errno)));
+    close(fd);
+    FInputCopy = path;
+    FilePath = path;
+    return esSuccess;
+  }
+  // Found out now, not after a read that may take a minute.
+  struct stat st {};
+  if (stat(FilePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return Say(esFileError, FileLabel + ": is a directory, not a file to write");
+  const std::string dir = std::filesystem::path(FilePath).parent_path().string();
+  if (access(dir.c_str(), W_OK | X_OK) != 0)
+    return Say(esFileError, FileLabel + ": cannot be written: " + dir + ": " + strerror(errno));
   return esSuccess;
 }
 
@@ -205,7 +337,6 @@ int CliSession::Connect() {
   } else {
     FPort = PortNumber(FPortText);
   }
-  Result["port"] = FPortText;
   PrepareSimulatedBoard();
   const size_t first = View.Messages.size();
   if (!fm.ActivateSerialPort(FPort)) return esBoardError;
@@ -215,14 +346,13 @@ int CliSession::Connect() {
   Platform.RunUntil([this] { return Idle() || FInterrupted; });
   FConnecting = false;
   Bar.Finish();
-  if (FInterrupted) return Say(esCancelled, "cancelled");
+  if (FInterrupted) return Interrupted();
   const std::string& status = fm.Ctl.StatusLabel.Caption;
   const std::string connected = " board connected";
   if (status.size() < connected.size() ||
       status.compare(status.size() - connected.size(), connected.size(), connected) != 0) {
-    if (CommonOutcome(first) == esSuccess) Result["message"] = "the board did not greet";
-    Say(esBoardError, "no board answers on port " + FPortText + " (" + fm.Serial1.DeviceName() + ")");
-    return esBoardError;
+    CommonOutcome(first);
+    return Say(esBoardError, "no board answers on port " + FPortText + " (" + fm.Serial1.DeviceName() + ")");
   }
   Result["board"] = BoardName(fm.Engine.FBoardType);
   return esSuccess;
@@ -246,6 +376,7 @@ int CliSession::Run() {
         // The controller reads chipinfo.cid from its program directory: give
         // it one of its own holding the chosen file.
         if (!FileExists(O.ChipFile)) return Say(esFileError, O.ChipFile + ": no such file");
+        if (std::filesystem::is_directory(O.ChipFile)) return Say(esFileError, O.ChipFile + ": is a directory");
         char dir[] = "/tmp/quenzil-cli-XXXXXX";
         if (!mkdtemp(dir)) return Say(esFileError, "cannot make a temporary folder");
         FChipFileDir = dir;
@@ -265,21 +396,27 @@ int CliSession::Run() {
       Fm->Timer1.SetEnabled(false);
       Fm->Serial1.Trace = FTrace;
       Platform.AfterEvent = [this] { ObserveProgress(); };
+      Fm->OnProgress = [this] { ObserveProgress(); };
       View.OnRepaint = [this] { ObserveProgress(); };
       View.BeforeOutput = [this] { Bar.ClearLine(); };
       Platform.OnInterrupt = [this] {
         FInterrupted = true;
         Bar.ClearLine();
-        std::cerr << "quenzil-cli: cancelling (Ctrl+C again to stop at once)\n";
+        std::cerr << (PollPlatform::Terminated() ? "quenzil-cli: terminating: resetting the board\n"
+                                                 : "quenzil-cli: cancelling (Ctrl+C again to stop at once)\n");
         if (FOperationRunning) Fm->CanButtClick();
       };
       Platform.OnHardStop = [this] { HardStop(); };
 
       ReadSettings();
       if (O.Command == "ports") return command->Run(*this);
+      if (int s = PrepareFile()) return s;
       if (!Fm->CheckAndLoadChipData()) return Say(esFileError, "the chip list cannot be used");
       if (command->NeedsChip)
         if (int s = SelectChip()) return s;
+      // The window greys the command for these chips: there is nothing to read.
+      if (O.Command == "calib" && !Fm->Ctl.OscalButt.Enabled)
+        return Say(esUsage, FChipName + " has no oscillator calibration word to read");
       if (command->LoadsFile)
         if (int s = LoadFile()) return s;
       if (command->NeedsBoard) {
@@ -299,6 +436,7 @@ int CliSession::Run() {
     KeepSimulatedChip();
   }
   FinishResult(status);
+  PrintSummary(status);
   return status;
 }
 
@@ -314,8 +452,17 @@ void CliSession::FinishResult(int status) {
   Result["bytes_to_board"] = FTrace ? FTrace->BytesSent() : 0;
   Result["bytes_from_board"] = FTrace ? FTrace->BytesReceived() : 0;
   if (!Result.contains("chip")) Result["chip"] = nullptr;
-  if (!Result.contains("port")) Result["port"] = FPortText.empty() ? nullptr : nlohmann::json(FPortText);
+  // A port number as a number, a device path as text.
+  if (FPortText.empty())
+    Result["port"] = nullptr;
+  else if (PortNumber(FPortText) > 0)
+    Result["port"] = PortNumber(FPortText);
+  else
+    Result["port"] = FPortText;
   if (!Result.contains("board")) Result["board"] = nullptr;
+  // The same fields for every run, alone or on several boards: null where
+  // nothing failed on the chip.
+  for (const char* key : {"failure", "area", "address", "expected", "found"}) Result[key] = nullptr;
   // Where the chip or the board failed, as the operation left it.
   if (Fm && status != esSuccess) {
     const TOutcome& o = Fm->Engine.Outcome;

@@ -41,15 +41,19 @@ class CliSession {
   // ---- For the commands ----
   const TCliOptions& O;
   // The command's FILE as an absolute path: the controller changes the
-  // working folder as it loads and saves.
+  // working folder as it loads and saves. Standard input comes through a
+  // private copy; standard output gets a private file that is copied out.
   std::string FilePath;
+  // FILE as messages name it.
+  std::string FileLabel;
+  bool ToStandardOutput() const { return O.File == "-" && O.Command == "read"; }
   PollPlatform Platform;
   ConsoleView View;
   std::unique_ptr<TProjFm> Fm;
   Progress Bar;
 
-  // Prints "quenzil-cli: message" (an error unless status is success) and
-  // records it as the result's message.
+  // Records the run's closing message (an error unless status is success);
+  // it is printed as the run's last line.
   int Say(int status, const std::string& message);
   // Starts an operation with click, waits until the controller is idle
   // again, and returns the index of the first message it showed.
@@ -59,6 +63,8 @@ class CliSession {
   int CommonOutcome(size_t firstMessage);
   // The operation just run ended so.
   bool Ended(TOutcomeKind kind) const { return Fm->Engine.Outcome.Kind == kind; }
+  // The port as given (a number or a device path).
+  const std::string& PortText() const { return FPortText; }
   // The chip list's records that carry this chip ID.
   std::vector<std::string> ChipsWithId(int chipId) const;
 
@@ -67,22 +73,31 @@ class CliSession {
   void ReadSettings();
   int SelectChip();
   int LoadFile();
+  int PrepareFile();
+  int CopyStandardInput();
+  int CheckReadTarget();
   int Connect();
   void ObserveProgress();
   void HardStop();
+  // Ctrl+C or SIGTERM ended the run.
+  int Interrupted();
   void PrepareSimulatedBoard();
   void KeepSimulatedChip();
   void FinishResult(int status);
+  void PrintSummary(int status);
 
   std::string FProgramDir;
   std::string FSimChipFile;
   std::string FChipFileDir;  // a private program directory for --chip-file
   std::string FNameError;    // a file name that could not be made full
+  std::string FInputCopy;    // the private copy of standard input
+  std::string FSummary;      // the run's last line
   std::shared_ptr<TTraceLog> FTrace;
   int FPort = 1;
   std::string FPortText;
   std::string FChipName;
   bool FInterrupted = false;
+  bool FChipFromSettings = false;
   bool FOperationRunning = false;
   bool FConnecting = false;  // the reset and the greeting
   double FStarted = 0;

@@ -1,7 +1,14 @@
 // quenzil-cli: the programmer board from the command line, for scripts,
 // makefiles, CI jobs and production benches.
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -23,9 +30,19 @@ std::string SelfPath() {
   return ec ? std::string() : path.string();
 }
 
+// A board's process ends with the run it belongs to, however that ends.
+void EndWithParent() {
+  const char* parent = std::getenv("QUENZIL_CLI_PARENT");
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  // The parent may have gone before the line above.
+  if (parent && std::to_string(getppid()) != parent) raise(SIGTERM);
+}
+
 int Run(int argc, char** argv) {
   TCliOptions options;
   if (auto status = ParseCliOptions(argc, argv, options)) return *status;
+  PollPlatform::CatchInterrupts();
+  if (options.ForParent) EndWithParent();
   const std::string self = SelfPath();
   if (options.Ports.size() > 1) return RunSeveralBoards(options, self);
 
@@ -35,7 +52,6 @@ int Run(int argc, char** argv) {
     std::cerr << "quenzil-cli: error: " << programDir.Error << "\n";
     return esFileError;
   }
-  PollPlatform::CatchInterrupts();
   int status = esSuccess;
   {
     CliSession session(options, programDir.Dir);
@@ -51,7 +67,15 @@ int main(int argc, char** argv) {
   // Nothing ends in an abort: what was not foreseen is still a message and a
   // status of its kind.
   try {
-    return Run(argc, argv);
+    const int status = Run(argc, argv);
+    // Data and JSON went to standard output: a full disk or a closed pipe is
+    // a failure, not a success with nothing written.
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0) {
+      std::cerr << "quenzil-cli: error: standard output cannot be written: " << std::strerror(errno) << "\n";
+      return std::max<int>(status, esFileError);
+    }
+    return status;
   } catch (const std::filesystem::filesystem_error& e) {
     std::cerr << "quenzil-cli: error: " << ConsoleView::Printable(e.what()) << "\n";
     return esFileError;
