@@ -11,79 +11,9 @@
 #include <regex>
 #include <set>
 
-#include "CliRunner.h"
-#include "TempDir.h"
+#include "CliFixture.h"
 
 namespace {
-
-// The chip file format of QUENZIL_SIM_CHIP: ROM words, EEPROM bytes, chip ID,
-// configuration words.
-std::string SimChip(const std::vector<int>& rom, const std::vector<int>& eeprom, int chipId) {
-  auto line = [](const std::string& key, const std::vector<int>& values) {
-    std::ostringstream out;
-    out << key << std::hex;
-    for (int v : values) out << ' ' << v;
-    return out.str() + "\n";
-  };
-  // Configuration words as a 14-bit chip holds them.
-  return "quenzil simulated chip\n" + line("rom", rom) + line("eeprom", eeprom) + line("chipid", {chipId}) +
-         line("config", std::vector<int>(7, 0x3FFF));
-}
-
-// ROM words and EEPROM bytes of an INHX8M file for a 14-bit chip.
-struct HexImage {
-  std::map<int, int> Words;  // word address -> value
-};
-HexImage ReadHex(const std::string& text) {
-  HexImage image;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.size() < 11 || line[0] != ':') continue;
-    auto byte = [&](size_t i) { return std::stoi(line.substr(1 + 2 * i, 2), nullptr, 16); };
-    const int count = byte(0), address = byte(1) * 256 + byte(2), type = byte(3);
-    if (type != 0) continue;
-    for (int i = 0; i + 1 < count; i += 2) image.Words[(address + i) / 2] = byte(4 + i) | byte(5 + i) << 8;
-  }
-  return image;
-}
-
-class Cli : public ::testing::Test {
- protected:
-  // A program directory of its own: the program, the shipped chip list, and
-  // room for a pro.dat.
-  static void SetUpTestSuite() {
-    Home = new TempDir;
-    std::error_code ec;
-    std::filesystem::create_hard_link(QUENZIL_CLI, Home->Path + "quenzil-cli", ec);
-    if (ec) std::filesystem::copy_file(QUENZIL_CLI, Home->Path + "quenzil-cli");
-    std::filesystem::copy_file(std::string(QUENZIL_SOURCE_DIR) + "/data/chipinfo.cid", Home->Path + "chipinfo.cid");
-  }
-  static void TearDownTestSuite() { delete Home; }
-
-  CliRun Run(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
-    CliProcess p(Program(), args, env);
-    return p.Wait();
-  }
-  static std::string Program() { return Home->Path + "quenzil-cli"; }
-
-  // A 16F84A in the simulated board's socket with these contents.
-  std::map<std::string, std::string> SimWith(const std::vector<int>& rom, const std::vector<int>& eeprom = {},
-                                             int chipId = 0x0560) {
-    Dir.Write("chip.txt", SimChip(rom, eeprom, chipId));
-    return {{"QUENZIL_COM1", "sim"}, {"QUENZIL_SIM_CHIP", Dir.Path + "chip.txt"}};
-  }
-
-  static TempDir* Home;
-  TempDir Dir;
-};
-TempDir* Cli::Home = nullptr;
-
-std::vector<int> Counting(int n, int mask) {
-  std::vector<int> v;
-  for (int i = 0; i < n; ++i) v.push_back((i * 37 + 5) & mask);
-  return v;
-}
 
 TEST_F(Cli, ReadWritesTheChipToTheFileAndTellsJson) {
   const std::vector<int> rom = Counting(1024, 0x3FFF);

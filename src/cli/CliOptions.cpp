@@ -6,6 +6,7 @@
 #include "cli/Answers.h"
 #include "cli/ConsoleView.h"
 #include "cli/ExitStatus.h"
+#include "production/SerialNumber.h"
 
 namespace {
 
@@ -73,8 +74,8 @@ bool HasEmptyPort(const std::vector<std::string>& args) {
 }  // namespace
 
 const std::vector<std::string>& CommandNames() {
-  static const std::vector<std::string> names = {"program", "read",  "verify", "blank", "erase", "id",
-                                                 "calib",   "fuses", "chips",  "ports", "board", "help"};
+  static const std::vector<std::string> names = {"program", "read", "verify", "blank", "erase", "id",  "calib",
+                                                 "fuses",   "sum",  "chips",  "ports", "board", "help"};
   return names;
 }
 
@@ -129,6 +130,30 @@ std::optional<int> ParseCliOptions(int argc, char** argv, TCliOptions& o) {
   app.add_flag("-v,--verbose", o.Verbose, "also show every status the board passes through");
   app.add_flag("--json", o.Json, "print one result object on standard output");
   app.add_option("--trace", o.TraceFile, "write every byte to and from the board to FILE")->type_name("FILE");
+  app.add_option("--serial", o.Serial,
+                 "program: write a serial number into each chip, START for the first chip, then STEP more for each "
+                 "(decimal or 0x hex)")
+      ->type_name("START[:STEP]");
+  app.add_option("--serial-at", o.SerialAt,
+                 "where the serial number goes: a ROM word address, or for eeprom an "
+                 "EEPROM byte address from 0")
+      ->type_name("ADDRESS");
+  app.add_option("--serial-as", o.SerialAs,
+                 "the serial number as RETLW instructions (a byte each), raw program words, or EEPROM bytes; "
+                 "big-endian")
+      ->check(CLI::IsMember({"retlw", "word", "eeprom"}).description(""))
+      ->type_name("retlw|word|eeprom");
+  app.add_option("--serial-width", o.SerialWidth,
+                 "bytes of the serial number, 1 to 8 (default: as many as START "
+                 "needs, at least 2)")
+      ->check(CLI::Range(1, 8).description(""))
+      ->type_name("N");
+  app.add_flag("--serial-burn-failed", o.SerialBurnFailed,
+               "a chip that fails uses up its number (by default the next chip gets it)");
+  app.add_flag("--serial-overwrite", o.SerialOverwrite, "the serial number may replace data of the file");
+  app.add_option("--log", o.LogFile,
+                 "append a CSV line for each chip to FILE; with --serial the next number is kept in FILE.serial")
+      ->type_name("FILE");
   app.add_flag("-V,--version", version, "print the version and exit");
   app.add_flag("--for-parent", o.ForParent)->group("");  // a board's process of a run on several boards
 
@@ -149,6 +174,8 @@ std::optional<int> ParseCliOptions(int argc, char** argv, TCliOptions& o) {
   fileOption(
       app.add_subcommand("fuses", "show the configuration words of a HEX file and every setting by name (offline)"),
       "Intel HEX file, or - to read it from standard input");
+  fileOption(app.add_subcommand("sum", "show the checksum and CRC-32 of a HEX file for the chip (offline)"),
+             "Intel HEX file, or - to read it from standard input");
   app.add_subcommand("chips", "list the chips of the chip list (offline)")
       ->add_option("PATTERN", o.Pattern, "only names matching this pattern, e.g. '16F8*'");
   app.add_subcommand("ports", "list the COM ports and their devices (offline)");
@@ -211,6 +238,17 @@ std::optional<int> ParseCliOptions(int argc, char** argv, TCliOptions& o) {
   if (calStyle == "insert") o.CalInsertStyle = 1;
   if (calStyle == "use-file") o.CalInsertStyle = 2;
   if (yes && no) return usage("--yes and --no cannot go together");
+  if (!o.Serial.empty() || !o.SerialAt.empty()) {
+    std::string error;
+    TSerialSeries series;
+    uint64_t address = 0;
+    if (o.Command != "program") return usage("--serial goes with program");
+    if (o.Serial.empty() || o.SerialAt.empty()) return usage("--serial and --serial-at go together");
+    if (!ParseSerialSeries(o.Serial, series, error)) return usage("--serial " + o.Serial + ": " + error);
+    if (!ParseNumber(o.SerialAt, address) || address > 0xFFFFFF)
+      return usage("--serial-at " + o.SerialAt + ": give an address such as 0x0100");
+    if (o.LogFile.empty()) return usage("--serial needs --log FILE: the next number is kept beside the log");
+  }
   if (o.Command == "read" && o.File == "-" && o.Json)
     return usage("read - writes the HEX file on standard output: --json cannot go there too");
   if (yes) o.Answers = TAnswerPolicy::Yes;

@@ -11,8 +11,8 @@
 enum class TAnswerPolicy { Ask, Yes, No };
 
 struct TCliOptions {
-  std::string Command;  // program, read, verify, blank, erase, id, calib, fuses, chips, ports, board
-  std::string File;     // FILE of program, read, verify, fuses; "-" for standard input or output
+  std::string Command;  // program, read, verify, blank, erase, id, calib, fuses, sum, chips, ports, board
+  std::string File;     // FILE of program, read, verify, fuses, sum; "-" for standard input or output
   std::string Pattern;  // PATTERN of chips
   std::optional<std::string> Chip;
   std::vector<std::string> Ports;  // numbers 1..9 or device paths; empty: pro.dat's
@@ -29,6 +29,14 @@ struct TCliOptions {
   bool Verbose = false;
   bool Json = false;
   std::string TraceFile;
+  // Production: a serial number written into each chip, a log line per chip.
+  std::string Serial;    // START[:STEP]; empty: none
+  std::string SerialAt;  // ROM word or EEPROM byte address
+  std::string SerialAs = "retlw";
+  int SerialWidth = 0;  // 0: as many bytes as START needs
+  bool SerialBurnFailed = false;
+  bool SerialOverwrite = false;
+  std::string LogFile;
   // A board's process of a run on several boards: questions and progress go
   // to the parent, which shows them.
   bool ForParent = false;

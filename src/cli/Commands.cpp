@@ -13,6 +13,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Session.h"
 #include "config/FuseModel.h"
+#include "image/HexReader.h"
 #include "protocol/BoardModels.h"
 #include "protocol/WireProtocol.h"
 
@@ -49,6 +50,7 @@ int ReadCommand(CliSession& s) {
   // A read that ran to its end leaves a changed image; one that stopped early
   // (a question answered No) leaves none.
   if (!s.Fm->Image.FDataChanged) return s.Say(esFailed, "the read stopped before the end");
+  s.Checksum = s.ImageChecksumNow();
   const std::string chip = s.Fm->Ctl.ChipSelect.Text();
   if (s.O.DryRun) return s.Say(esSuccess, "read " + chip + "; " + s.FileLabel + " not written (--dry-run)");
   s.View.OnSaveFile = [&](TFileDialog& dialog) {
@@ -129,11 +131,19 @@ int DryRunProgram(CliSession& s) {
 
 int ProgramCommand(CliSession& s) {
   if (s.O.DryRun) return DryRunProgram(s);
+  if (int status = s.TakeSerial()) return status;
   const size_t first = s.RunOperation([&] { s.Fm->ProgButtClick(); });
-  if (int status = s.CommonOutcome(first)) return status;
-  if (s.Ended(TOutcomeKind::NothingToDo)) return s.Say(esFileError, s.FileLabel + " holds nothing for this chip");
-  if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esFailed, "programming ended without a result");
-  return s.Say(esSuccess, "programmed " + s.Fm->Ctl.ChipSelect.Text() + " with " + s.FileLabel);
+  const int status = [&] {
+    if (int status = s.CommonOutcome(first)) return status;
+    if (s.Ended(TOutcomeKind::NothingToDo)) return s.Say(esFileError, s.FileLabel + " holds nothing for this chip");
+    if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esFailed, "programming ended without a result");
+    return s.Say(esSuccess, "programmed " + s.Fm->Ctl.ChipSelect.Text() + " with " + s.FileLabel);
+  }();
+  s.SettleSerial(status == esSuccess);
+  if (status == esSuccess && s.Result.contains("serial"))
+    s.Say(esSuccess, "programmed " + s.Fm->Ctl.ChipSelect.Text() + " with " + s.FileLabel + ", serial number " +
+                         std::to_string(s.Result["serial"].get<uint64_t>()));
+  return status;
 }
 
 int BoardCommand(CliSession& s) {
@@ -224,6 +234,14 @@ int CalibCommand(CliSession& s) {
   return esSuccess;
 }
 
+int SumCommand(CliSession& s) {
+  if (!s.Checksum || !HexFileHoldsData(s.FilePath)) return s.Say(esFileError, s.FileLabel + ": holds no data record");
+  Out(s, "checksum " + CliSession::ChecksumHex(s.Checksum->Sum, 4) + "  crc32 " +
+             CliSession::ChecksumHex(s.Checksum->Crc32, 8));
+  s.Result["file"] = s.O.File;
+  return esSuccess;
+}
+
 int ChipsCommand(CliSession& s) {
   nlohmann::json list = nlohmann::json::array();
   std::string pattern = UpperCase(s.O.Pattern.empty() ? "*" : s.O.Pattern);
@@ -286,6 +304,7 @@ const CliSession::Command kCommands[] = {
     {"id",      true,     true,  false, true,  IdCommand},
     {"calib",   true,     true,  false, true,  CalibCommand},
     {"fuses",   true,     true,  true,  false, FusesCommand},
+    {"sum",     true,     true,  true,  false, SumCommand},
     {"chips",   true,     false, false, false, ChipsCommand},
     {"ports",   true,     false, false, false, PortsCommand},
     {"board",   true,     false, false, true,  BoardCommand},

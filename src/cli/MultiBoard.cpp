@@ -49,6 +49,7 @@ struct Board {
   TParentProgress Progress;
   bool InPhase = false;
   int Status = esBoardError;
+  bool Finished = false;  // its result has come
 };
 
 struct Question {
@@ -72,7 +73,10 @@ class Console {
     const auto now = std::chrono::steady_clock::now();
     if (!force && now - FLastDraw < std::chrono::milliseconds(200)) return;
     FLastDraw = now;
-    std::string line;
+    int done = 0, failed = 0;
+    for (const Board& b : boards)
+      if (b.Finished) ++(b.Status == esSuccess ? done : failed);
+    std::string line = done + failed > 0 ? std::to_string(done) + " done, " + std::to_string(failed) + " failed" : "";
     for (const Board& b : boards) {
       if (!b.InPhase) continue;
       std::string percent;
@@ -200,6 +204,15 @@ std::vector<std::string> SingleBoardArgs(const TCliOptions& o, const std::string
   if (o.Answers == TAnswerPolicy::Yes) a.push_back("--yes");
   if (o.Answers == TAnswerPolicy::No) a.push_back("--no");
   if (o.DryRun) a.push_back("--dry-run");
+  // Every board takes its own serial numbers from the same file, and logs
+  // its chips to the same log.
+  if (!o.Serial.empty()) {
+    a.insert(a.end(), {"--serial=" + o.Serial, "--serial-at=" + o.SerialAt, "--serial-as=" + o.SerialAs});
+    if (o.SerialWidth > 0) a.push_back("--serial-width=" + std::to_string(o.SerialWidth));
+    if (o.SerialBurnFailed) a.push_back("--serial-burn-failed");
+    if (o.SerialOverwrite) a.push_back("--serial-overwrite");
+  }
+  if (!o.LogFile.empty()) a.push_back("--log=" + o.LogFile);
   if (o.Quiet) a.push_back("--quiet");
   if (o.Verbose) a.push_back("--verbose");
   // One trace per board: FILE.<port>, the port's slashes made harmless.
@@ -332,6 +345,15 @@ int RunSeveralBoards(const TCliOptions& options, const std::string& self) {
       } else if (n == 0 || errno != EINTR) {
         close(fds[k].fd);
         (owners[k].second ? b.Out : b.Err) = -1;
+        if (owners[k].second) {
+          // The board's result: it counts as done or failed from now on.
+          const nlohmann::json r = nlohmann::json::parse(b.OutText, nullptr, false);
+          b.Finished = true;
+          b.Status = r.is_object() && r.contains("exit_status") && r["exit_status"].is_number_integer()
+                         ? r["exit_status"].get<int>()
+                         : esBoardError;
+          console.Status(boards, true);
+        }
       }
     }
   }
@@ -361,12 +383,15 @@ int RunSeveralBoards(const TCliOptions& options, const std::string& self) {
     worst = WorstStatus(worst, b.Status);
     if (b.Status == esSuccess) ++done;
   }
-  const std::string summary = std::to_string(done) + " of " + std::to_string(boards.size()) + " boards succeeded";
+  const std::string summary = std::to_string(done) + " done, " + std::to_string(boards.size() - done) + " failed of " +
+                              std::to_string(boards.size()) + " boards";
   if (o.Json) {
     std::cout << JsonText(nlohmann::json{{"command", o.Command},
                                          {"boards", results},
                                          {"exit_status", worst},
                                          {"outcome", OutcomeName(worst)},
+                                         {"done", done},
+                                         {"failed", static_cast<int>(boards.size()) - done},
                                          {"message", summary}})
               << "\n";
   } else {

@@ -82,6 +82,7 @@ CliSession::CliSession(const TCliOptions& options, const std::string& programDir
       FProgramDir(IncludeTrailingPathDelimiter(programDir)) {
   FileLabel = O.File != "-" ? O.File : O.Command == "read" ? "standard output" : "standard input";
   if (!O.File.empty() && O.File != "-") FilePath = Absolute(O.File, FNameError);
+  if (!O.LogFile.empty()) FLogPath = Absolute(O.LogFile, FNameError);
   if (auto chip = Platform.GetEnv("QUENZIL_SIM_CHIP"); chip && !chip->empty())
     FSimChipFile = Absolute(*chip, FNameError);
 }
@@ -139,6 +140,7 @@ int CliSession::CommonOutcome(size_t firstMessage) {
     return IsBoardFailure(kind) ? esBoardError : esFailed;
   }
   if (IsBoardFailure(kind)) return esBoardError;
+  if (kind == TOutcomeKind::Refused) return Say(esFailed, "stopped: a question was answered No");
   return failed ? esFailed : esSuccess;
 }
 
@@ -338,6 +340,7 @@ int CliSession::Connect() {
     FPort = PortNumber(FPortText);
   }
   PrepareSimulatedBoard();
+  FReachedBoard = true;
   const size_t first = View.Messages.size();
   if (!fm.ActivateSerialPort(FPort)) return esBoardError;
   Result["device"] = fm.Serial1.DeviceName();
@@ -411,21 +414,28 @@ int CliSession::Run() {
       ReadSettings();
       if (O.Command == "ports") return command->Run(*this);
       if (int s = PrepareFile()) return s;
+      if (command->NeedsBoard)
+        if (int s = OpenProductionLog()) return s;
       if (!Fm->CheckAndLoadChipData()) return Say(esFileError, "the chip list cannot be used");
       if (command->NeedsChip)
         if (int s = SelectChip()) return s;
       // The window greys the command for these chips: there is nothing to read.
       if (O.Command == "calib" && !Fm->Ctl.OscalButt.Enabled)
         return Say(esUsage, FChipName + " has no oscillator calibration word to read");
-      if (command->LoadsFile)
+      if (command->LoadsFile) {
         if (int s = LoadFile()) return s;
+        Checksum = ImageChecksumNow();
+        if (int s = CheckSerialPlace()) return s;
+      }
       if (command->NeedsBoard) {
         if (int s = Connect()) return s;
         // Matching another board model empties the chip selection and the image.
         if (command->NeedsChip && Fm->Ctl.ChipSelect.ItemIndex < 0) {
           if (int s = SelectChip()) return s;
-          if (command->LoadsFile)
+          if (command->LoadsFile) {
             if (int s = LoadFile()) return s;
+            Checksum = ImageChecksumNow();
+          }
         }
       }
       return command->Run(*this);
@@ -435,6 +445,7 @@ int CliSession::Run() {
     Fm->Serial1.SetActive(false);
     KeepSimulatedChip();
   }
+  status = AppendLogLine(status);
   FinishResult(status);
   PrintSummary(status);
   return status;
@@ -460,6 +471,9 @@ void CliSession::FinishResult(int status) {
   else
     Result["port"] = FPortText;
   if (!Result.contains("board")) Result["board"] = nullptr;
+  Result["checksum"] = Checksum ? nlohmann::json(ChecksumHex(Checksum->Sum, 4)) : nlohmann::json();
+  Result["crc32"] = Checksum ? nlohmann::json(ChecksumHex(Checksum->Crc32, 8)) : nlohmann::json();
+  if (!Result.contains("serial")) Result["serial"] = nullptr;
   // The same fields for every run, alone or on several boards: null where
   // nothing failed on the chip.
   for (const char* key : {"failure", "area", "address", "expected", "found"}) Result[key] = nullptr;

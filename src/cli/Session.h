@@ -13,6 +13,9 @@
 #include "cli/ConsoleView.h"
 #include "cli/PollPlatform.h"
 #include "cli/Progress.h"
+#include "production/ImageChecksum.h"
+#include "production/ProductionLog.h"
+#include "production/SerialState.h"
 
 class TTraceLog;
 
@@ -65,6 +68,16 @@ class CliSession {
   bool Ended(TOutcomeKind kind) const { return Fm->Engine.Outcome.Kind == kind; }
   // The port as given (a number or a device path).
   const std::string& PortText() const { return FPortText; }
+  // Production (ProductionRun.cpp): the image's checksum (the file's, or the
+  // chip's after a read), a serial number for the chip, a log line for it.
+  std::optional<TImageChecksum> Checksum;
+  std::optional<TImageChecksum> ImageChecksumNow() const;
+  // "0x9A78", "0x8E9E6AA1": as logs and scripts read them.
+  static std::string ChecksumHex(uint32_t value, int digits);
+  // Reserves the chip's serial number and writes it into the image.
+  int TakeSerial();
+  // The chip got its number, or the number goes back for the next chip.
+  void SettleSerial(bool programmed);
   // The chip list's records that carry this chip ID.
   std::vector<std::string> ChipsWithId(int chipId) const;
 
@@ -84,6 +97,9 @@ class CliSession {
   void PrepareSimulatedBoard();
   void KeepSimulatedChip();
   void FinishResult(int status);
+  int OpenProductionLog();
+  int CheckSerialPlace();
+  int AppendLogLine(int status);
   void PrintSummary(int status);
 
   std::string FProgramDir;
@@ -93,6 +109,11 @@ class CliSession {
   std::string FInputCopy;    // the private copy of standard input
   std::string FSummary;      // the run's last line
   std::shared_ptr<TTraceLog> FTrace;
+  std::unique_ptr<TProductionLog> FLog;
+  std::string FLogPath;  // full: the controller changes the working folder
+  std::unique_ptr<TSerialState> FSerialState;
+  std::optional<uint64_t> FSerialNumber;
+  bool FReachedBoard = false;  // the run got as far as the board: its chip is logged
   int FPort = 1;
   std::string FPortText;
   std::string FChipName;
