@@ -2,7 +2,8 @@
 # Installs the build into a temporary root and runs the installed program as
 # a user would: its version, then a start offscreen with a home folder of its
 # own, which must come up, keep its files in that home and close on SIGTERM.
-# Checks the desktop entry and the AppStream metadata when the tools exist.
+# Checks the desktop entry, its file type and the AppStream metadata when the
+# tools exist.
 set -euo pipefail
 build=$1 version=$2
 root=$(mktemp -d)
@@ -19,9 +20,9 @@ fail() {
 
 DESTDIR="$root/dest" cmake --install "$build" --prefix /usr >/dev/null
 usr="$root/dest/usr"
-for file in bin/quenzil share/quenzil/chipinfo.cid share/quenzil/manual/index.html \
+for file in bin/quenzil share/quenzil/chipinfo.cid share/doc/quenzil/manual/index.html \
   share/applications/org.quenzil.Quenzil.desktop share/icons/hicolor/scalable/apps/quenzil.svg \
-  share/metainfo/org.quenzil.Quenzil.metainfo.xml share/man/man1/quenzil.1; do
+  share/metainfo/org.quenzil.Quenzil.metainfo.xml share/man/man1/quenzil.1.gz; do
   [ -f "$usr/$file" ] || fail "not installed: $file"
 done
 
