@@ -11,9 +11,11 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 flag() { dpkg-buildflags --get "$1"; }
 # The package strips the debugging information, so the build makes none.
 cxxflags=$(echo " $(flag CPPFLAGS) $(flag CXXFLAGS) " | sed 's/ -g / /')
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENZIL_TESTS=OFF \
+# Build type None: Debian's flags alone choose the optimisation (-O2), as
+# debhelper does.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DQUENZIL_TESTS=OFF \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$(flag LDFLAGS)" >/dev/null
-cmake --build "$build" >/dev/null
+cmake --build "$build" >&2
 rm -f "$build"/quenzil_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 ls "$build"/quenzil_*.deb
