@@ -1,8 +1,12 @@
-# Installed layout: the programs in bin/, the shipped chip list and the manual
-# in share/quenzil/, the desktop entry, icon, AppStream metadata and manual
+# Installed layout: the programs in bin/, the shipped chip list in
+# share/quenzil/, the manual, changelog and copyright in share/doc/quenzil/,
+# the desktop entry, icon, MIME type, AppStream metadata and compressed manual
 # pages in their standard places; `cpack -G DEB` makes a Debian package whose
-# dependencies come from the binaries.
+# dependencies come from the binaries (tools/package.sh builds it hardened).
 include(GNUInstallDirs)
+
+# Who answers for the package: its control file, changelog and copyright name them.
+set(QUENZIL_MAINTAINER "Quenzil developers <developers@quenzil.org>")
 
 # The manual beside the program in the build tree too, so Help works there.
 # The manual shows the program's icon.
@@ -17,28 +21,75 @@ add_custom_command(
 add_custom_target(quenzil_manual ALL DEPENDS ${CMAKE_BINARY_DIR}/manual/index.html)
 add_dependencies(quenzil quenzil_manual)
 
+# Manual pages, changelog and copyright as Debian ships them: the first two
+# compressed with gzip -9n, so that the same input gives the same bytes.
+set(QUENZIL_PACKAGE_DOCS ${CMAKE_BINARY_DIR}/package-docs)
+configure_file(data/debian/changelog.in ${QUENZIL_PACKAGE_DOCS}/changelog @ONLY)
+configure_file(data/debian/copyright.in ${QUENZIL_PACKAGE_DOCS}/copyright @ONLY)
+file(GLOB QUENZIL_MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/*.1)
+set(QUENZIL_COMPRESSED_DOCS)
+set(QUENZIL_COMPRESSED_MAN_PAGES)
+foreach(doc ${QUENZIL_MAN_PAGES} ${QUENZIL_PACKAGE_DOCS}/changelog)
+  get_filename_component(doc_name ${doc} NAME)
+  set(compressed ${QUENZIL_PACKAGE_DOCS}/gz/${doc_name}.gz)
+  add_custom_command(
+    OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E copy ${doc} ${QUENZIL_PACKAGE_DOCS}/gz/${doc_name}
+    COMMAND gzip -9nf ${QUENZIL_PACKAGE_DOCS}/gz/${doc_name}
+    DEPENDS ${doc}
+    VERBATIM)
+  list(APPEND QUENZIL_COMPRESSED_DOCS ${compressed})
+  if(doc IN_LIST QUENZIL_MAN_PAGES)
+    list(APPEND QUENZIL_COMPRESSED_MAN_PAGES ${compressed})
+  endif()
+endforeach()
+add_custom_target(quenzil_compressed_docs ALL DEPENDS ${QUENZIL_COMPRESSED_DOCS})
+
 set(QUENZIL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/quenzil)
+set(QUENZIL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/quenzil)
 install(TARGETS quenzil RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET quenzil-cli)
   install(TARGETS quenzil-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# A stripped install (the package's) drops the compiler's notes as Debian's
+# own packages do.
+install(CODE "set(QUENZIL_STRIP \"${CMAKE_STRIP}\")\nset(QUENZIL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")")
+install(CODE [[
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program quenzil quenzil-cli)
+      set(file "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${QUENZIL_BINDIR}/${program}")
+      if(EXISTS "${file}")
+        execute_process(COMMAND "${QUENZIL_STRIP}" --remove-section=.comment --remove-section=.note "${file}"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endforeach()
+  endif()
+]])
 install(FILES data/chipinfo.cid DESTINATION ${QUENZIL_DATA_DIR})
-install(DIRECTORY docs/manual DESTINATION ${QUENZIL_DATA_DIR})
-install(FILES ${QUENZIL_ICON} DESTINATION ${QUENZIL_DATA_DIR}/manual)
+install(DIRECTORY docs/manual DESTINATION ${QUENZIL_DOC_DIR})
+install(FILES ${QUENZIL_ICON} DESTINATION ${QUENZIL_DOC_DIR}/manual)
+install(FILES ${QUENZIL_PACKAGE_DOCS}/gz/changelog.gz ${QUENZIL_PACKAGE_DOCS}/copyright DESTINATION ${QUENZIL_DOC_DIR})
+# Lists the manual in the system's documentation index (read from /usr only).
+install(FILES data/debian/quenzil-manual.doc-base DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base RENAME quenzil.quenzil-manual)
 install(FILES data/desktop/org.quenzil.Quenzil.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${QUENZIL_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES data/desktop/quenzil.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES data/desktop/org.quenzil.Quenzil.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-file(GLOB QUENZIL_MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/*.1)
-install(FILES ${QUENZIL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${QUENZIL_COMPRESSED_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 if(QUENZIL_TESTS)
   add_test(NAME installed_program
            COMMAND ${CMAKE_SOURCE_DIR}/tests/installed_program.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+  # The package as Debian checks it, from a hardened release build of its own
+  # that takes both cores for a few minutes.
+  add_test(NAME debian_package
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/debian_package.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/package)
+  set_tests_properties(debian_package PROPERTIES SKIP_RETURN_CODE 77 PROCESSORS 2 TIMEOUT 2400)
 endif()
 
 set(CPACK_PACKAGE_NAME quenzil)
 set(CPACK_PACKAGE_VENDOR "Quenzil")
-set(CPACK_PACKAGE_CONTACT "Quenzil developers <quenzil@localhost>")
+set(CPACK_PACKAGE_CONTACT "${QUENZIL_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "program PIC microcontrollers with a programmer board")
 set(CPACK_PACKAGE_DESCRIPTION "Quenzil drives PIC microcontroller programmer boards on a serial port.
 Select a chip, load Intel HEX files and program, read, verify, blank-check
@@ -47,9 +98,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Beyond the libraries: the windowing plugins, without which no window opens,
-# and the opener that shows the manual in the browser.
+# Beyond the libraries: the windowing plugins, without which no window opens.
+# Help hands the manual to Qt, which uses xdg-open when it is there and looks
+# for a browser itself when it is not, so the opener is only suggested.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS xdg-utils)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -2,7 +2,8 @@
 # Installs the build into a temporary root and runs the installed program as
 # a user would: its version, then a start offscreen with a home folder of its
 # own, which must come up, keep its files in that home and close on SIGTERM.
-# Checks the desktop entry and the AppStream metadata when the tools exist.
+# Checks the desktop entry, its file type and the AppStream metadata when the
+# tools exist.
 set -euo pipefail
 build=$1 version=$2
 root=$(mktemp -d)
@@ -19,9 +20,9 @@ fail() {
 
 DESTDIR="$root/dest" cmake --install "$build" --prefix /usr >/dev/null
 usr="$root/dest/usr"
-for file in bin/quenzil share/quenzil/chipinfo.cid share/quenzil/manual/index.html \
+for file in bin/quenzil share/quenzil/chipinfo.cid share/doc/quenzil/manual/index.html \
   share/applications/org.quenzil.Quenzil.desktop share/icons/hicolor/scalable/apps/quenzil.svg \
-  share/metainfo/org.quenzil.Quenzil.metainfo.xml share/man/man1/quenzil.1; do
+  share/metainfo/org.quenzil.Quenzil.metainfo.xml share/man/man1/quenzil.1.gz; do
   [ -f "$usr/$file" ] || fail "not installed: $file"
 done
 
@@ -65,6 +66,23 @@ chips=$(sed -n '2{s/\r$//;p}' "$userdir/pro.dat")
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$usr/share/applications/org.quenzil.Quenzil.desktop" || fail "desktop entry"
 fi
+# File managers offer the program for the types its entry declares; each must
+# be one the MIME database, with the type the package adds, gives a .hex file.
+if command -v update-mime-database >/dev/null; then
+  mkdir -p "$root/mime/packages"
+  cp /usr/share/mime/packages/*.xml "$usr"/share/mime/packages/*.xml "$root/mime/packages/"
+  XDG_DATA_DIRS="$root" update-mime-database "$root/mime" 2>&1 | grep . && fail "MIME type definition"
+  types=$(sed -n 's/^MimeType=//p' "$usr/share/applications/org.quenzil.Quenzil.desktop")
+  [ -n "$types" ] || fail "the desktop entry declares no MimeType"
+  for type in ${types//;/ }; do
+    grep -qx "[0-9]*:$type:\*\.hex" "$root/mime/globs2" || fail "$type is not the type of a .hex file"
+  done
+fi
+# Software centres find each installed program by the metadata's <binary>.
+for program in "$usr"/bin/*; do
+  grep -q "<binary>${program##*/}</binary>" "$usr/share/metainfo/org.quenzil.Quenzil.metainfo.xml" ||
+    fail "the AppStream metadata does not provide ${program##*/}"
+done
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$usr/share/metainfo/org.quenzil.Quenzil.metainfo.xml" >/dev/null ||
     fail "AppStream metadata"

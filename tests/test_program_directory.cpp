@@ -16,6 +16,7 @@ struct Layout {
   TempDir Root;
   std::string Bin = Root.Path + "prefix/bin/";
   std::string Share = Root.Path + "prefix/share/quenzil/";
+  std::string Doc = Root.Path + "prefix/share/doc/quenzil/";
   std::string Home = Root.Path + "home";
   std::string UserDir = Home + "/.local/share/quenzil/";
   Layout() {
@@ -109,10 +110,10 @@ TEST(ProgramDirectory, InstalledManualAndChipListAreFoundFromTheProgram) {
   Layout l;
   EXPECT_EQ(ManualIndex(l.Bin), "");
   EXPECT_EQ(InstalledChipList(l.Bin), "");
-  fs::create_directories(l.Share + "manual");
-  Layout::Write(l.Share + "manual/index.html", "");
+  fs::create_directories(l.Doc + "manual");
+  Layout::Write(l.Doc + "manual/index.html", "");
   Layout::Write(l.Share + "chipinfo.cid", "");
-  EXPECT_EQ(fs::canonical(ManualIndex(l.Bin)), fs::canonical(l.Share + "manual/index.html"));
+  EXPECT_EQ(fs::canonical(ManualIndex(l.Bin)), fs::canonical(l.Doc + "manual/index.html"));
   EXPECT_EQ(fs::canonical(InstalledChipList(l.Bin)), fs::canonical(l.Share + "chipinfo.cid"));
 }
 

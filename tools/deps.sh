@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need,
-# only those that are missing. Arguments name further packages (e.g. the
-# fuzz build's compiler).
+# Installs the Debian packages the build, the program, the tests and the
+# package's checks need, only those that are missing. Arguments name further
+# packages (e.g. the fuzz build's compiler).
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   gputils srecord fonts-dejavu-core
-  libcli11-dev nlohmann-json3-dev zlib1g-dev)
+  libcli11-dev nlohmann-json3-dev zlib1g-dev
+  dpkg-dev lintian desktop-file-utils appstream shared-mime-info)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -20,6 +20,11 @@ std::string InstalledDataDir(const std::string& exeDir) {
   return IncludeTrailingPathDelimiter(exeDir) + "../share/quenzil/";
 }
 
+// Documentation lives apart from the data, where the system keeps all of it.
+std::string InstalledDocDir(const std::string& exeDir) {
+  return IncludeTrailingPathDelimiter(exeDir) + "../share/doc/quenzil/";
+}
+
 // Creates dir and any missing parents, private to the user as the XDG rules
 // ask for data folders; false with the system's reason when it cannot.
 bool MakeDirectories(const std::string& dir, std::string& reason) {
@@ -60,7 +65,7 @@ std::string InstalledChipList(const std::string& exeDir) {
 
 std::string ManualIndex(const std::string& exeDir) {
   for (const std::string& path :
-       {IncludeTrailingPathDelimiter(exeDir) + "manual/index.html", InstalledDataDir(exeDir) + "manual/index.html"})
+       {IncludeTrailingPathDelimiter(exeDir) + "manual/index.html", InstalledDocDir(exeDir) + "manual/index.html"})
     if (FileExists(path)) return path;
   return {};
 }

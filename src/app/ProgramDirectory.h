@@ -34,5 +34,6 @@ TProgramDirectory ProgramDirectoryFor(const std::string& exeDir);
 std::string InstalledChipList(const std::string& exeDir);
 
 // The manual's first page: manual/index.html beside the program (build tree)
-// or in the installed data folder. Empty when there is none.
+// or in the installed documentation folder ../share/doc/quenzil/ next to bin/.
+// Empty when there is none.
 std::string ManualIndex(const std::string& exeDir);

@@ -82,7 +82,7 @@ bool QtPlatform::ShellOpen(const std::string& path) {
 void QtPlatform::ShowHelp(const std::string& section) {
   if (ManualPath.empty()) {
     QMessageBox::warning(QApplication::activeWindow(), QApplication::applicationName(),
-                         "The manual is not installed: it belongs in share/quenzil/manual/ of the "
+                         "The manual is not installed: it belongs in share/doc/quenzil/manual/ of the "
                          "folder the program was installed to.");
     return;
   }
