@@ -266,3 +266,65 @@ TEST(ProductionBench, AChipFinishedAfterSwitchingOffIsLoggedToo) {
   rig.Cycle();
   EXPECT_EQ(Fields(rig.LogLines().back())[7], "1001");
 }
+
+// The number 0x1234 in two bytes at 0x10, as each form writes it into a chip
+// of each core, read back from the chip the simulated board takes out.
+TEST(ProductionBench, EachFormReachesTheChipOfEachCore) {
+  struct Case {
+    const char* Chip;
+    TSerialForm Form;
+    std::vector<int> Cells;
+  };
+  const Case cases[] = {
+      {"16F54", TSerialForm::Retlw, {0x812, 0x834}},    {"16F54", TSerialForm::Word, {0x001, 0x234}},
+      {"16F84A", TSerialForm::Retlw, {0x3412, 0x3434}}, {"16F84A", TSerialForm::Word, {0x0000, 0x1234}},
+      {"16F84A", TSerialForm::Eeprom, {0x12, 0x34}},    {"18F452", TSerialForm::Retlw, {0x0C12, 0x0C34}},
+      {"18F452", TSerialForm::Word, {0x1234}},          {"18F452", TSerialForm::Eeprom, {0x12, 0x34}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Chip) + " " + SerialFormName(c.Form));
+    SimBoardRig rig;
+    rig.UseShippedChipFile();
+    TProjFm& fm = rig.Start();
+    fm.FSimFollowsSelection = true;
+    ASSERT_TRUE(rig.SelectChip(c.Chip));
+    // Code everywhere: the number replaces some of it.
+    fm.Image.FRomData.clear();
+    for (int a = 0; a < fm.Chip.FRomSize; ++a) fm.Image.FRomData.push_back(CellText((a * 37 + 5) & fm.Chip.FRomBlank));
+    fm.Image.FEepromData.assign(static_cast<size_t>(fm.Chip.FEepromSize), "90");
+    for (int n = 1; n <= 7; ++n) fm.Config.FFuse[n] = fm.Chip.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
+    fm.Ctl.AutoUpdateFiles1.Checked = false;
+    fm.Production.Serial = true;
+    fm.Production.Series = "0x1234";
+    fm.Production.Address = "0x10";
+    fm.Production.Form = c.Form;
+    fm.Production.Overwrite = true;
+    const TMemoryImage image = fm.Image;
+    rig.Board([](TSimBoard& b) { b.RemoveChip(); });
+    fm.AutoProgramClick();
+    rig.Settle();
+    ASSERT_EQ(fm.Engine.FStep, 601);
+    rig.Board([](TSimBoard& b) {
+      b.Tray.push_back(TSimChip{});
+      b.InsertChip();
+    });
+    rig.Settle();
+    rig.Board([](TSimBoard& b) { b.RemoveChip(); });
+    rig.Settle();
+    EXPECT_TRUE(rig.H.View.Messages.empty());
+    const std::vector<TSimChip> removed = rig.Sim->Look([](const TSimBoard& b) { return b.Removed; });
+    ASSERT_EQ(removed.size(), 2u);  // the chip the socket held at start, and the one programmed
+    // The chip holds the image with the number's cells replaced.
+    TMemoryImage expected = image;
+    TStringList& cells = c.Form == TSerialForm::Eeprom ? expected.FEepromData : expected.FRomData;
+    for (size_t i = 0; i < c.Cells.size(); ++i) cells[0x10 + i] = CellText(c.Cells[i]);
+    std::vector<uint16_t> rom;
+    for (const std::string& word : expected.FRomData) rom.push_back(static_cast<uint16_t>(CellValue(word)));
+    EXPECT_EQ(removed[1].Rom, rom);
+    ASSERT_GE(removed[1].Eeprom.size(), static_cast<size_t>(fm.Chip.FEepromSize));
+    std::vector<uint8_t> eeprom;
+    for (const std::string& byte : expected.FEepromData) eeprom.push_back(static_cast<uint8_t>(CellValue(byte)));
+    EXPECT_EQ(std::vector<uint8_t>(removed[1].Eeprom.begin(), removed[1].Eeprom.begin() + eeprom.size()), eeprom);
+    EXPECT_EQ(fm.Image.FRomData, image.FRomData);
+  }
+}
