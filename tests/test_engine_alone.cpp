@@ -22,7 +22,7 @@ struct RecordingHost : TOperationHost {
 
   void ShowStatus(const std::string& text) override { Statuses.push_back(text); }
   void ShowAutoStatus(const std::string& text) override { Statuses.push_back(text); }
-  void ShowAutoCount(int) override {}
+  void AutoChipDone(bool, int, int) override {}
   void SetProgress(int) override {}
   void SetProgressMax(int) override {}
   TModalResult MessageDlg(const std::string& text, TMsgDlgType, TMsgDlgButtons buttons, const std::string&) override {

@@ -6,7 +6,7 @@
 void SetOptionsBesideAutoProgram(TMainControls& c, bool enabled) {
   for (TMenuItem* item :
        {&c.EditHEXCode1, &c.Edit1, &c.FuseValue1, &c.ReadCalibrationWords1, &c.ReadChipID1, &c.IgnoreBlankCheck1,
-        &c.FlyWindow1, &c.AutoUpdateFiles1, &c.ICSPMode1, &c.CalProgramOptions1, &c.EepLineMode})
+        &c.FlyWindow1, &c.AutoUpdateFiles1, &c.ICSPMode1, &c.CalProgramOptions1, &c.EepLineMode, &c.Production1})
     item->Enabled = enabled;
 }
 
@@ -33,9 +33,11 @@ void TProjFm::AutoProgramClick() {
   }
   if (Ctl.ICSPMode1.Checked)
     View.MessageDlg("Auto Program Mode may not work correctly when ICSP is enabled.", mtInformation, mbOK);
+  if (!StartProductionRun()) return;
   Ctl.AutoProgram.Checked = true;
   Ctl.AutoLabel.Caption = "Auto";
-  Engine.FAutoChipsDone = 0;
+  Engine.FAutoChipsDone = Engine.FAutoChipsFailed = 0;
+  ShowChipCounts(0, 0);
   Ctl.ICSPMode1.Enabled = false;
   FlyForm.ProgButt.Visible = FlyForm.VerfButt.Visible = false;
   FlyForm.StatusLabel.Caption.clear();
@@ -48,6 +50,7 @@ void TProjFm::EndAutoProgramDisplay() {
   FlyForm.ProgButt.Visible = FlyForm.VerfButt.Visible = true;
   FlyForm.StatusLabel.Caption.clear();
   FlyForm.StatusLabel.Visible = false;
+  FlyForm.CountLabel.Caption.clear();
 }
 
 void TProjFm::SetAutoStatus(const std::string& text) {

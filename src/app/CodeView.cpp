@@ -14,6 +14,8 @@ void TProjFm::CreateCodeData() {
   Ctl.CodeScroll.Position = 0;
   Ctl.CodeScroll.Max = std::max(static_cast<int>(FCodeLines.size()) - kCodeViewRows, 0);
   Ctl.StatusLabel.Caption = "Ready";
+  // Every load, merge, read and edit of the image comes through here.
+  ShowChecksum();
 }
 
 void TProjFm::DisplayCodeLines() {

@@ -42,6 +42,7 @@ bool TProjFm::FuseButtClick() {
     // New settings or a new ID are changes to the image like any other: the
     // save question guards them.
     if (Config.FFuse != savedFuse || FuseEditFM.IDedit.Text != savedId) Image.FDataChanged = true;
+    ShowChecksum();
     return true;
   }
   Config.FFuse = savedFuse;

@@ -21,4 +21,5 @@ void TProjFm::ResetCodeMemory(bool fill, bool forgetFiles) {
   Image.FDataChanged = false;
   for (TFuseSlot& slot : FuseEditFM.Slots)
     if (slot.Tag != 0) slot.List.ItemIndex = slot.List.Items.empty() ? -1 : 0;
+  ShowChecksum();
 }

@@ -101,6 +101,7 @@ void TProjFm::ProgButtClick() {
     if (answer == mrCancel || (answer == mrYes && !FuseButtClick())) return stop();
   }
   if (!CheckOscalValue()) return stop();
+  if (!PrepareProductionChip()) return;
   Engine.SetProgrammingDataSize();
   Ctl.ProgressBar1.Max = Chip.FRomSize;
   Engine.InitialiseProgrammerVariables(200);

@@ -23,6 +23,7 @@ bool TProjFm::ExecuteStartupProcedures() {
   Engine.FBoardType = 1;
 
   // 2. Settings.
+  Production = LoadProductionSettings(FExeDir + "production.txt");
   TStringList lines;
   if (LoadProDatLines(FExeDir + "pro.dat", lines)) {
     // One existing file per entry: a merged set is not restored.

@@ -12,6 +12,7 @@ class TFlyForm : public TForm {
   TButton ProgButt;
   TButton VerfButt;
   TLabel StatusLabel;
+  TLabel CountLabel;  // chips done and failed while automatic programming runs
   TProgressBar ProgressBar1;
   bool FActivated = false;
 };

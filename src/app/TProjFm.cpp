@@ -1,6 +1,7 @@
 #include "app/TProjFm.h"
 
 #include "app/ProDat.h"
+#include "app/ProductionRun.h"
 #include "app/WindowHost.h"
 #include "base/FileUtils.h"
 #include "base/TextFile.h"

@@ -14,11 +14,13 @@
 #include <memory>
 #include <string>
 
+#include "app/ProductionSettings.h"
 #include "app/Settings.h"
 #include "app/TDebugFm.h"
 #include "app/TEditCodeFm.h"
 #include "app/TEraseFm.h"
 #include "app/TFlyForm.h"
+#include "app/TProductionFm.h"
 #include "base/TPlatform.h"
 #include "base/TTimer.h"
 #include "base/TView.h"
@@ -45,6 +47,10 @@ struct TMainControls {
   TLabel AutoLabel;
   TLabel StatusLabel{"Ready"};
   TProgressBar ProgressBar1;
+  // Below the status line: the image's checksums, and the chips automatic
+  // programming has done and failed.
+  TLabel ChecksumLabel;
+  TLabel CountLabel;
   // Right column
   TLabel ChipSelectLabel{"Chip Selector"};
   TComboBox ChipSelect;
@@ -85,6 +91,7 @@ struct TMainControls {
   TMenuItem ReadChipID1{"Read Chip &Info"}, IgnoreBlankCheck1{"Ignore &Blank Check"};
   TMenuItem FlyWindow1{"Fl&y Window", "Ctrl+F"}, AutoUpdateFiles1{"&Auto Update Files", "", true};
   TMenuItem ICSPMode1{"I&CSP Mode"}, AutoProgram{"Auto &Program"};
+  TMenuItem Production1{"P&roduction..."};
   TMenuItem CalProgramOptions1{"Cal Program &Options"};
   TMenuItem ErrorMessage1{"&Message Prompt", "", true};
   TMenuItem InsertOriginalIntoFile1{"Insert &Original Into File"};
@@ -127,6 +134,7 @@ class TProjFm {
   TEditCodeFm EditCodeFm;
   TFuseValFm FuseValFm;
   TDebugFm DebugFm;
+  TProductionFm ProductionFm;
 
   // ---- Shell: start-up, settings and shutdown ----
   std::string FExeDir;
@@ -342,4 +350,25 @@ class TProjFm {
   std::string FSimSocketChip;
   void PutSelectedChipInSimulatedSocket();
   // ---- end protocol ----
+
+  // ---- Production: checksums, serial numbers, the log ----
+  TProductionSettings Production;
+  // While automatic programming numbers or logs its chips.
+  std::unique_ptr<class TProductionRun> FProductionRun;
+
+  // The checksum label after the image changed.
+  void ShowChecksum();
+  void Production1Click();
+  // Automatic programming starts: the serial number file and the log are
+  // opened and the number's place checked; false (with a message) when the
+  // mode must not start.
+  bool StartProductionRun();
+  // Before a chip of automatic programming is programmed: its serial number
+  // goes into the image. False (with a message) when it cannot.
+  bool PrepareProductionChip();
+  // A chip of automatic programming is done, programmed or not: it is
+  // counted and logged, its number kept or given back, the image restored.
+  void EndProductionChip(bool programmed);
+  void ShowChipCounts(int done, int failed);
+  // ---- end production ----
 };

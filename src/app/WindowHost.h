@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/AutoProgramMenu.h"
+#include "app/ProductionRun.h"
 #include "app/TProjFm.h"
 #include "protocol/WireProtocol.h"
 
@@ -12,7 +13,11 @@ class TProjFm::THost : public TOperationHost {
 
   void ShowStatus(const std::string& text) override { Fm.Ctl.StatusLabel.Caption = text; }
   void ShowAutoStatus(const std::string& text) override { Fm.SetAutoStatus(text); }
-  void ShowAutoCount(int chipsDone) override { Fm.Ctl.AutoLabel.Caption = "Auto " + std::to_string(chipsDone); }
+  void AutoChipDone(bool programmed, int chipsDone, int chipsFailed) override {
+    if (programmed) Fm.Ctl.AutoLabel.Caption = "Auto " + std::to_string(chipsDone);
+    Fm.ShowChipCounts(chipsDone, chipsFailed);
+    Fm.EndProductionChip(programmed);
+  }
   void SetProgress(int position) override { Fm.SetProgress(position); }
   void SetProgressMax(int max) override { Fm.SetProgressMax(max); }
   TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
@@ -48,8 +53,11 @@ class TProjFm::THost : public TOperationHost {
     SetOptionsBesideAutoProgram(c, true);
     c.ProgButt.Enabled = true;
     c.LoadButt.Enabled = true;
-    // However automatic programming ends, the fly window gets its buttons back.
+    // However automatic programming ends, the fly window gets its buttons
+    // back, and a chip it was programming is logged.
     if (c.AutoProgram.Checked) Fm.EndAutoProgramDisplay();
+    Fm.EndProductionChip(Fm.Engine.FProgramComplete);
+    Fm.FProductionRun.reset();
     c.AutoProgram.Checked = false;
     c.AutoLabel.Caption.clear();
     c.ICSPMode1.Enabled = true;

@@ -72,3 +72,6 @@ std::optional<TImageChecksum> ImageChecksum(const TMemoryImage& image, const std
 std::string ChecksumText(const TImageChecksum& checksum) {
   return "Checksum " + HexText(checksum.Sum, 4) + "  CRC-32 " + HexText(checksum.Crc32, 8);
 }
+
+std::string SumHex(const TImageChecksum& checksum) { return "0x" + HexText(checksum.Sum, 4); }
+std::string Crc32Hex(const TImageChecksum& checksum) { return "0x" + HexText(checksum.Crc32, 8); }

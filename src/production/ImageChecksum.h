@@ -37,3 +37,6 @@ std::optional<TImageChecksum> ImageChecksum(const TMemoryImage& image, const std
 
 // "Checksum 9A78  CRC-32 8E9E6AA1", as the status line shows it.
 std::string ChecksumText(const TImageChecksum& checksum);
+// "0x9A78" and "0x8E9E6AA1", as logs and scripts read them.
+std::string SumHex(const TImageChecksum& checksum);
+std::string Crc32Hex(const TImageChecksum& checksum);

@@ -175,11 +175,11 @@ bool EndReservation(const std::string& path, const TSerialSeries& series, uint64
 TSerialState::TSerialState(std::string path, TSerialSeries series) : FPath(std::move(path)), FSeries(series) {}
 
 bool TSerialState::Take(uint64_t& number, std::string& error) {
-  return Update(
+  uint64_t taken = 0;
+  const bool reserved = Update(
       FPath, FSeries,
       [&](TStateData& data, std::string& why) {
         ReturnAbandoned(data);
-        uint64_t taken = 0;
         if (!data.Returned.empty()) {
           taken = *data.Returned.begin();
           data.Returned.erase(data.Returned.begin());
@@ -192,10 +192,12 @@ bool TSerialState::Take(uint64_t& number, std::string& error) {
           data.Next += data.Series.Step;
         }
         data.Reserved[taken] = static_cast<uint64_t>(getpid());
-        number = taken;
         return true;
       },
       error);
+  // Only a reservation the file holds is handed out.
+  if (reserved) number = taken;
+  return reserved;
 }
 
 bool TSerialState::Commit(uint64_t number, std::string& error) {

@@ -33,8 +33,9 @@ void TProtocolEngine::AutoProgramStep() {
     case 502:
       if (!RxTakePrefix("PA")) break;
       Host.SetWatchdog(false);
-      // A bench counts the good chips it has made.
-      if (FProgramComplete) Host.ShowAutoCount(++FAutoChipsDone);
+      // A bench counts the chips it has made, good and bad.
+      ++(FProgramComplete ? FAutoChipsDone : FAutoChipsFailed);
+      Host.AutoChipDone(FProgramComplete, FAutoChipsDone, FAutoChipsFailed);
       Host.ShowAutoStatus("Waiting for chip removal...");
       FStep = 503;
       if (FRxBuffer.empty()) break;

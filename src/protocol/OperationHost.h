@@ -18,8 +18,9 @@ class TOperationHost {
   virtual void ShowStatus(const std::string& text) = 0;
   // A status that the fly window shows too while automatic programming runs.
   virtual void ShowAutoStatus(const std::string& text) = 0;
-  // The count of good chips of automatic programming.
-  virtual void ShowAutoCount(int chipsDone) = 0;
+  // A chip of automatic programming is done, programmed or not; the counts
+  // since the mode began.
+  virtual void AutoChipDone(bool programmed, int chipsDone, int chipsFailed) = 0;
   // Both progress bars, the main window's and the fly window's, move together.
   virtual void SetProgress(int position) = 0;
   virtual void SetProgressMax(int max) = 0;

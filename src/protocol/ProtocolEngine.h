@@ -47,7 +47,8 @@ class TProtocolEngine {
   bool FFusesPending = false;
   bool FConfigAfterVerify = false;
   bool FChipInfoRequest = false;
-  int FAutoChipsDone = 0;  // chips programmed since automatic programming began
+  int FAutoChipsDone = 0;    // chips programmed since automatic programming began
+  int FAutoChipsFailed = 0;  // and chips that were not
   // The last Program run wrote the chip and found it as the image says.
   bool FProgramComplete = false;
   // The command line asked to program and close.

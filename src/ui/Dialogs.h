@@ -14,6 +14,7 @@ class TEditFm;
 class TEditCodeFm;
 class TFuseValFm;
 class TDebugFm;
+class TProductionFm;
 
 TModalResult ShowPortDialog(QWidget* parent, TProjFm& fm, TPortFm& form);
 TModalResult ShowEraseDialog(QWidget* parent, TProjFm& fm, TEraseFm& form);
@@ -23,3 +24,4 @@ TModalResult ShowChipEditorDialog(QWidget* parent, TProjFm& fm, TEditFm& form);
 TModalResult ShowCodeEditDialog(QWidget* parent, TProjFm& fm, TEditCodeFm& form);
 TModalResult ShowFuseValueDialog(QWidget* parent, TProjFm& fm, TFuseValFm& form);
 TModalResult ShowDebugDialog(QWidget* parent, TProjFm& fm, TDebugFm& form);
+TModalResult ShowProductionDialog(QWidget* parent, TProductionFm& form);

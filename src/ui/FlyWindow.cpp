@@ -27,6 +27,11 @@ FlyWindow::FlyWindow(TProjFm& fm, MainWindow& main)
   QFont small = FStatus->font();
   small.setPixelSize(9);
   FStatus->setFont(small);
+  // Where the buttons are while automatic programming hides them.
+  FCount = new QLabel(this);
+  FCount->setObjectName("CountLabel");
+  FCount->setGeometry(0, 4, 160, 16);
+  FCount->setAlignment(Qt::AlignCenter);
   FProgress = new QProgressBar(this);
   FProgress->setGeometry(0, 34, 160, 4);
   FProgress->setTextVisible(false);
@@ -43,6 +48,8 @@ void FlyWindow::Sync() {
   FVerf->setVisible(f.VerfButt.Visible);
   FStatus->setText(QString::fromStdString(f.StatusLabel.Caption));
   FStatus->setVisible(f.StatusLabel.Visible);
+  FCount->setText(QString::fromStdString(f.CountLabel.Caption));
+  FCount->setVisible(!f.CountLabel.Caption.empty());
   FProgress->setRange(f.ProgressBar1.Min, f.ProgressBar1.Max);
   FProgress->setValue(f.ProgressBar1.Position);
 }

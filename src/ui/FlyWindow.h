@@ -24,6 +24,7 @@ class FlyWindow : public QWidget {
   MainWindow& FMain;
   QPushButton* FProg;
   QPushButton* FVerf;
+  QLabel* FCount = nullptr;
   QLabel* FStatus;
   QProgressBar* FProgress;
 };

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -145,6 +146,7 @@ void MainWindow::BuildMenus() {
   AddAction(options, c.AutoUpdateFiles1, [&fm] { fm.AutoUpdateFiles1Click(); })->setCheckable(true);
   AddAction(options, c.ICSPMode1, [&fm] { fm.ICSPMode1Click(); })->setCheckable(true);
   AddAction(options, c.AutoProgram, [&fm] { fm.AutoProgramClick(); })->setCheckable(true);
+  AddAction(options, c.Production1, [&fm] { fm.Production1Click(); });
   QMenu* cal = AddSubmenu(options, c.CalProgramOptions1);
   AddAction(cal, c.ErrorMessage1, [&fm] { fm.ErrorMessage1Click(); })->setCheckable(true);
   AddAction(cal, c.InsertOriginalIntoFile1, [&fm] { fm.InsertOriginalIntoFile1Click(); })->setCheckable(true);
@@ -210,6 +212,15 @@ void MainWindow::BuildControls(QWidget* client) {
   // Room for the count of chips done: "Auto 99".
   AddLabel(client, c.AutoLabel, 90, 246, 46, 18)->setFont(mono);
   AddLabel(client, c.StatusLabel, 136, 246, 190, 18)->setFont(mono);
+  // The client area has no room left: the checksums and the chip counts go
+  // into a status bar below it.
+  QLabel* checksum = AddLabel(statusBar(), c.ChecksumLabel, 0, 0, 0, 0);
+  checksum->setFont(mono);
+  statusBar()->addWidget(checksum, 1);
+  QLabel* counts = AddLabel(statusBar(), c.CountLabel, 0, 0, 0, 0);
+  counts->setFont(mono);
+  statusBar()->addPermanentWidget(counts);
+  statusBar()->setSizeGripEnabled(false);
   FProgress = new QProgressBar(client);
   FProgress->setGeometry(328, 248, 135, 14);
   FProgress->setTextVisible(false);

@@ -102,6 +102,7 @@ TModalResult QtView::ShowModal(TForm& form) {
   if (auto* f = dynamic_cast<TEditCodeFm*>(&form)) return ShowCodeEditDialog(parent, fm, *f);
   if (auto* f = dynamic_cast<TFuseValFm*>(&form)) return ShowFuseValueDialog(parent, fm, *f);
   if (auto* f = dynamic_cast<TDebugFm*>(&form)) return ShowDebugDialog(parent, fm, *f);
+  if (auto* f = dynamic_cast<TProductionFm*>(&form)) return ShowProductionDialog(parent, *f);
   return mrCancel;
 }
 

@@ -1,0 +1,136 @@
+// What a production bench adds to the window: the image's checksums below the
+// status line, the Production dialog, and for automatic programming a serial
+// number in each chip and a log line for each.
+#include <chrono>
+
+#include "app/ProductionRun.h"
+#include "app/TProjFm.h"
+#include "base/FileUtils.h"
+#include "production/ImageChecksum.h"
+#include "protocol/BoardModels.h"
+
+namespace {
+
+std::string FileNames(const TStringList& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : "+") + ExtractFileName(name);
+  return joined;
+}
+
+}  // namespace
+
+void TProjFm::ShowChecksum() {
+  const auto checksum = ImageChecksum(Image, FuseEditFM.IDedit.Text, Config, Chip);
+  Ctl.ChecksumLabel.Caption = checksum ? ChecksumText(*checksum) : std::string();
+}
+
+void TProjFm::Production1Click() {
+  ProductionFm.Show(Production);
+  if (View.ShowModal(ProductionFm) != mrOk) return;
+  Production = ProductionFm.Settings;
+  std::string error;
+  if (!SaveProductionSettings(FExeDir + "production.txt", Production, &error))
+    View.MessageDlg("The production settings could not be saved", mtError, mbOK, error);
+}
+
+bool TProjFm::StartProductionRun() {
+  FProductionRun.reset();
+  if (!Production.Serial && !Production.Log) return true;
+  auto run = std::make_unique<TProductionRun>();
+  const auto refuse = [this](const std::string& why) {
+    View.MessageDlg(why, mtError, mbOK);
+    return false;
+  };
+  std::string error;
+  if (Production.Serial) {
+    TSerialSeries series;
+    uint64_t address = 0;
+    if (!ParseSerialSeries(Production.Series, series, error)) return refuse(error);
+    if (!ParseNumber(Production.Address, address) || address > 0xFFFF)
+      return refuse("Invalid serial number address \"" + Production.Address + "\"");
+    run->Place = TSerialPlace{Production.Form, static_cast<int>(address),
+                              Production.Width > 0 ? Production.Width : DefaultSerialWidth(series.Start), false,
+                              Production.Overwrite};
+    error = CheckSerialPlace(run->Place, Chip, Image);
+    if (!error.empty()) return refuse(error);
+    run->Serials.emplace(SerialNumberFile(Production, FExeDir), series);
+    run->BurnFailed = Production.BurnFailed;
+  }
+  if (Production.Log && !run->Log.emplace().Open(Production.LogFile, error)) return refuse(error);
+  FProductionRun = std::move(run);
+  return true;
+}
+
+bool TProjFm::PrepareProductionChip() {
+  TProductionRun* run = FProductionRun.get();
+  if (!run || !Ctl.AutoProgram.Checked) return true;
+  // Ends automatic programming: the board is reset and the run ends with it.
+  const auto stop = [this](const std::string& why) {
+    if (!why.empty()) View.MessageDlg(why, mtError, mbOK);
+    Engine.ResetSerial(true);
+    return false;
+  };
+  if (run->Stopped) return stop("");
+  // The firmware's checksums, the same for every chip of the run.
+  const auto checksum = ImageChecksum(Image, FuseEditFM.IDedit.Text, Config, Chip);
+  run->Checksum = checksum ? SumHex(*checksum) : std::string();
+  run->Crc32 = checksum ? Crc32Hex(*checksum) : std::string();
+  run->Unnumbered = Image;
+  run->Number.reset();
+  if (run->Serials) {
+    uint64_t number = 0;
+    std::string error;
+    if (!run->Serials->Take(number, error)) return stop(error);
+    error = PlaceSerial(run->Place, number, Chip, Image);
+    if (!error.empty()) {
+      std::string ignored;
+      run->Serials->GiveBack(number, ignored);
+      return stop(error);
+    }
+    run->Number = number;
+  }
+  run->ChipStarted = true;
+  run->Start = std::chrono::steady_clock::now();
+  return true;
+}
+
+void TProjFm::EndProductionChip(bool programmed) {
+  TProductionRun* run = FProductionRun.get();
+  if (!run || !run->ChipStarted) return;
+  run->ChipStarted = false;
+  // The next chip starts from the image without this chip's number.
+  Image.FRomData = run->Unnumbered.FRomData;
+  Image.FEepromData = run->Unnumbered.FEepromData;
+
+  std::string error;
+  if (run->Number) {
+    const bool used = programmed || run->BurnFailed;
+    if (!(used ? run->Serials->Commit(*run->Number, error) : run->Serials->GiveBack(*run->Number, error))) {
+      run->Stopped = true;
+      View.MessageDlg(error, mtError, mbOK);
+    }
+  }
+  if (!run->Log) return;
+  TLogEntry entry;
+  entry.Time = std::time(nullptr);
+  entry.Port = Ctl.ComLabel.Caption;
+  entry.Board = BoardName(Engine.FBoardType);
+  entry.Chip = Ctl.ChipSelect.Text();
+  entry.File = FileNames(Image.FHexFiles);
+  entry.Checksum = run->Checksum;
+  entry.Crc32 = run->Crc32;
+  entry.Serial = run->Number ? std::to_string(*run->Number) : std::string();
+  entry.Operation = "program";
+  entry.Outcome = Engine.Outcome;
+  if (programmed) entry.Outcome.Kind = TOutcomeKind::Completed;
+  entry.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run->Start).count();
+  if (!run->Log->Append(entry, error)) {
+    run->Stopped = true;
+    View.MessageDlg(error, mtError, mbOK);
+  }
+}
+
+void TProjFm::ShowChipCounts(int done, int failed) {
+  Ctl.CountLabel.Caption = "Done " + std::to_string(done) + "  Failed " + std::to_string(failed);
+  FlyForm.CountLabel.Caption = Ctl.CountLabel.Caption;
+}
