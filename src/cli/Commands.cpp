@@ -236,8 +236,7 @@ int CalibCommand(CliSession& s) {
 
 int SumCommand(CliSession& s) {
   if (!s.Checksum || !HexFileHoldsData(s.FilePath)) return s.Say(esFileError, s.FileLabel + ": holds no data record");
-  Out(s, "checksum " + CliSession::ChecksumHex(s.Checksum->Sum, 4) + "  crc32 " +
-             CliSession::ChecksumHex(s.Checksum->Crc32, 8));
+  Out(s, "checksum " + SumHex(*s.Checksum) + "  crc32 " + Crc32Hex(*s.Checksum));
   s.Result["file"] = s.O.File;
   return esSuccess;
 }

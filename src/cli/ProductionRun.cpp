@@ -39,12 +39,6 @@ TOutcome LoggedOutcome(const TOutcome& outcome, int status) {
 
 }  // namespace
 
-std::string CliSession::ChecksumHex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
-  return text;
-}
-
 std::optional<TImageChecksum> CliSession::ImageChecksumNow() const {
   if (!Fm) return std::nullopt;
   return ImageChecksum(Fm->Image, Fm->FuseEditFM.IDedit.Text, Fm->Config, Fm->Chip);
@@ -104,8 +98,8 @@ int CliSession::AppendLogLine(int status) {
   entry.Chip = FChipName;
   entry.File = O.File.empty() ? "" : FileLabel;
   if (Checksum) {
-    entry.Checksum = ChecksumHex(Checksum->Sum, 4);
-    entry.Crc32 = ChecksumHex(Checksum->Crc32, 8);
+    entry.Checksum = SumHex(*Checksum);
+    entry.Crc32 = Crc32Hex(*Checksum);
   }
   if (FSerialNumber) entry.Serial = std::to_string(*FSerialNumber);
   entry.Operation = O.Command;

@@ -471,8 +471,8 @@ void CliSession::FinishResult(int status) {
   else
     Result["port"] = FPortText;
   if (!Result.contains("board")) Result["board"] = nullptr;
-  Result["checksum"] = Checksum ? nlohmann::json(ChecksumHex(Checksum->Sum, 4)) : nlohmann::json();
-  Result["crc32"] = Checksum ? nlohmann::json(ChecksumHex(Checksum->Crc32, 8)) : nlohmann::json();
+  Result["checksum"] = Checksum ? nlohmann::json(SumHex(*Checksum)) : nlohmann::json();
+  Result["crc32"] = Checksum ? nlohmann::json(Crc32Hex(*Checksum)) : nlohmann::json();
   if (!Result.contains("serial")) Result["serial"] = nullptr;
   // The same fields for every run, alone or on several boards: null where
   // nothing failed on the chip.

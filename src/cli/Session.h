@@ -72,8 +72,6 @@ class CliSession {
   // chip's after a read), a serial number for the chip, a log line for it.
   std::optional<TImageChecksum> Checksum;
   std::optional<TImageChecksum> ImageChecksumNow() const;
-  // "0x9A78", "0x8E9E6AA1": as logs and scripts read them.
-  static std::string ChecksumHex(uint32_t value, int digits);
   // Reserves the chip's serial number and writes it into the image.
   int TakeSerial();
   // The chip got its number, or the number goes back for the next chip.
