@@ -10,6 +10,35 @@
 
 inline const TestChip k16F84A{"16F84A", 0x400, 0x40, 6, 0x3FFF, 0x0560};
 
+// Code in every ROM word of the selected chip, EEPROM bytes, and
+// configuration words that are not the erased ones (no question about them).
+inline void FillImageWithCode(TProjFm& fm) {
+  fm.Image.FRomData.clear();
+  for (int a = 0; a < fm.Chip.FRomSize; ++a)
+    fm.Image.FRomData.push_back(std::to_string((a * 37 + 5) & fm.Chip.FRomBlank));
+  fm.Image.FEepromData.assign(static_cast<size_t>(fm.Chip.FEepromSize), "90");
+  for (int n = 1; n <= 7; ++n) fm.Config.FFuse[n] = fm.Chip.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
+  fm.Ctl.AutoUpdateFiles1.Checked = false;
+}
+
+// Automatic programming switched on over an empty socket; true once it waits
+// for a chip.
+inline bool SwitchOnOverAnEmptySocket(SimBoardRig& rig) {
+  rig.Board([](TSimBoard& b) { b.RemoveChip(); });
+  rig.Fm->AutoProgramClick();
+  rig.Settle();
+  return rig.Fm->Engine.FStep == 601;
+}
+
+// A new chip from the tray goes into the socket.
+inline void InsertNewChip(SimBoardRig& rig) {
+  rig.Board([](TSimBoard& b) {
+    b.Tray.push_back(TSimChip{});
+    b.InsertChip();
+  });
+  rig.Settle();
+}
+
 struct AutoRig : SimBoardRig {
   AutoRig() {
     Start();

@@ -220,21 +220,9 @@ TEST(AutoProgram, NoCompletionMessageForAnyCore) {
     TProjFm& fm = rig.Start();
     fm.FSimFollowsSelection = true;
     ASSERT_TRUE(rig.SelectChip(name));
-    fm.Image.FRomData.clear();
-    for (int a = 0; a < fm.Chip.FRomSize; ++a)
-      fm.Image.FRomData.push_back(std::to_string((a * 37 + 5) & fm.Chip.FRomBlank));
-    fm.Image.FEepromData.assign(static_cast<size_t>(fm.Chip.FEepromSize), "90");
-    for (int n = 1; n <= 7; ++n) fm.Config.FFuse[n] = fm.Chip.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
-    fm.Ctl.AutoUpdateFiles1.Checked = false;
-    rig.Board([](TSimBoard& b) { b.RemoveChip(); });
-    fm.AutoProgramClick();
-    rig.Settle();
-    ASSERT_EQ(fm.Engine.FStep, 601);
-    rig.Board([](TSimBoard& b) {
-      b.Tray.push_back(TSimChip{});
-      b.InsertChip();
-    });
-    rig.Settle();
+    FillImageWithCode(fm);
+    ASSERT_TRUE(SwitchOnOverAnEmptySocket(rig));
+    InsertNewChip(rig);
     EXPECT_EQ(fm.Engine.FStep, 503);
     EXPECT_EQ(rig.H.View.Texts(), TStringList{});
     const TSimChip chip = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });

@@ -289,26 +289,15 @@ TEST(ProductionBench, EachFormReachesTheChipOfEachCore) {
     fm.FSimFollowsSelection = true;
     ASSERT_TRUE(rig.SelectChip(c.Chip));
     // Code everywhere: the number replaces some of it.
-    fm.Image.FRomData.clear();
-    for (int a = 0; a < fm.Chip.FRomSize; ++a) fm.Image.FRomData.push_back(CellText((a * 37 + 5) & fm.Chip.FRomBlank));
-    fm.Image.FEepromData.assign(static_cast<size_t>(fm.Chip.FEepromSize), "90");
-    for (int n = 1; n <= 7; ++n) fm.Config.FFuse[n] = fm.Chip.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
-    fm.Ctl.AutoUpdateFiles1.Checked = false;
+    FillImageWithCode(fm);
     fm.Production.Serial = true;
     fm.Production.Series = "0x1234";
     fm.Production.Address = "0x10";
     fm.Production.Form = c.Form;
     fm.Production.Overwrite = true;
     const TMemoryImage image = fm.Image;
-    rig.Board([](TSimBoard& b) { b.RemoveChip(); });
-    fm.AutoProgramClick();
-    rig.Settle();
-    ASSERT_EQ(fm.Engine.FStep, 601);
-    rig.Board([](TSimBoard& b) {
-      b.Tray.push_back(TSimChip{});
-      b.InsertChip();
-    });
-    rig.Settle();
+    ASSERT_TRUE(SwitchOnOverAnEmptySocket(rig));
+    InsertNewChip(rig);
     rig.Board([](TSimBoard& b) { b.RemoveChip(); });
     rig.Settle();
     EXPECT_TRUE(rig.H.View.Messages.empty());

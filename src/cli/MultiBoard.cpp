@@ -19,6 +19,7 @@
 #include "cli/Answers.h"
 #include "cli/ConsoleView.h"
 #include "cli/ExitStatus.h"
+#include "cli/InputCopy.h"
 #include "cli/JsonText.h"
 #include "cli/ParentLink.h"
 #include "cli/Progress.h"
@@ -156,32 +157,6 @@ nlohmann::json PortValue(const std::string& port) {
   return port;
 }
 
-// Standard input read once into a file every board's process can read.
-std::string CopyStandardInput(std::string& error) {
-  std::string path = std::filesystem::temp_directory_path().string() + "/quenzil-cli-input-XXXXXX";
-  const int out = mkstemp(path.data());
-  if (out < 0) {
-    error = std::strerror(errno);
-    return {};
-  }
-  char buffer[65536];
-  ssize_t n = 0;
-  size_t total = 0;
-  while ((n = read(STDIN_FILENO, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-    total += n > 0 ? static_cast<size_t>(n) : 0;
-    if (n > 0 && (total > (16u << 20) || write(out, buffer, static_cast<size_t>(n)) != n)) {
-      n = -1;
-      break;
-    }
-  }
-  if (close(out) != 0 || n < 0) {
-    error = total > (16u << 20) ? "more than 16 MiB, not a HEX file" : std::strerror(errno);
-    unlink(path.c_str());
-    return {};
-  }
-  return path;
-}
-
 }  // namespace
 
 // Every value is joined to its option and the command's file or pattern
@@ -241,7 +216,8 @@ int RunSeveralBoards(const TCliOptions& options, const std::string& self) {
   std::string inputCopy;
   if (o.File == "-") {
     std::string error;
-    inputCopy = CopyStandardInput(error);
+    // Read once, into a file every board's process can read.
+    inputCopy = CopyToPrivateFile(STDIN_FILENO, error);
     if (inputCopy.empty()) {
       std::cerr << "quenzil-cli: error: standard input: " << error << "\n";
       return esFileError;

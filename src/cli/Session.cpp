@@ -15,6 +15,7 @@
 #include "base/FileUtils.h"
 #include "base/TextFile.h"
 #include "cli/ExitStatus.h"
+#include "cli/InputCopy.h"
 #include "cli/SimChipFile.h"
 #include "image/HexReader.h"
 #include "protocol/BoardModels.h"
@@ -36,9 +37,6 @@ bool AnswersComeFromParent(const TCliOptions& o) {
   struct stat st {};
   return o.ForParent && fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode);
 }
-
-// A HEX file is text of a few megabytes at most.
-constexpr off_t kMaxInputBytes = 16 << 20;
 
 std::string FirstLine(const std::string& text) {
   size_t start = text.find_first_not_of('\n');
@@ -249,39 +247,14 @@ int CliSession::PrepareFile() {
 }
 
 int CliSession::CopyStandardInput() {
-  // The controller reads its file more than once (to check, to load, to
-  // reload): it gets a private copy of what comes in.
   const int in = O.File == "-" ? dup(STDIN_FILENO) : open(FilePath.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return Say(esFileError, FileLabel + ": " + strerror(errno));
-  std::string path = std::filesystem::temp_directory_path().string() + "/quenzil-cli-input-XXXXXX";
-  const int out = mkstemp(path.data());
-  if (out < 0) {
-    close(in);
-    return Say(esFileError, "cannot make a temporary file: " + std::string(strerror(errno)));
-  }
-  FInputCopy = path;
-  FilePath = path;
-  off_t total = 0;
-  int error = 0;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n < 0) error = errno;
-      break;
-    }
-    total += n;
-    if (total > kMaxInputBytes) break;
-    if (write(out, buffer, static_cast<size_t>(n)) != n) {
-      error = errno ? errno : ENOSPC;
-      break;
-    }
-  }
+  std::string error;
+  const std::string copy = CopyToPrivateFile(in, error);
   close(in);
-  if (close(out) != 0 && !error) error = errno;
-  if (total > kMaxInputBytes) return Say(esFileError, FileLabel + ": more than 16 MiB, not a HEX file");
-  if (error) return Say(esFileError, FileLabel + ": " + strerror(error));
+  if (copy.empty()) return Say(esFileError, FileLabel + ": " + error);
+  FInputCopy = copy;
+  FilePath = copy;
   return esSuccess;
 }
 
