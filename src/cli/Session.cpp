@@ -315,7 +315,10 @@ int CliSession::Connect() {
   PrepareSimulatedBoard();
   FReachedBoard = true;
   const size_t first = View.Messages.size();
-  if (!fm.ActivateSerialPort(FPort)) return esBoardError;
+  if (!fm.ActivateSerialPort(FPort)) {
+    CommonOutcome(first);
+    return Say(esBoardError, "port " + FPortText + " cannot be opened");
+  }
   Result["device"] = fm.Serial1.DeviceName();
   FConnecting = true;
   fm.Engine.ResetProgrammer();
