@@ -1,27 +1,11 @@
 // A "sim" port: the line device of each open talks to the one simulated board.
-#include <cstdlib>
-
 #include "app/TProjFm.h"
 #include "protocol/WireProtocol.h"
 #include "sim/SimLine.h"
+#include "sim/SimSettings.h"
 #include "sim/SimulatedBoard.h"
 
 namespace {
-
-// QUENZIL_SIM_FAULT makes a board made for a port misbehave, so a whole run
-// of the program can be tried against a failure: "reply:HH" garbles the
-// board's reply to the programming command of hex code HH, "stuck:HHHH" holds
-// that ROM address at 0.
-void InjectFault(TSimBoard& board, const std::string& fault) {
-  const size_t colon = fault.find(':');
-  if (colon == std::string::npos) return;
-  const std::string kind = fault.substr(0, colon);
-  const long value = std::strtol(fault.c_str() + colon + 1, nullptr, 16);
-  if (kind == "reply")
-    board.Faults.Replies[std::string(1, static_cast<char>(value))] = std::string(1, '!');
-  else if (kind == "stuck")
-    board.Faults.StuckAddress = static_cast<int>(value);
-}
 
 constexpr int kSimulatedRevision = 2;
 
@@ -30,14 +14,8 @@ constexpr int kSimulatedRevision = 2;
 std::unique_ptr<TLineDevice> TProjFm::ConnectSimulatedBoard(int boardType) {
   if (!FSimulatedBoard) {
     FSimulatedBoard = std::make_shared<TSimulatedBoard>(boardType < 0 ? 1 : boardType);
-    if (Platform.GetEnv("QUENZIL_SIM_SPEED").value_or("") == "line") FSimulatedBoard->SetLineSpeed(true);
-    const std::string fault = Platform.GetEnv("QUENZIL_SIM_FAULT").value_or("");
-    if (!fault.empty()) FSimulatedBoard->With([&](TSimBoard& b) { InjectFault(b, fault); });
+    ApplySimSettings(*FSimulatedBoard, Platform);
     FSimFollowsSelection = true;
-    // Someone to swap chips for automatic programming: QUENZIL_SIM_SWAP=milliseconds.
-    const std::string swap = Platform.GetEnv("QUENZIL_SIM_SWAP").value_or("");
-    if (!swap.empty() && swap.find_first_not_of("0123456789") == std::string::npos && swap.size() <= 6)
-      FSimulatedBoard->SetOperator(std::chrono::milliseconds(std::stoi(swap)));
   }
   return std::make_unique<TSimLine>(FSimulatedBoard);
 }

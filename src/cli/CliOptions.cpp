@@ -33,6 +33,7 @@ Environment:
   QUENZIL_COM<n>=DEVICE|sim|sim:<type>  the device behind port n
   QUENZIL_SIM_SPEED=line               the simulated board as slow as 19200 baud
   QUENZIL_SIM_CHIP=FILE                the simulated board keeps its chip in FILE
+                                       (%n in FILE: the port number)
 
 Examples:
   quenzil-cli -p 16F84A -P 1 program blink.hex

@@ -20,6 +20,7 @@
 #include "image/HexReader.h"
 #include "protocol/BoardModels.h"
 #include "serial/TraceLog.h"
+#include "sim/SimSettings.h"
 #include "sim/SimulatedBoard.h"
 
 namespace {
@@ -284,8 +285,9 @@ void CliSession::PrepareSimulatedBoard() {
   // A simulated board that keeps its chip between runs.
   const TPortTarget target = Fm->Serial1.MapPort(FPort);
   if (target.Kind != TPortTarget::ptSimulated || FSimChipFile.empty()) return;
+  FSimChipFile = SimChipPath(FSimChipFile, FPort);
   auto board = std::make_shared<TSimulatedBoard>(target.BoardType < 0 ? 1 : target.BoardType);
-  if (Platform.GetEnv("QUENZIL_SIM_SPEED").value_or("") == "line") board->SetLineSpeed(true);
+  ApplySimSettings(*board, Platform);
   TSimChip chip;
   if (LoadSimChip(FSimChipFile, chip))
     board->With([&](TSimBoard& b) { b.Chip = chip; });

@@ -33,6 +33,14 @@ void CopyInto(std::array<Word, N>& target, const std::vector<Word>& words) {
 
 }  // namespace
 
+std::string SimChipPath(const std::string& pattern, int port) {
+  std::string path = pattern;
+  const std::string number = std::to_string(port);
+  for (size_t at = path.find("%n"); at != std::string::npos; at = path.find("%n", at + number.size()))
+    path.replace(at, 2, number);
+  return path;
+}
+
 bool LoadSimChip(const std::string& path, TSimChip& chip) {
   TStringList lines;
   if (!LoadLinesFromFile(path, lines, nullptr, kMaxBytes) || lines.empty() || lines[0] != "quenzil simulated chip")
