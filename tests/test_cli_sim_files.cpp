@@ -65,3 +65,49 @@ TEST_F(Cli, AFaultAppliesToABoardWhoseChipComesFromAFile) {
   EXPECT_EQ(rom[0], 0x3412);
   EXPECT_EQ(rom[1], 0x3FFF);
 }
+
+// A 14-bit file on an 18F chip and the reverse stop at the same question,
+// which --truncate answers; nothing reaches the chip before it is answered.
+TEST_F(Cli, AFileForAnotherCoreFamilyStopsAtItsQuestion) {
+  for (const auto& [chip, file] : {std::pair{"18F452", "p16f88.hex"}, std::pair{"16F88", "p18f452.hex"}}) {
+    SCOPED_TRACE(file);
+    const std::map<std::string, std::string> env = {{"QUENZIL_COM1", "sim"},
+                                                    {"QUENZIL_SIM_CHIP", Dir.Path + chip + ".txt"}};
+    CliRun r = Run({"-p", chip, "--json", "program", kHex + file}, env);
+    EXPECT_EQ(r.Status, 5) << r.Err;
+    EXPECT_NE(r.Err.find("different core type"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("(--truncate answers it)"), std::string::npos) << r.Err;
+    EXPECT_FALSE(Dir.Exists(std::string(chip) + ".txt"));
+    r = Run({"-p", chip, "--truncate", "--yes", "program", kHex + file}, env);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+  }
+}
+
+// A file cut short: named on the command line and in the JSON, refused by
+// an unattended program run unless --force, verified with a warning.
+TEST_F(Cli, AFileWithoutItsEndRecordIsRefusedUnlessForced) {
+  const std::string cut = Dir.Write("cut.hex", ":040000001234561848\n:02400E00F23F7F\n");
+  const std::string said = "cut.hex: has no end-of-file record; it may have been cut short";
+  auto env = SimWith(std::vector<int>(1024, 0x3FFF), std::vector<int>(64, 0xFF));
+  CliRun r = Run({"-p", "16F84A", "--yes", "--json", "program", cut}, env);
+  EXPECT_EQ(r.Status, 3) << r.Err;
+  EXPECT_NE(r.Err.find(said + " (--force programs it)"), std::string::npos) << r.Err;
+  nlohmann::json j = nlohmann::json::parse(r.Out);
+  ASSERT_TRUE(j["warnings"].is_array()) << r.Out;
+  EXPECT_NE(j["warnings"][0].get<std::string>().find(said), std::string::npos) << r.Out;
+  EXPECT_EQ(RomOf(Dir.Read("chip.txt")).at(0), 0x3FFF);
+
+  r = Run({"-p", "16F84A", "--yes", "--force", "--json", "program", cut}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Err.find("has no end-of-file record"), std::string::npos) << r.Err;
+  EXPECT_EQ(nlohmann::json::parse(r.Out)["warnings"].size(), 1u) << r.Out;
+  EXPECT_EQ(RomOf(Dir.Read("chip.txt")).at(0), 0x3412);
+
+  r = Run({"-p", "16F84A", "--json", "verify", cut}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(nlohmann::json::parse(r.Out)["warnings"].size(), 1u) << r.Out;
+  // A whole file carries no warnings.
+  r = Run({"-p", "16F84A", "--json", "verify", Dir.Write("whole.hex", Dir.Read("cut.hex") + ":00000001FF\n")}, env);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_FALSE(nlohmann::json::parse(r.Out).contains("warnings")) << r.Out;
+}

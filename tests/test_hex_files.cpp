@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "ChipApp.h"
+#include "SimBoardRig.h"
 #include "base/TextFile.h"
 #include "image/HexDigits.h"
 
@@ -146,4 +147,73 @@ TEST(GpasmFiles, SrecordAgreesWithOurFiles) {
     ASSERT_TRUE(app.Load(rewritten)) << e.Chip;
     EXPECT_TRUE(Take(*app.fm) == loaded) << e.Chip;
   }
+}
+
+namespace {
+
+const char kOtherCore[] = "This data appears to be for a different core type";
+
+bool AskedOtherCore(const FakeView& view) {
+  for (const std::string& text : view.Texts())
+    if (text.rfind(kOtherCore, 0) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+// A file made for another core family is questioned in both directions,
+// whether or not its words are too wide for the chip; No leaves the image
+// unloaded, Yes loads it.
+TEST(GpasmFiles, AFileForAnotherCoreFamilyIsQuestioned) {
+  struct Case {
+    const char* Chip;
+    const char* File;
+  };
+  const Case cases[] = {{"18F452", "p16f88"}, {"18F452", "p12f508"}, {"16F88", "p18f452"},
+                        {"16F88", "p12f508"}, {"12F508", "p16f88"},  {"12F508", "p18f452"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " on " + c.Chip);
+    ChipApp app(c.Chip);
+    ASSERT_GE(app.fm->Ctl.ChipSelect.ItemIndex, 0);
+    app.View.Answers = {mrNo};
+    EXPECT_FALSE(app.Load(kHexData + c.File + ".hex"));
+    EXPECT_TRUE(AskedOtherCore(app.View));
+    EXPECT_TRUE(app.fm->Image.FRomData.empty());
+    app.View.Messages.clear();
+    app.View.Answers = {mrYes};
+    EXPECT_TRUE(app.Load(kHexData + c.File + ".hex"));
+    EXPECT_TRUE(AskedOtherCore(app.View));
+  }
+}
+
+// A file cut short loads as far as it goes, with a word in the window; a run
+// started from an IDE (/Q) refuses to program it.
+TEST(GpasmFiles, AFileWithoutItsEndRecordIsNamed) {
+  TStringList lines;
+  ASSERT_TRUE(LoadLinesFromFile(kHexData + "p16f88.hex", lines));
+  ASSERT_EQ(lines.back(), ":00000001FF");
+  lines.pop_back();
+  {
+    ChipApp app("16F88");
+    const std::string cut = app.Dir.WriteLines("cut.hex", lines);
+    ASSERT_TRUE(app.Load(cut));
+    EXPECT_EQ(app.View.Texts(),
+              TStringList{"The HEX file [ " + cut + " ] has no end-of-file record:\rit may have been cut short."});
+    EXPECT_EQ(app.fm->Image.FFilesWithoutEnd, TStringList{cut});
+    ExpectImage(*app.fm, kFiles[1]);
+    // The whole file again: nothing to say.
+    app.View.Messages.clear();
+    ASSERT_TRUE(app.Load(kHexData + "p16f88.hex"));
+    EXPECT_TRUE(app.View.Messages.empty());
+    EXPECT_TRUE(app.fm->Image.FFilesWithoutEnd.empty());
+  }
+  SimBoardRig rig;
+  rig.UseShippedChipFile();
+  const std::string cut = rig.H.Dir.WriteLines("cut.hex", lines);
+  TProjFm& fm = rig.Start({cut, "16F88", "/F", "/Q", "1"});
+  EXPECT_TRUE(fm.FClosed);
+  EXPECT_EQ(fm.ExitStatus(), 1);
+  EXPECT_EQ(rig.H.View.Texts(), TStringList{"Cannot program: the HEX file [ " + cut +
+                                            " ] has no end-of-file record; it may have been cut short"});
+  EXPECT_TRUE(rig.Commands().empty());
 }

@@ -2,6 +2,7 @@
 // for 12-, 14- and 16-bit cores.
 #include <gtest/gtest.h>
 
+#include "base/TextFile.h"
 #include "image/HexDigits.h"
 #include "image/HexReader.h"
 
@@ -166,6 +167,65 @@ TEST(HexScan, DataRecordsAreToldFromFilesWithoutAny) {
       {"data without an end record", {":0800000005280000FF3F0A344F"}, true},
   };
   for (const Case& c : cases) EXPECT_EQ(HexLinesHoldData(c.Lines), c.Data) << c.What;
+}
+
+// A file cut short has data but no end record; a file of text or nothing is
+// told apart by the data check, not by this one.
+TEST(HexScan, AFileCutShortLacksItsEndRecord) {
+  struct Case {
+    const char* What;
+    TStringList Lines;
+    bool LacksEnd;
+  };
+  const Case cases[] = {
+      {"whole file", {":020000040000FA", ":0800000005280000FF3F0A344F", ":00000001FF"}, false},
+      {"cut after a data record", {":020000040000FA", ":0800000005280000FF3F0A344F"}, true},
+      {"cut after an address record", {":0800000005280000FF3F0A344F", ":020000040030CA"}, true},
+      {"end record with lines after it", {":0800000005280000FF3F0A344F", ":00000001FF", ":02400E00F23F7F"}, false},
+      {"empty file", {}, false},
+      {"address records only", {":020000040000FA"}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HexLinesLackEnd(c.Lines), c.LacksEnd) << c.What;
+}
+
+// Files made by gpasm for each core family, and a few made by hand, against a
+// chip of each family: a file for another family is told by its
+// configuration record where its words are not too wide for the chip.
+TEST(HexPasses, FileForAnotherCoreFamily) {
+  const std::string dir = std::string(QUENZIL_TEST_DATA) + "/hex/";
+  const auto file = [&](const char* name) {
+    TStringList lines;
+    EXPECT_TRUE(LoadLinesFromFile(dir + name, lines)) << name;
+    return lines;
+  };
+  const TStringList p12 = file("p12f508.hex"), p14 = file("p16f88.hex"), p16 = file("p18f452.hex"),
+                    p16big = file("p18f452big.hex");
+  // A 14-bit program of 4 K words ends in words that sit at the 12-bit
+  // configuration address.
+  const TStringList big14 = {Rec("041FFC0005280A34"), Rec("02400E00F23F"), ":00000001FF"};
+  // An 18F program without configuration: its code reaches 0x400E.
+  const TStringList noConfig16 = {Rec("08400800EF00F0200E41FFFF"), Rec("04401000EF00F020"), ":00000001FF"};
+  // A 14-bit file with no configuration word: on an 18F nothing tells it.
+  const TStringList noConfig14 = {Rec("0800000005280000FF3F0A34"), ":00000001FF"};
+  struct Case {
+    const char* What;
+    const TStringList& Lines;
+    bool On12, On14, On16;
+  };
+  const Case cases[] = {
+      {"12-bit file", p12, false, true, true},
+      {"14-bit file", p14, true, false, true},
+      {"18F file", p16, true, true, false},
+      {"18F file past 16 KB, no configuration", p16big, true, true, false},
+      {"14-bit file of 4 K words", big14, true, false, true},
+      {"18F file without configuration", noConfig16, true, true, false},
+      {"14-bit file without configuration", noConfig14, true, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HexLinesForOtherCore(c.Lines, Chip12()), c.On12) << c.What << " on a 12-bit chip";
+    EXPECT_EQ(HexLinesForOtherCore(c.Lines, Chip14()), c.On14) << c.What << " on a 14-bit chip";
+    EXPECT_EQ(HexLinesForOtherCore(c.Lines, Chip16()), c.On16) << c.What << " on an 18F chip";
+  }
 }
 
 TEST(HexPasses, EmptyFileStagesABlankImage) {

@@ -1,4 +1,6 @@
 // Reading one HEX file into the staging fields for the selected chip.
+#include <algorithm>
+
 #include "app/TProjFm.h"
 #include "base/TextFile.h"
 #include "image/HexDigits.h"
@@ -69,17 +71,22 @@ bool TProjFm::LoadTheHexFile(const std::string& FileName) {
       return false;
     }
   }
-  for (int word : stage.Rom) {
-    if (word > Chip.FRomBlank) {
-      if (View.Ask(TQuestion::OtherCoreType,
-                   "This data appears to be for a different core type\rand may not function with the "
-                   "selected device.\r\rData will be truncated. Continue loading?",
-                   mtConfirmation, mbYesNo) == mrNo)
-        return false;
-      break;
-    }
-  }
+  const bool otherCore =
+      HexLinesForOtherCore(FWorkList, chip) ||
+      std::any_of(stage.Rom.begin(), stage.Rom.end(), [this](int word) { return word > Chip.FRomBlank; });
+  if (otherCore && View.Ask(TQuestion::OtherCoreType,
+                            "This data appears to be for a different core type\rand may not function with the "
+                            "selected device.\r\rData will be truncated. Continue loading?",
+                            mtConfirmation, mbYesNo) == mrNo)
+    return false;
   for (int& word : stage.Rom) word &= Chip.FRomBlank;
+  if (HexLinesLackEnd(FWorkList)) {
+    // Taken as it is, but named: a run started from an IDE refuses it later.
+    Image.FFilesWithoutEnd.push_back(FileName);
+    if (!FCommandLineProgramming)
+      View.MessageDlg("The HEX file [ " + FileName + " ] has no end-of-file record:\rit may have been cut short.",
+                      mtInformation, mbOK);
+  }
   Image.FRomRecords = AsCells(stage.Rom);
   Image.FEepromRecords = AsCells(stage.Eeprom);
   Image.FIdText = stage.IdText;

@@ -47,6 +47,7 @@ bool TProjFm::DoLoadProcedure(bool Merge, const std::string& FileName) {
     if (!Merge) ResetCodeMemory(true, true);
   }
   UpdateIDedit();
+  if (!Merge) Image.FFilesWithoutEnd.clear();
 
   // A file that is gone is named, so the emptied image does not go unexplained.
   const bool exists = FileExists(name);
@@ -78,6 +79,7 @@ bool TProjFm::DoLoadProcedure(bool Merge, const std::string& FileName) {
     // A bad merge would empty an image with changes no file holds: after the
     // save question, Cancel (or a save not made) keeps the image as it was.
     ResetCodeMemory(false, true);
+    Image.FFilesWithoutEnd.clear();
   }
   DisplayCodeLines();
   SetCaption();

@@ -107,6 +107,11 @@ bool TProjFm::ExecuteStartupProcedures() {
     if (FCommandLineProgramming && loaded && !HexFileHoldsData(commandLineFile)) {
       View.MessageDlg("Cannot program: the HEX file [ " + commandLineFile + " ] holds no data", mtError, mbOK);
       loaded = false;
+    } else if (FCommandLineProgramming && loaded && !Image.FFilesWithoutEnd.empty()) {
+      View.MessageDlg("Cannot program: the HEX file [ " + Image.FFilesWithoutEnd.front() +
+                          " ] has no end-of-file record; it may have been cut short",
+                      mtError, mbOK);
+      loaded = false;
     }
     if (FCommandLineProgramming && RefuseCommandLineRun(true, true, loaded)) return false;
   }

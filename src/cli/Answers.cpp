@@ -4,7 +4,8 @@ const std::vector<TAnswerOption>& AnswerOptions() {
   // clang-format off
   static const std::vector<TAnswerOption> options = {
       {TQuestion::WrongChipId, "--force", "-F",
-       "the chip in the socket does not carry the chosen chip's ID: go on", mrYes},
+       "the chip in the socket does not carry the chosen chip's ID, or the HEX file to program has no "
+       "end-of-file record: go on", mrYes},
       {TQuestion::NotBlank, "--erase", "-e",
        "the chip is not blank: erase it first (flash chips) and program", mrYes},
       {TQuestion::CodeProtection, "--code-protected", "",
@@ -16,7 +17,7 @@ const std::vector<TAnswerOption>& AnswerOptions() {
       {TQuestion::CalibrationDiffers, "--new-calibration", "",
        "the chip's calibration differs from the file's: program the file's", mrYes},
       {TQuestion::OtherCoreType, "--truncate", "",
-       "the file holds words too wide for the chip: load them cut to the chip's width", mrYes},
+       "the file looks made for another core family: load it, words cut to the chip's width", mrYes},
   };
   // clang-format on
   return options;

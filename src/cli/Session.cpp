@@ -228,6 +228,13 @@ int CliSession::LoadFile() {
   const bool loaded = Fm->DoLoadProcedure(false, FilePath);
   if (View.Unanswered) return Say(esUnanswered, "a question was left unanswered");
   if (!loaded) return Say(esFileError, FileLabel + ": cannot be loaded");
+  if (!Fm->Image.FFilesWithoutEnd.empty()) {
+    const std::string warning = FileLabel + ": has no end-of-file record; it may have been cut short";
+    Result["warnings"].push_back(warning);
+    // Unattended, a file cut short is not programmed unless the user says so.
+    if (O.Command == "program" && !O.Allowed.count(TQuestion::WrongChipId))
+      return Say(esFileError, warning + " (--force programs it)");
+  }
   // A build that failed may leave an empty HEX file: never program it as blank.
   if (O.Command == "program" && !HexFileHoldsData(FilePath))
     return Say(esFileError, FileLabel + ": holds no data record");

@@ -1,6 +1,8 @@
 // The four extraction passes. Each walks the lines from the top to the end
 // record, tracking the extended address, and takes what falls into its
 // windows for the chip's core.
+#include <algorithm>
+
 #include "image/HexDigits.h"
 #include "image/HexReader.h"
 
@@ -203,4 +205,44 @@ int NewExtractFuseData(const TStringList& lines, const THexChip& chip, THexStage
     }
     return TNext::Record;
   });
+}
+
+namespace {
+
+// A family's configuration record and its program words' width. 12- and
+// 14-bit files keep configuration words in the first 64 KB, as byte
+// addresses; 16-bit files in a segment of their own.
+struct TFamily {
+  int ConfigByte;  // -1: the 16-bit configuration segment
+  int Width;
+};
+enum { kTwelveBit, kFourteenBit, kSixteenBit };
+constexpr TFamily kFamilies[] = {{0x1FFE, 0xFFF}, {0x400E, 0x3FFF}, {-1, 0xFFFF}};
+
+int FamilyOf(const THexChip& chip) {
+  if (IsSixteenBit(chip)) return kSixteenBit;
+  // As the configuration pass places the words.
+  return chip.CoreType == 12 || chip.RomBlank == 0xFFF ? kTwelveBit : kFourteenBit;
+}
+
+}  // namespace
+
+bool HexLinesForOtherCore(const TStringList& lines, const THexChip& chip) {
+  bool config[3] = {};
+  int widest = 0;
+  WalkRecords(lines, true, [&](const TRecord& r) {
+    if ((r.Segment & 0xFF0000) == 0x30000) config[kSixteenBit] = true;
+    if (r.Segment != 0) return TNext::Record;
+    const int bytes = static_cast<int>(r.Data.size() / 2);
+    for (int f : {kTwelveBit, kFourteenBit})
+      if (r.Address <= kFamilies[f].ConfigByte + 1 && kFamilies[f].ConfigByte < r.Address + bytes) config[f] = true;
+    for (size_t pos = 0; pos + 4 <= r.Data.size(); pos += 4) widest = std::max(widest, HexWord(r.Data, pos));
+    return TNext::Record;
+  });
+  // A family's configuration record counts in a file whose words it can hold.
+  bool made[3];
+  for (int f : {kTwelveBit, kFourteenBit, kSixteenBit}) made[f] = config[f] && widest <= kFamilies[f].Width;
+  const int own = FamilyOf(chip);
+  if (widest > kFamilies[own].Width) return true;
+  return !made[own] && (made[kTwelveBit] || made[kFourteenBit] || made[kSixteenBit]);
 }

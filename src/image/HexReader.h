@@ -53,6 +53,18 @@ bool HexFileHoldsData(const std::string& path);
 inline constexpr size_t kHexLineKept = 65;
 bool ReadHexLines(const std::string& path, TStringList& lines, std::string& error);
 
+// Whether the lines hold data records but run out before the line that ends
+// the scan: the end-of-file record is missing, the sign of a file cut short.
+bool HexLinesLackEnd(const TStringList& lines);
+
+// Whether the file was made for another core family than the chip's: a word
+// below 0x10000 is wider than the chip's words, or the file is made for
+// another family and not for the chip's. A file is made for a family when it
+// holds that family's configuration record (12-bit: word 0xFFF at byte
+// 0x1FFE; 14-bit: word 0x2007 at byte 0x400E; 16-bit: 0x300000 and up) and no
+// word below 0x10000 is wider than the family's words.
+bool HexLinesForOtherCore(const TStringList& lines, const THexChip& chip);
+
 // Blank staging for the chip: ROM words at RomBlank, EEPROM bytes at 255.
 THexStage BlankStage(const THexChip& chip);
 

@@ -26,6 +26,12 @@ bool HexLinesHoldData(const TStringList& lines) {
   return false;
 }
 
+bool HexLinesLackEnd(const TStringList& lines) {
+  for (const std::string& line : lines)
+    if (EndsHexScan(line)) return false;
+  return HexLinesHoldData(lines);
+}
+
 int ScanHexLines(const TStringList& lines, std::string& reason) {
   int expected = 0;
   for (size_t n = 0; n < lines.size(); ++n) {

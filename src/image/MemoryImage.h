@@ -14,6 +14,8 @@ struct TMemoryImage {
   TStringList FEepromData;
   // The file set the image came from: one file, or those merged.
   TStringList FHexFiles;
+  // Those of them that lack their end-of-file record, perhaps cut short.
+  TStringList FFilesWithoutEnd;
   // What the last file read holds, before it goes into the image.
   TStringList FRomRecords;
   TStringList FEepromRecords;
