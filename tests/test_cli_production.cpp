@@ -212,7 +212,8 @@ TEST_F(Production, LogHasALineForEveryChip) {
   auto env = NewChip();
   ASSERT_EQ(Run({"-p", "16F88", "program", file}, env).Status, 0);
   EXPECT_EQ(Run({"-p", "16F88", "--no", "--log", Log(), "program", file}, env).Status, 1);
-  EXPECT_EQ(Run({"-p", "16F88", "--log", Log(), "verify", kHex + "p12f508.hex"}, env).Status, 1);
+  // A 12-bit chip's file: a chip that differs once the file is taken.
+  EXPECT_EQ(Run({"-p", "16F88", "--truncate", "--log", Log(), "verify", kHex + "p12f508.hex"}, env).Status, 1);
   EXPECT_EQ(
       Run({"-p", "16F88", "-P", "7", "--log", Log(), "program", file}, {{"QUENZIL_COM7", "/dev/quenzil-none"}}).Status,
       4);
