@@ -88,7 +88,7 @@ class TLock {
       return;
     }
     // Polled, not blocking: the process waiting must still answer Ctrl+C.
-    const auto start = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> since;  // the first refusal: 0 ms waited
     while (flock(FFd, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
       if (errno != EWOULDBLOCK) {
@@ -96,11 +96,13 @@ class TLock {
         Release();
         return;
       }
+      const auto now = std::chrono::steady_clock::now();
+      if (!since) since = now;
+      const auto waited = now - *since;
       if (!onWait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      } else if (!onWait(Holder(), static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                        std::chrono::steady_clock::now() - start)
-                                                        .count()))) {
+      } else if (!onWait(Holder(),
+                         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()))) {
         FError = TSerialState::Cancelled();
         Release();
         return;

@@ -37,9 +37,10 @@ class TSerialState {
   TSerialState(std::string path, TSerialSeries series);
 
   // Called about every 0.1 s while another process holds the lock, with who
-  // holds it ("process 1234", empty when unknown) and how long this wait has
-  // lasted. It waits a little itself and returns false to give up, which
-  // fails the change with Cancelled(). Without it the wait only sleeps.
+  // holds it ("process 1234", empty when unknown) and how long this wait
+  // has lasted (0 on its first call). It waits a little itself and returns
+  // false to give up, which fails the change with Cancelled(). Without it
+  // the wait only sleeps.
   std::function<bool(const std::string& holder, int waitedMs)> OnWait;
   // The error of a change given up while waiting for the lock.
   static const char* Cancelled();
