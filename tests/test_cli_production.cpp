@@ -1,7 +1,10 @@
 // quenzil-cli on a production bench, run as a process against the simulated
 // board: the checksum of a file, a serial number in each chip read back from
 // the board, and a log line for each chip.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -50,7 +53,24 @@ std::vector<std::vector<std::string>> LogRows(const std::string& text) {
   return rows;
 }
 
-enum { kTime, kPort, kBoard, kChip, kFile, kSum, kCrc, kSerial, kOperation, kResult, kKind, kArea, kAddress };
+enum {
+  kTime,
+  kPort,
+  kBoard,
+  kChip,
+  kFile,
+  kSum,
+  kCrc,
+  kSerial,
+  kOperation,
+  kResult,
+  kKind,
+  kArea,
+  kAddress,
+  kSeconds,
+  kChipSum,
+  kChipCrc
+};
 
 class Production : public Cli {
  protected:
@@ -60,6 +80,19 @@ class Production : public Cli {
     return {{"QUENZIL_COM1", "sim"}, {"QUENZIL_SIM_CHIP", Dir.Path + "new.txt"}};
   }
   std::string Log() const { return Dir.Path + "bench.csv"; }
+  // Programs a new chip with a serial number from 100, logged to Log().
+  std::vector<std::string> Numbered() const {
+    return {"-p",    "16F88", "--yes",   "--serial",         "100", "--serial-at", "0x800",
+            "--log", Log(),   "program", kHex + "p16f88.hex"};
+  }
+  // Runs the program; a run still going after a while is killed (status 137).
+  CliRun RunWithin(const std::vector<std::string>& args, std::map<std::string, std::string> env, int ms = 20000) {
+    CliProcess p(Program(), args, env);
+    const auto start = std::chrono::steady_clock::now();
+    p.WaitForErr([](const std::string&) { return false; }, ms);
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(ms)) p.Signal(SIGKILL);
+    return p.Wait();
+  }
 };
 
 // The checksums other tools give for the file (srecord: see test_production),
@@ -159,10 +192,17 @@ TEST_F(Production, SerialNumbersNeverRepeatOrSkip) {
   }
   EXPECT_EQ(serials, (std::vector<std::string>{"100", "101", "", "102", "103", "104"}));
   EXPECT_EQ(results, (std::vector<std::string>{"ok", "ok", "failed", "ok", "failed", "ok"}));
-  // The chip of the fourth run holds 102.
+  // The chip of the fourth run holds 102, and the sums its line gives for it.
   const CliRun back = Run({"-p", "16F88", "read", "-"}, env);
   const std::map<long, int> bytes = HexBytes(back.Out);
   EXPECT_EQ(bytes.at(2 * 0x801), 102);
+  const nlohmann::json sums =
+      nlohmann::json::parse(Run({"-p", "16F88", "--json", "read", Dir.Path + "back.hex"}, env).Out);
+  const std::vector<std::string> fourth = LogRows(Dir.Read("bench.csv")).at(3);
+  ASSERT_EQ(fourth.size(), 16u);
+  EXPECT_EQ(fourth[kChipSum], sums["checksum"]);
+  EXPECT_EQ(fourth[kChipCrc], sums["crc32"]);
+  EXPECT_NE(fourth[kChipCrc], fourth[kCrc]);
 }
 
 // A serial number that cannot go where it is asked is refused before the
@@ -255,6 +295,71 @@ TEST_F(Production, LogHasALineForEveryChip) {
   const CliRun r = Run({"-p", "16F88", "--log", "/dev/full", "program", file}, NewChip());
   EXPECT_EQ(r.Status, 3) << r.Err;
   EXPECT_NE(r.Err.find("quenzil-cli: error: the log cannot be written"), std::string::npos) << r.Err;
+}
+
+// A run waiting for another process's lock on the number file says who
+// holds it and answers Ctrl+C and SIGTERM as any other wait; no number is
+// used up by it.
+TEST_F(Production, AWaitForTheNumberFileSaysWhoHoldsItAndAnswersSignals) {
+  const int holder = open((Log() + ".serial.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  const std::string self = std::to_string(getpid());
+  ASSERT_EQ(write(holder, (self + "\n").data(), self.size() + 1), static_cast<ssize_t>(self.size() + 1));
+  const std::string says =
+      "quenzil-cli: waiting for the serial number file " + Log() + ".serial: process " + self + " holds its lock";
+  for (auto [sig, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    CliProcess p(Program(), Numbered(), NewChip());
+    ASSERT_TRUE(p.WaitForErr([&](const std::string& err) { return err.find(says) != std::string::npos; }, 15000))
+        << sig;
+    p.Signal(sig);
+    EXPECT_EQ(p.Wait().Status, status);
+  }
+  close(holder);
+  EXPECT_EQ(Run(Numbered(), NewChip()).Status, 0);
+  std::vector<std::string> kinds, serials;
+  for (const auto& row : LogRows(Dir.Read("bench.csv"))) {
+    kinds.push_back(row.at(kKind));
+    serials.push_back(row.at(kSerial));
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"cancelled", "cancelled", ""}));
+  EXPECT_EQ(serials, (std::vector<std::string>{"", "", "100"}));
+}
+
+// A pipe as the number file or the log is refused at once, and so is a
+// number file under the name earlier versions of the window gave it, whose
+// numbers would come out again.
+TEST_F(Production, NumberFilesAndLogsThatWouldHangOrRepeatAreRefused) {
+  const std::string state = "quenzil serial numbers 1\r\nseries 100:1\r\nnext 105\r\n";
+  struct Case {
+    std::string What;
+    std::function<void()> Make;
+    std::string Log;
+    std::string Said;
+  };
+  const std::vector<Case> cases = {
+      {"number file", [&] { mkfifo((Log() + ".serial").c_str(), 0666); }, Log(),
+       "serial numbers: The serial number file " + Log() + ".serial cannot be used: it is a named pipe"},
+      {"log", [&] { mkfifo((Dir.Path + "pipe.csv").c_str(), 0666); }, Dir.Path + "pipe.csv",
+       "the log cannot be written: Cannot use " + Dir.Path + "pipe.csv as the log: it is a named pipe"},
+      {"former name", [&] { Dir.Write("bench.serial", state); }, Log(),
+       "serial numbers: The serial numbers of the log " + Log() + " are kept in " + Log() + ".serial, but " + Dir.Path +
+           "bench.serial exists"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(Log() + ".serial");
+    std::filesystem::remove(Dir.Path + "bench.serial");
+    c.Make();
+    std::vector<std::string> args = Numbered();
+    args[8] = c.Log;
+    const CliRun r = RunWithin(args, NewChip());
+    EXPECT_EQ(r.Status, 3) << c.What << "\n" << r.Err;
+    EXPECT_NE(r.Err.find(c.Said), std::string::npos) << r.Err;
+  }
+  // Renamed as the message says, the series goes on.
+  std::filesystem::remove(Log() + ".serial");
+  std::filesystem::rename(Dir.Path + "bench.serial", Log() + ".serial");
+  EXPECT_EQ(Run(Numbered(), NewChip()).Status, 0);
+  EXPECT_EQ(LogRows(Dir.Read("bench.csv")).back().at(kSerial), "105");
 }
 
 }  // namespace

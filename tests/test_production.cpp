@@ -4,14 +4,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "ChipApp.h"
 #include "base/TextFile.h"
@@ -417,6 +424,9 @@ TEST(SerialState, AFailedChipsNumberGoesToTheNextChip) {
 
 TEST(SerialState, RefusesADamagedFileOrAnotherSeries) {
   TempDir dir;
+  const std::string kMend =
+      ". Set next to the first number of the series after the highest one the log shows, and keep only returned "
+      "lines of numbers the log shows no chip got";
   const std::string header = "quenzil serial numbers 1\r\n";
   struct Case {
     std::string Text;
@@ -435,6 +445,23 @@ TEST(SerialState, RefusesADamagedFileOrAnotherSeries) {
       {header + "series 1000:10\r\nnext 1050\r\nwhatever\r\n", "is damaged at line 4: \"whatever\""},
       {header + "series 2000:1\r\nnext 2005\r\n",
        "belongs to the series 2000:1, not 1000:10: give that series, or remove the file to start a new one"},
+      // States that would hand a number out twice.
+      {header + "series 1000:10\r\nnext 1000\r\nreturned 1010\r\n",
+       "is damaged at line 4: \"returned 1010\": the number is not below next, which would hand it out again" + kMend},
+      {header + "series 1000:10\r\nnext 1050\r\nreturned 1020\r\nreserved 1050 1\r\n",
+       "is damaged at line 5: \"reserved 1050 1\": the number is not below next, which would hand it out again" +
+           kMend},
+      {header + "series 1000:10\r\nnext 1050\r\nreturned 1015\r\n",
+       "is damaged at line 4: \"returned 1015\": the number is not one of the series 1000:10" + kMend},
+      {header + "series 1000:10\r\nnext 1050\r\nreserved 990 1 5\r\n",
+       "is damaged at line 4: \"reserved 990 1 5\": the number is not one of the series 1000:10" + kMend},
+      {header + "series 1000:10\r\nnext 1055\r\n",
+       "is damaged at line 3: \"next 1055\": next is not a number of the series 1000:10" + kMend},
+      {header + "series 1000:10\r\nnext 990\r\n",
+       "is damaged at line 3: \"next 990\": next is not a number of the series 1000:10" + kMend},
+      {header + "series 1000:10\r\nnext none\r\nreturned 1005\r\n",
+       "is damaged at line 4: \"returned 1005\": the number is not one of the series 1000:10" + kMend},
+      {header + "series 1000:10\r\nnext 1050\r\nreserved 1010 1 x\r\n", "is damaged at line 4: \"reserved 1010 1 x\""},
   };
   for (const Case& c : cases) {
     const std::string path = dir.Write("serial.txt", c.Text);
@@ -447,9 +474,105 @@ TEST(SerialState, RefusesADamagedFileOrAnotherSeries) {
   }
 }
 
+// The last number of the 64-bit range is handed out too; then the series is
+// used up.
+TEST(SerialState, HandsOutTheRangesLastNumberThenStops) {
+  TempDir dir;
+  TSerialState state(dir.Path + "serial.txt", TSerialSeries{UINT64_MAX - 10, 5});
+  EXPECT_EQ(TakeAndCommit(state, 3), (std::vector<uint64_t>{UINT64_MAX - 10, UINT64_MAX - 5, UINT64_MAX}));
+  uint64_t number = 0;
+  std::string error;
+  EXPECT_FALSE(state.Take(number, error));
+  EXPECT_EQ(error, "The serial numbers of the series 18446744073709551605:5 are used up");
+  EXPECT_EQ(dir.Read("serial.txt"), "quenzil serial numbers 1\r\nseries 18446744073709551605:5\r\nnext none\r\n");
+}
+
+// A reservation names its process by ID and start time: a process that got
+// the ID later is not the one that reserved the number.
+TEST(SerialState, AReusedProcessIdKeepsNoNumber) {
+  TempDir dir;
+  const std::string self = std::to_string(getpid());
+  // This process's ID with a start long before it began; and with no start,
+  // as older files hold it, which is taken for this process.
+  const std::string path =
+      dir.Write("serial.txt", "quenzil serial numbers 1\r\nseries 1000:10\r\nnext 1030\r\nreserved 1010 " + self +
+                                  " 1\r\nreserved 1020 " + self + "\r\n");
+  TSerialState state(path, kSeries);
+  EXPECT_EQ(TakeAndCommit(state, 2), (std::vector<uint64_t>{1010, 1030}));
+  EXPECT_NE(dir.Read("serial.txt").find("reserved 1020 " + self + "\r\n"), std::string::npos);
+}
+
+// Waiting for another process's lock says who holds it, can be given up,
+// and ends with the number once the holder lets go.
+TEST(SerialState, AWaitForTheLockSaysWhoHoldsItAndCanBeGivenUp) {
+  TempDir dir;
+  const std::string path = dir.Path + "serial.txt";
+  const int holder = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  ASSERT_EQ(write(holder, "4242\n", 5), 5);
+  TSerialState state(path, kSeries);
+  std::vector<std::string> holders;
+  std::vector<int> waited;
+  state.OnWait = [&](const std::string& who, int ms) {
+    holders.push_back(who);
+    waited.push_back(ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return holders.size() < 3;
+  };
+  uint64_t number = 0;
+  std::string error;
+  EXPECT_FALSE(state.Take(number, error));
+  EXPECT_EQ(error, TSerialState::Cancelled());
+  EXPECT_EQ(holders, std::vector<std::string>(3, "process 4242"));
+  EXPECT_TRUE(waited[0] == 0 && waited[1] >= 20 && waited[2] > waited[1]);
+  EXPECT_FALSE(dir.Exists("serial.txt"));
+
+  state.OnWait = [&](const std::string&, int ms) {
+    if (ms > 0) flock(holder, LOCK_UN);
+    return true;
+  };
+  EXPECT_TRUE(state.Take(number, error)) << error;
+  EXPECT_EQ(number, 1000u);
+  close(holder);
+}
+
+// What cannot be locked as it is written, or would hold the run, is refused
+// before anything is read or written.
+TEST(SerialState, RefusesAFileThatIsNoSingleRegularFile) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir.Path + "fifo").c_str(), 0666), 0);
+  dir.Write("one", "");
+  ASSERT_EQ(link((dir.Path + "one").c_str(), (dir.Path + "two").c_str()), 0);
+  ASSERT_EQ(symlink("missing", (dir.Path + "dangling").c_str()), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {"fifo", "it is a named pipe, not a regular file"},
+      {"two", "it has 2 names (hard links): keep one, or use a symbolic link"},
+      {"", "it is a folder, not a regular file"},
+  };
+  alarm(20);  // a pipe opened to read blocks until a writer comes
+  for (const auto& [name, why] : cases) {
+    TSerialState state(dir.Path + name, kSeries);
+    uint64_t number = 0;
+    std::string error;
+    EXPECT_FALSE(state.Take(number, error)) << name;
+    EXPECT_EQ(error, "The serial number file " + dir.Path + name + " cannot be used: " + why);
+  }
+  alarm(0);
+  EXPECT_EQ(dir.Read("one"), "");
+  // A link to a file still to be made makes that file.
+  TSerialState state(dir.Path + "dangling", kSeries);
+  EXPECT_EQ(TakeAndCommit(state, 1), std::vector<uint64_t>{1000});
+  EXPECT_EQ(dir.Read("missing"), "quenzil serial numbers 1\r\nseries 1000:10\r\nnext 1010\r\n");
+}
+
 TEST(SerialState, ProcessesSharingTheFileNeverGetTheSameNumber) {
   TempDir dir;
   const std::string path = dir.Path + "serial.txt";
+  // Each process reaches the file by another name: links to it and to its folder.
+  ASSERT_EQ(symlink("serial.txt", (dir.Path + "link.txt").c_str()), 0);
+  ASSERT_EQ(symlink(".", (dir.Path + "folder").c_str()), 0);
+  const std::string names[] = {path, dir.Path + "link.txt", dir.Path + "folder/serial.txt",
+                               dir.Path + "folder/link.txt"};
   const int kProcesses = 4, kChips = 25;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -458,7 +581,7 @@ TEST(SerialState, ProcessesSharingTheFileNeverGetTheSameNumber) {
     pid_t child = fork();
     if (child == 0) {
       close(fds[0]);
-      TSerialState state(path, kSeries);
+      TSerialState state(names[p], kSeries);
       // Every third chip fails and gives its number back.
       for (int done = 0, tries = 0; done < kChips; ++tries) {
         uint64_t number = 0;
@@ -565,12 +688,14 @@ TLogEntry Entry(TOutcomeKind kind, const std::string& area = "", int address = -
   entry.Outcome.Area = area;
   entry.Outcome.Address = address;
   entry.Seconds = 12.345;
+  entry.ChipChecksum = "0x9A7B";
+  entry.ChipCrc32 = "0x5D2C9E10";
   return entry;
 }
 
 const char kHeader[] =
     "time,port,board,chip,file,checksum,crc32,serial,operation,result,failure_kind,failure_area,"
-    "failure_address,duration_s\r\n";
+    "failure_address,duration_s,chip_checksum,chip_crc32\r\n";
 
 }  // namespace
 
@@ -617,11 +742,11 @@ TEST(ProductionLog, HeaderOnceThenALinePerChip) {
   EXPECT_EQ(dir.Read("log.csv"),
             std::string(kHeader) +
                 "2026-12-16T09:41:07+01:00,/dev/ttyUSB0,Quenzil,16F88,blink.hex,0x9A78,0x8E9E6AA1,1000,program,ok,,,,"
-                "12.35\r\n"
+                "12.35,0x9A7B,0x5D2C9E10\r\n"
                 "2026-12-16T09:41:07+01:00,/dev/ttyUSB0,Quenzil,16F88,\"my, \"\"best\"\" file.hex\",0x9A78,0x8E9E6AA1,"
-                "1000,program,failed,difference,EEPROM,0x0041,12.35\r\n"
+                "1000,program,failed,difference,EEPROM,0x0041,12.35,0x9A7B,0x5D2C9E10\r\n"
                 "2026-12-16T09:41:07+01:00,/dev/ttyUSB0,Quenzil,16F88,blink.hex,0x9A78,0x8E9E6AA1,1000,program,"
-                "failed,no-board,,,12.35\r\n");
+                "failed,no-board,,,12.35,0x9A7B,0x5D2C9E10\r\n");
 }
 
 TEST(ProductionLog, EachFailureKindByItsName) {
@@ -630,19 +755,60 @@ TEST(ProductionLog, EachFailureKindByItsName) {
         TOutcomeKind::NotBlank, TOutcomeKind::Refused, TOutcomeKind::Cancelled, TOutcomeKind::DataError,
         TOutcomeKind::NoBoard, TOutcomeKind::UnknownRequest, TOutcomeKind::WrongBoard}) {
     EXPECT_NE(
-        LogLine(Entry(kind, "ROM", 0x123)).find(",program,failed," + OutcomeKindName(kind) + ",ROM,0x0123,12.35\r\n"),
+        LogLine(Entry(kind, "ROM", 0x123)).find(",program,failed," + OutcomeKindName(kind) + ",ROM,0x0123,12.35,"),
         std::string::npos)
         << OutcomeKindName(kind);
   }
 }
 
+// A name may be anything a file name can be: in the log it is neither a
+// spreadsheet formula nor a terminal escape.
+TEST(ProductionLog, NamesBecomeNeitherFormulasNorEscapes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"=1+2\x1b]0;x\x07.hex", "'=1+2?]0;x?.hex"},
+      {"+A1.hex", "'+A1.hex"},
+      {"-2+3.hex", "'-2+3.hex"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"a=b-c.hex", "a=b-c.hex"},
+      {"two\nlines\r\t", "two?lines??"},
+      {"\xC2\x9B"
+       "31m",
+       "?31m"},
+      {"caf\xC3\xA9.hex", "caf\xC3\xA9.hex"},
+      {"=a,b", "\"'=a,b\""},
+  };
+  for (const auto& [text, field] : cases) {
+    TLogEntry entry = Entry(TOutcomeKind::Difference, text, 1);
+    entry.Port = entry.Board = entry.Chip = entry.File = text;
+    const std::string line = LogLine(entry);
+    const std::string four = field + "," + field + "," + field + "," + field + ",";
+    EXPECT_EQ(line.substr(26, four.size()), four) << line;
+    EXPECT_NE(line.find(",difference," + field + ",0x0001,"), std::string::npos) << line;
+  }
+}
+
+// A pipe, a folder or a device is no log: refused at once, never waited on.
+TEST(ProductionLog, OnlyARegularFileIsALog) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir.Path + "fifo").c_str(), 0666), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.Path + "fifo", "a named pipe"},
+      {dir.Path, "a folder"},
+      {"/dev/full", "not a regular file"},
+  };
+  alarm(20);  // a pipe opened to write blocks until a reader comes
+  for (const auto& [path, what] : cases) {
+    TProductionLog log;
+    std::string error;
+    EXPECT_FALSE(log.Open(path, error)) << path;
+    EXPECT_EQ(error, "Cannot use " + path + " as the log: it is " + what + "; give a regular file");
+  }
+  alarm(0);
+}
+
 TEST(ProductionLog, AFailedWriteIsReported) {
   TProductionLog full;
   std::string error;
-  ASSERT_TRUE(full.Open("/dev/full", error)) << error;
-  EXPECT_FALSE(full.Append(Entry(TOutcomeKind::Completed), error));
-  EXPECT_EQ(error, "Cannot write to the log /dev/full: No space left on device");
-
   TempDir dir;
   EXPECT_FALSE(full.Open(dir.Path + "missing/log.csv", error));
   EXPECT_EQ(error, "Cannot open the log " + dir.Path + "missing/log.csv: No such file or directory");
@@ -702,4 +868,65 @@ TEST(ProductionLog, LinesOfProcessesSharingTheFileStayWhole) {
     entry.File = std::string(300, 'a' + p);
     ASSERT_EQ(lines[i] + "\r\n", LogLine(entry)) << "line " << i;
   }
+}
+
+// ---------------------------------------------------------------- power cuts
+
+namespace {
+
+// The watched file's text at each sync the code asks for, and whether the
+// sync was of a folder (a rename is on disk once its folder is synced).
+struct SyncSeen {
+  bool Folder;
+  std::string Text;
+};
+std::string gWatched;
+std::vector<SyncSeen> gSyncs;
+
+void SeeSync(int fd) {
+  struct stat st {};
+  if (gWatched.empty() || fstat(fd, &st) != 0) return;
+  std::ifstream in(gWatched, std::ios::binary);
+  gSyncs.push_back({S_ISDIR(st.st_mode), std::string(std::istreambuf_iterator<char>(in), {})});
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  SeeSync(fd);
+  return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
+extern "C" int fdatasync(int fd) {
+  SeeSync(fd);
+  return static_cast<int>(syscall(SYS_fdatasync, fd));
+}
+
+// A number is handed out, and a chip counted as logged, only once a power
+// cut can no longer take them back.
+TEST(PowerCut, NumbersAndLogLinesAreOnDiskBeforeTheyCount) {
+  TempDir dir;
+  gWatched = dir.Path + "serial.txt";
+  gSyncs.clear();
+  TSerialState state(gWatched, kSeries);
+  uint64_t number = 0;
+  std::string error;
+  ASSERT_TRUE(state.Take(number, error)) << error;
+  ASSERT_FALSE(gSyncs.empty());
+  EXPECT_TRUE(gSyncs.back().Folder);
+  EXPECT_EQ(gSyncs.back().Text, dir.Read("serial.txt"));
+  EXPECT_NE(gSyncs.back().Text.find("next 1010"), std::string::npos);
+
+  gWatched = dir.Path + "log.csv";
+  gSyncs.clear();
+  TProductionLog log;
+  ASSERT_TRUE(log.Open(gWatched, error)) << error;
+  // A new log's name is on disk too.
+  ASSERT_FALSE(gSyncs.empty());
+  EXPECT_TRUE(gSyncs.back().Folder);
+  gSyncs.clear();
+  ASSERT_TRUE(log.Append(Entry(TOutcomeKind::Completed), error)) << error;
+  ASSERT_EQ(gSyncs.size(), 1u);
+  EXPECT_EQ(gSyncs.back().Text, kHeader + LogLine(Entry(TOutcomeKind::Completed)));
+  gWatched.clear();
 }

@@ -2,11 +2,16 @@
 // Production dialog and its file, and automatic programming that numbers
 // each chip, logs it, and counts the chips done and failed.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
 
 #include "AutoRig.h"
 #include "ChipApp.h"
 #include "base/TextFile.h"
 #include "image/HexDigits.h"
+#include "production/ImageChecksum.h"
 
 namespace {
 
@@ -128,7 +133,8 @@ TEST(ProductionDialog, ChecksItsFieldsAndKeepsThemInAFileOfTheirOwn) {
   // pro.dat keeps its lines; a restart reads the settings back.
   h.Fm.reset();
   EXPECT_EQ(h.Start().Production, expected);
-  EXPECT_EQ(SerialNumberFile(expected, "/x"), "/var/bench/log, one.serial");
+  // The command line keeps the numbers of the same log in the same file.
+  EXPECT_EQ(SerialNumberFile(expected, "/x"), "/var/bench/log, one.csv.serial");
 }
 
 TEST(ProductionBench, NumbersLogsAndCountsEachChip) {
@@ -158,7 +164,14 @@ TEST(ProductionBench, NumbersLogsAndCountsEachChip) {
   EXPECT_EQ(lines[0].substr(0, 20), "time,port,board,chip");
   for (int chip = 0; chip < 3; ++chip) {
     const TStringList f = Fields(lines[chip + 1]);
-    ASSERT_EQ(f.size(), 14u);
+    ASSERT_EQ(f.size(), 16u);
+    // The sums of what this chip holds, its number in.
+    TMemoryImage numbered = fm.Image;
+    ASSERT_EQ(PlaceSerial(TSerialPlace{TSerialForm::Retlw, 0x100, 2}, 1000 + chip, fm.Chip, numbered), "");
+    const auto sums = ImageChecksum(numbered, fm.FuseEditFM.IDedit.Text, fm.Config, fm.Chip);
+    ASSERT_TRUE(sums);
+    EXPECT_EQ(f[14], SumHex(*sums));
+    EXPECT_EQ(f[15], Crc32Hex(*sums));
     EXPECT_EQ(f[1], "COM 1");
     EXPECT_EQ(f[2], "Qelta-A");
     EXPECT_EQ(f[3], "16F84A");
@@ -175,7 +188,8 @@ TEST(ProductionBench, NumbersLogsAndCountsEachChip) {
   rig.ExpectEnded();
   EXPECT_EQ(fm.FlyForm.CountLabel.Caption, "");
   EXPECT_EQ(fm.Ctl.CountLabel.Caption, "Done 3  Failed 0");  // what the run made stays in sight
-  // A new run goes on from the file.
+  // A new run goes on from the file, named as the command line names it.
+  EXPECT_NE(rig.H.Dir.Read("bench.csv.serial").find("next 1003"), std::string::npos);
   rig.SwitchOn();
   EXPECT_EQ(fm.Ctl.CountLabel.Caption, "Done 0  Failed 0");
   rig.Cycle();
@@ -221,14 +235,46 @@ TEST(ProductionBench, DoesNotStartWhenTheNumberWouldOverwriteTheFile) {
   EXPECT_FALSE(rig.H.Dir.Exists("bench.csv"));
 }
 
+// The numbers of a log kept by earlier versions under another name would be
+// handed out again: the run does not start until the file is renamed.
+TEST(ProductionBench, DoesNotStartBesideTheNumberFileOfTheFormerName) {
+  BenchRig rig;
+  TProjFm& fm = *rig.Fm;
+  rig.H.Dir.Write("bench.serial", "quenzil serial numbers 1\r\nseries 1000:1\r\nnext 1003\r\n");
+  rig.SwitchOn();
+  const std::string log = rig.H.Dir.Path + "bench.csv";
+  EXPECT_EQ(rig.H.View.Texts(),
+            std::vector<std::string>{"The serial numbers of the log " + log + " are kept in " + log + ".serial, but " +
+                                     rig.H.Dir.Path +
+                                     "bench.serial exists: earlier versions of the window kept them there, and going "
+                                     "on without it would hand its numbers out again. Unless it belongs to another "
+                                     "log, rename it to " +
+                                     log + ".serial"});
+  EXPECT_FALSE(fm.Ctl.AutoProgram.Checked);
+  EXPECT_EQ(fm.Engine.FStep, 0);
+  std::filesystem::rename(rig.H.Dir.Path + "bench.serial", log + ".serial");
+  rig.H.View.Messages.clear();
+  rig.SwitchOn();
+  rig.Cycle();
+  EXPECT_EQ(rig.SerialWords(0), (std::vector<uint16_t>{0x3403, 0x34EB}));
+}
+
 TEST(ProductionBench, ALogThatCannotBeWrittenStopsBeforeTheNextChip) {
   BenchRig rig;
   TProjFm& fm = *rig.Fm;
   fm.Production.Serial = false;
-  fm.Production.LogFile = "/dev/full";
   rig.SwitchOn();
+  // The log may grow no more: its disk is full.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  rlimit full = before;
+  full.rlim_cur = std::filesystem::file_size(fm.Production.LogFile);
+  setrlimit(RLIMIT_FSIZE, &full);
   rig.Cycle();
-  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Cannot write to the log /dev/full: No space left on device"});
+  setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_EQ(rig.H.View.Texts(),
+            std::vector<std::string>{"Cannot write to the log " + fm.Production.LogFile + ": File too large"});
   EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
   rig.NewChipOnTray();
   rig.Insert();

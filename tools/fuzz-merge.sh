@@ -7,8 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 targets=("$@")
-((${#targets[@]})) || targets=(fuzz_hex fuzz_hex_writer fuzz_chip_file fuzz_pro_dat fuzz_message_framer fuzz_engine fuzz_sim_chip_file
-  fuzz_port_map)
+# Every target by default: fuzz/targets.txt is the one list, the build reads it too.
+((${#targets[@]})) || mapfile -t targets <fuzz/targets.txt
 for t in "${targets[@]}"; do
   [[ -x build-fuzz/fuzz/$t && -d build-fuzz/corpus/$t ]] || { echo "$t: run tools/fuzz.sh first"; exit 1; }
   before=$(ls "fuzz/corpus/$t" | wc -l)

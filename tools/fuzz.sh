@@ -10,8 +10,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-10}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(fuzz_hex fuzz_hex_writer fuzz_chip_file fuzz_pro_dat fuzz_message_framer fuzz_engine fuzz_sim_chip_file
-  fuzz_port_map)
+# Every target by default: fuzz/targets.txt is the one list, the build reads it too.
+((${#targets[@]})) || mapfile -t targets <fuzz/targets.txt
 
 tools/deps.sh clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

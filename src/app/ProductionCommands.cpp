@@ -53,6 +53,10 @@ bool TProjFm::StartProductionRun() {
                               Production.Overwrite};
     error = CheckSerialPlace(run->Place, Chip, Image);
     if (!error.empty()) return refuse(error);
+    if (Production.Log) {
+      error = FormerSerialFileProblem(Production.LogFile);
+      if (!error.empty()) return refuse(error);
+    }
     run->Serials.emplace(SerialNumberFile(Production, FExeDir), series);
     run->BurnFailed = Production.BurnFailed;
   }
@@ -89,6 +93,9 @@ bool TProjFm::PrepareProductionChip() {
     }
     run->Number = number;
   }
+  const auto numbered = run->Number ? ImageChecksum(Image, FuseEditFM.IDedit.Text, Config, Chip) : checksum;
+  run->ChipChecksum = numbered ? SumHex(*numbered) : std::string();
+  run->ChipCrc32 = numbered ? Crc32Hex(*numbered) : std::string();
   run->ChipStarted = true;
   run->Start = std::chrono::steady_clock::now();
   return true;
@@ -119,6 +126,8 @@ void TProjFm::EndProductionChip(bool programmed) {
   entry.File = FileNames(Image.FHexFiles);
   entry.Checksum = run->Checksum;
   entry.Crc32 = run->Crc32;
+  entry.ChipChecksum = run->ChipChecksum;
+  entry.ChipCrc32 = run->ChipCrc32;
   entry.Serial = run->Number ? std::to_string(*run->Number) : std::string();
   entry.Operation = "program";
   entry.Outcome = Engine.Outcome;

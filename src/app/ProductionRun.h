@@ -24,6 +24,7 @@ class TProductionRun {
   // The chip being programmed.
   bool ChipStarted = false;
   std::optional<uint64_t> Number;
-  TMemoryImage Unnumbered;  // the image as it was before the number went in
+  TMemoryImage Unnumbered;              // the image as it was before the number went in
+  std::string ChipChecksum, ChipCrc32;  // of the image programmed, its number in
   std::chrono::steady_clock::time_point Start;
 };

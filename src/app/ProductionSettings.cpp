@@ -2,6 +2,7 @@
 
 #include "base/FileUtils.h"
 #include "base/TextFile.h"
+#include "production/SerialState.h"
 
 namespace {
 
@@ -45,7 +46,5 @@ bool SaveProductionSettings(const std::string& path, const TProductionSettings& 
 
 std::string SerialNumberFile(const TProductionSettings& s, const std::string& dir) {
   if (!s.Log || s.LogFile.empty()) return IncludeTrailingPathDelimiter(dir) + "serial-numbers.txt";
-  const std::string name = ExtractFileName(s.LogFile);
-  const size_t dot = name.rfind('.');
-  return ExtractFilePath(s.LogFile) + (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + ".serial";
+  return SerialFileOfLog(s.LogFile);
 }

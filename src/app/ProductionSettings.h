@@ -26,6 +26,6 @@ struct TProductionSettings {
 TProductionSettings LoadProductionSettings(const std::string& path);
 bool SaveProductionSettings(const std::string& path, const TProductionSettings& settings, std::string* error);
 
-// The serial number file: beside the log, named after it, or in dir when
-// there is no log.
+// The serial number file: beside the log, the log's name with ".serial"
+// added as on the command line, or in dir when there is no log.
 std::string SerialNumberFile(const TProductionSettings& settings, const std::string& dir);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "base/PrintableText.h"
 #include "cli/Answers.h"
 #include "cli/ParentLink.h"
 
@@ -20,34 +21,9 @@ ConsoleView::~ConsoleView() {
   if (FTty >= 0) close(FTty);
 }
 
-namespace {
+std::string ConsoleView::Lines(const std::string& text) { return PrintableText(text, true); }
 
-// Text from files and names may hold escape sequences: C0 controls, DEL and
-// the C1 controls in their UTF-8 form (C2 80 to C2 9F) become "?".
-std::string Shown(const std::string& text, bool keepBreaks) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto u = static_cast<unsigned char>(text[i]);
-    const bool c1 = u == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
-    if (keepBreaks && (u == '\r' || u == '\n'))
-      out += '\n';
-    else if (keepBreaks && u == '\t')
-      out += '\t';
-    else if (u < 32 || u == 127 || c1)
-      out += '?';
-    else
-      out += text[i];
-    if (c1) ++i;
-  }
-  return out;
-}
-
-}  // namespace
-
-std::string ConsoleView::Lines(const std::string& text) { return Shown(text, true); }
-
-std::string ConsoleView::Printable(const std::string& text) { return Shown(text, false); }
+std::string ConsoleView::Printable(const std::string& text) { return PrintableText(text, false); }
 
 void ConsoleView::Print(const std::string& text) {
   if (BeforeOutput) BeforeOutput();

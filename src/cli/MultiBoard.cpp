@@ -288,7 +288,8 @@ int RunSeveralBoards(const TCliOptions& options, const std::string& self) {
         answerLine.append(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0)));
         const size_t end = answerLine.find('\n');
         if (n > 0 && end == std::string::npos) continue;
-        const char c = answerLine.empty() ? '\0' : static_cast<char>(std::tolower(answerLine[0]));
+        const char c =
+            answerLine.empty() ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(answerLine[0])));
         const bool valid = c == 'y' || c == 'n' || (c == 'c' && questions.front().Asked.WithCancel);
         answerLine.clear();
         if (n > 0 && !valid) {

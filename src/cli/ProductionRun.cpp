@@ -50,9 +50,30 @@ int CliSession::OpenProductionLog() {
   FLog = std::make_unique<TProductionLog>();
   if (!FLog->Open(FLogPath, error)) return Say(esFileError, "the log cannot be written: " + error);
   if (!O.Serial.empty()) {
+    const std::string former = FormerSerialFileProblem(FLogPath);
+    if (!former.empty()) return Say(esFileError, "serial numbers: " + former);
     TSerialSeries series;
     ParseSerialSeries(O.Serial, series, error);
-    FSerialState = std::make_unique<TSerialState>(FLogPath + ".serial", series);
+    FSerialState = std::make_unique<TSerialState>(SerialFileOfLog(FLogPath), series);
+    // Another process holding the file's lock is waited for as every wait of
+    // the run is: Ctrl+C and SIGTERM end it, and after a moment it says whom
+    // it waits for. A signal that came before the wait (a chip being given
+    // back after Ctrl+C) does not end it; a second one stops the run anyway.
+    FSerialState->OnWait = [this, before = false, said = false](const std::string& holder, int waitedMs) mutable {
+      if (waitedMs == 0) {
+        before = FInterrupted;
+        said = false;
+      }
+      if (!said && waitedMs >= 1500) {
+        said = true;
+        Bar.ClearLine();
+        std::cerr << "quenzil-cli: waiting for the serial number file "
+                  << ConsoleView::Printable(SerialFileOfLog(FLogPath))
+                  << (holder.empty() ? std::string() : ": " + holder + " holds its lock") << " (Ctrl+C cancels)\n";
+      }
+      Platform.RunUntil([] { return false; }, 100);
+      return !FInterrupted || before;
+    };
   }
   return esSuccess;
 }
@@ -67,7 +88,8 @@ int CliSession::TakeSerial() {
   if (!FSerialState) return esSuccess;
   std::string error;
   uint64_t number = 0;
-  if (!FSerialState->Take(number, error)) return Say(esFileError, "serial numbers: " + error);
+  if (!FSerialState->Take(number, error))
+    return error == TSerialState::Cancelled() ? Interrupted() : Say(esFileError, "serial numbers: " + error);
   FSerialNumber = number;
   Result["serial"] = number;
   const std::string why = PlaceSerial(PlaceOf(O), number, Fm->Chip, Fm->Image);
@@ -101,6 +123,12 @@ int CliSession::AppendLogLine(int status) {
     entry.Checksum = SumHex(*Checksum);
     entry.Crc32 = Crc32Hex(*Checksum);
   }
+  // The image as programmed, its serial number in.
+  if (O.Command == "program")
+    if (const auto chip = ImageChecksumNow()) {
+      entry.ChipChecksum = SumHex(*chip);
+      entry.ChipCrc32 = Crc32Hex(*chip);
+    }
   if (FSerialNumber) entry.Serial = std::to_string(*FSerialNumber);
   entry.Operation = O.Command;
   entry.Outcome = LoggedOutcome(Fm ? Fm->Engine.Outcome : TOutcome(), status);

@@ -55,6 +55,8 @@ class ProductionDialog : public QDialog {
     FError->setObjectName("ErrorLabel");
     FError->setStyleSheet("color: #b00000");
     FError->setWordWrap(true);
+    // The reason quotes what was typed: shown as it stands, never as markup.
+    FError->setTextFormat(Qt::PlainText);
     layout->addWidget(FError);
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = buttons->addButton(Q(form.OKButt.Caption), QDialogButtonBox::AcceptRole);

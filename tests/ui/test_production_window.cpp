@@ -63,6 +63,12 @@ TEST(ProductionWindow, DialogStaysOpenWithTheReasonUntilItsFieldsAreRight) {
     ok->click();
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(Text(error->text()), "The serial number step must be at least 1");
+    // The reason quotes what was typed, and shows it as typed.
+    series->setText("<b>1</b>x");
+    ok->click();
+    EXPECT_EQ(Text(error->text()),
+              "Invalid serial number \"<b>1</b>x\": give START or START:STEP, in decimal or as 0x hex");
+    EXPECT_EQ(error->textFormat(), Qt::PlainText);
     series->setText("500:5");
     address->setText("0x20");
     form->setCurrentIndex(1);
