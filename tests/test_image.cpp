@@ -508,6 +508,35 @@ TEST(SaveQuery, ChipChangeCanBeCancelledBackToTheChipInUse) {
   EXPECT_TRUE(fm.Image.FDataChanged);
 }
 
+// A change of board model would empty a changed image and the chip list: Esc
+// (Cancel) keeps the model, the chip and the data, and the board is not reset.
+TEST(SaveQuery, BoardModelChangeCanBeCancelled) {
+  SimBoardRig rig;
+  rig.UseShippedChipFile();
+  TProjFm& fm = rig.Start();
+  ASSERT_TRUE(rig.SelectChip("16F84A"));
+  fm.ResetCodeMemory(true, true);
+  fm.Image.FRomData[0] = "5";
+  fm.Image.FDataChanged = true;
+  const size_t commandsBefore = rig.Commands().size();
+  rig.H.View.Messages.clear();
+  rig.H.View.Answers = {mrCancel};
+  fm.ProgrammerModelClick(2);
+  rig.Settle();
+  ASSERT_EQ(rig.H.View.Messages.size(), 1u);
+  EXPECT_EQ(rig.H.View.Messages[0].Text, "Data file has changed. Do you wish to save it?");
+  EXPECT_EQ(rig.H.View.Messages[0].Buttons, mbYesNoCancel);
+  EXPECT_EQ(fm.Engine.FBoardType, 1);
+  EXPECT_TRUE(fm.Ctl.ModelItems[1].Checked);
+  EXPECT_FALSE(fm.Ctl.ModelItems[2].Checked);
+  EXPECT_EQ(fm.Ctl.ChipSelect.Text(), "16F84A");
+  EXPECT_EQ(fm.Image.FRomData.size(), 1024u);
+  EXPECT_EQ(fm.Image.FRomData[0], "5");
+  EXPECT_TRUE(fm.Image.FDataChanged);
+  EXPECT_EQ(rig.Commands().size(), commandsBefore);
+  EXPECT_FALSE(fm.OperationRunning());
+}
+
 // Every command that throws the image away asks first; Yes and then a
 // cancelled save dialog keeps the data and abandons the command, a completed
 // save lets it go on.
