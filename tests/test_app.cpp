@@ -10,6 +10,7 @@
 
 #include "AppHarness.h"
 #include "FileFaults.h"
+#include "SimBoardRig.h"
 #include "app/CommandLine.h"
 #include "app/HelpSections.h"
 #include "app/ProDat.h"
@@ -429,4 +430,23 @@ TEST(Help, EverySectionIsInTheManual) {
        {HelpSection::Port, HelpSection::FuseEditor, HelpSection::FuseValues, HelpSection::ChipListEditor,
         HelpSection::CodeEditor, HelpSection::Erase, HelpSection::DebugVector, HelpSection::Calibration})
     EXPECT_NE(manual.find(std::string("id=\"") + section + "\""), std::string::npos) << section;
+}
+
+// A model that resets the board on the other level of the line gets no
+// greeting: the status stays on the failure and names the cure.
+TEST(BoardModel, AWrongModelLeavesTheStatusOnTheFailedReset) {
+  SimBoardRig rig(2);
+  TProjFm& fm = rig.Start();
+  ASSERT_EQ(fm.Engine.FBoardType, 2);  // matched from Qelta-A, which resets alike
+  rig.H.View.Messages.clear();
+  fm.ProgrammerModelClick(0);
+  rig.Ticks(16);
+  ASSERT_EQ(rig.H.View.Messages.size(), 1u);
+  EXPECT_EQ(rig.H.View.Messages[0].Text.rfind("Reset failed. Please check...", 0), 0u);
+  EXPECT_EQ(fm.Engine.FBoardType, 0);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Reset failed: choose the board's model in File > Programmer");
+  // Choosing the board's model brings it back.
+  fm.ProgrammerModelClick(2);
+  rig.Settle();
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Quenzil board connected");
 }
