@@ -450,3 +450,52 @@ TEST(BoardModel, AWrongModelLeavesTheStatusOnTheFailedReset) {
   rig.Settle();
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Quenzil board connected");
 }
+
+// A restart brings back the chip with the files loaded for it, never the
+// last file of another chip.
+TEST(Startup, ARestartNeverLoadsTheFilesOfAnotherChip) {
+  AppHarness h;
+  std::filesystem::copy_file(std::string(QUENZIL_SOURCE_DIR) + "/data/chipinfo.cid", h.Dir.Path + "chipinfo.cid",
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string a = h.Dir.Write("A.HEX", kOneWordHex);
+  const std::string b = h.Dir.Write("B.HEX", kOneWordHex);
+  const auto select = [&h](const std::string& chip) {
+    h.Fm->Ctl.ChipSelect.ItemIndex = h.Fm->FindChipCBText(chip);
+    ASSERT_NE(h.Fm->Ctl.ChipSelect.ItemIndex, -1) << chip;
+    h.Fm->ChipSelectChange();
+  };
+  const auto load = [&h](const std::string& file) {
+    h.View.OnOpenFile = [file](TFileDialog& d) {
+      d.FileName = file;
+      return true;
+    };
+    h.Fm->LoadButtClick();
+    ASSERT_EQ(h.Fm->Image.FHexFiles, TStringList{file});
+  };
+  const auto restart = [&h] {
+    ASSERT_TRUE(h.Fm->Close());
+    h.Fm.reset();
+    h.Start();
+  };
+  h.Start();
+  select("16F84A");
+  load(a);
+  select("16F877A");
+  restart();
+  EXPECT_EQ(h.Fm->Ctl.ChipSelect.Text(), "16F877A");
+  EXPECT_TRUE(h.Fm->Image.FHexFiles.empty());
+  EXPECT_TRUE(h.Fm->Image.FRomData.empty());
+  EXPECT_EQ(h.Fm->Ctl.Caption.find("A.HEX"), std::string::npos);
+
+  // Files loaded for the chip selected come back with it, also after a
+  // change of chip and back.
+  load(b);
+  select("16F84A");
+  select("16F877A");
+  restart();
+  EXPECT_EQ(h.Fm->Ctl.ChipSelect.Text(), "16F877A");
+  EXPECT_EQ(h.Fm->Image.FHexFiles, TStringList{b});
+  load(a);
+  restart();
+  EXPECT_EQ(h.Fm->Image.FHexFiles, TStringList{a});
+}

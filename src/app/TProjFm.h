@@ -143,6 +143,9 @@ class TProjFm {
   bool FStartupPending = true;
   TStringList FWorkList;
   bool FClosed = false;  // the main window was closed: the program ends
+  // The chip the files of recent entry 1 were loaded for; empty when unknown.
+  // A restart loads that entry for the saved chip, so the two must agree.
+  std::string FRecentChip;
 
   void FormCreate();
   void Timer1Timer();
@@ -153,6 +156,8 @@ class TProjFm {
   void FormClose();
   void FormDestroy();
   void SetCaption();
+  // Whether a restart may load recent entry 1 for the chip selected now.
+  bool RecentEntryFitsChip() const;
   // Close the main window as its close button does: ask, write pro.dat, end.
   // Returns whether the window closed.
   bool Close();
