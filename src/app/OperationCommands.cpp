@@ -33,6 +33,9 @@ bool TProjFm::CloseAfterCommandLineRun() {
   // when the user kept the window (and a changed image), and not when the
   // greeting after a cancel's reset arrives before the program has ended.
   Engine.FQuitWhenDone = false;
+  // The chip's own calibration, put in by programming, is no change of the
+  // IDE's file: no save question holds up the run.
+  if (FCalibrationChangeOnly) Image.FDataChanged = false;
   return Close();
 }
 

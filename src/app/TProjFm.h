@@ -93,8 +93,9 @@ struct TMainControls {
   TMenuItem ICSPMode1{"I&CSP Mode"}, AutoProgram{"Auto &Program"};
   TMenuItem Production1{"P&roduction..."};
   TMenuItem CalProgramOptions1{"Cal Program &Options"};
-  TMenuItem ErrorMessage1{"&Message Prompt", "", true};
-  TMenuItem InsertOriginalIntoFile1{"Insert &Original Into File"};
+  // The tick follows FCalInsertStyle's start value: keep the factory values.
+  TMenuItem ErrorMessage1{"&Message Prompt"};
+  TMenuItem InsertOriginalIntoFile1{"Insert &Original Into File", "", true};
   TMenuItem InsertFileIntoOriginal1{"&Use File"};
   TMenuItem EepLineMode{"EEPROM Override"};
   // "&Help"
@@ -282,10 +283,15 @@ class TProjFm {
   bool HasOscalWord() const;
   int OscalWord() const;
   void SetOscalWord(int word);
+  // Bits 13 and 12 of configuration word 1 become these.
+  void SetBandgapBits(int bits);
   // After the blank check of programming: compares the chip's calibration
   // (and bandgap) with the image's and acts by FCalInsertStyle; false when
   // the user chose not to go on.
   bool CalibrationCheck();
+  // The only change of the image is the chip's calibration that programming
+  // put in: nothing of the user's to save when a command-line run closes.
+  bool FCalibrationChangeOnly = false;
   // ---- end configuration words ----
 
   // ---- Protocol engine and operations ----
