@@ -499,3 +499,64 @@ TEST(Startup, ARestartNeverLoadsTheFilesOfAnotherChip) {
   restart();
   EXPECT_EQ(h.Fm->Image.FHexFiles, TStringList{a});
 }
+
+// Cancel in the middle of programming leaves part of the image in the chip:
+// both windows say so, past the board's greeting, until the next operation.
+// A cancelled read says nothing of the kind. (A press during the blank check
+// takes effect at the first ROM block, so it too leaves the chip written.)
+TEST(Cancel, AProgramRunCutShortSaysTheChipIsPartlyWritten) {
+  struct Case {
+    const char* what;
+    int step;  // cancelled at the first notification of this step
+    bool program;
+    bool partly;
+  };
+  const Case cases[] = {{"ROM writes", 401, true, true},
+                        {"EEPROM writes", 403, true, true},
+                        {"blank check", 201, true, true},
+                        {"read", 51, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimBoardRig rig;
+    rig.UseShippedChipFile();
+    TProjFm& fm = rig.Start();
+    fm.FSimFollowsSelection = true;
+    ASSERT_TRUE(rig.SelectChip("16F84A"));
+    fm.Ctl.AutoUpdateFiles1.Checked = false;
+    fm.ResetCodeMemory(true, true);
+    for (auto& word : fm.Image.FRomData) word = "10240";
+    for (auto& byte : fm.Image.FEepromData) byte = "7";
+    fm.Config.FFuse[1] = 0x3FF1;
+    bool pressed = false;
+    rig.AfterEachNotification([&] {
+      if (fm.Engine.FStep != c.step || pressed) return;
+      pressed = true;
+      fm.CanButtClick();
+    });
+    rig.H.View.Messages.clear();
+    if (c.program)
+      fm.ProgButtClick();
+    else
+      fm.ReadButtClick();
+    rig.Settle();
+    ASSERT_TRUE(pressed);
+    ASSERT_EQ(fm.Engine.FStep, 0);
+    EXPECT_EQ(fm.Engine.Outcome.Kind, TOutcomeKind::Cancelled);
+    EXPECT_EQ(fm.Engine.Outcome.PartlyWritten, c.partly);
+    if (c.partly) {
+      EXPECT_EQ(fm.Ctl.StatusLabel.Caption, kPartlyWrittenStatus);
+      EXPECT_EQ(fm.FlyForm.StatusLabel.Caption, kPartlyWrittenStatus);
+      EXPECT_TRUE(fm.FlyForm.StatusLabel.Visible);
+      // Programming again clears it.
+      rig.AfterEachNotification([] {});
+      fm.ProgButtClick();
+      rig.Settle();
+      EXPECT_EQ(rig.H.View.Texts().back(), "Programming complete.");
+      EXPECT_EQ(fm.FlyForm.StatusLabel.Caption, "");
+      EXPECT_NE(fm.Ctl.StatusLabel.Caption, kPartlyWrittenStatus);
+    } else {
+      EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+      EXPECT_EQ(fm.FlyForm.StatusLabel.Caption, "");
+    }
+  }
+}

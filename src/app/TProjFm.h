@@ -107,6 +107,10 @@ struct TMainControls {
   bool MainWindowVisible = true;
 };
 
+// The status after a program run was cancelled part way.
+inline constexpr const char* kPartlyWrittenStatus =
+    "Cancelled: the chip is partly written - erase it or program it again";
+
 class TProjFm {
  public:
   // exeDir: the directory of the program file; args: the command line
@@ -338,6 +342,10 @@ class TProjFm {
   // The fly window's buttons back and its status label away: automatic
   // programming has ended, however it ended.
   void EndAutoProgramDisplay();
+  // A cancelled program run left part of the image in the chip: both windows
+  // say so until the next operation starts.
+  bool FPartlyWritten = false;
+  void ShowPartlyWritten(bool shown);
   // An operation or a reset is under way: the main window's controls are locked.
   bool OperationRunning() const { return Engine.FStep != 0 || !Ctl.ButtonPanelEnabled; }
   void FlyProgButtClick();
