@@ -235,6 +235,31 @@ TEST(LoadCommand, MergeFillsOnlyBlankCells) {
   EXPECT_EQ(app.fm.Image.FHexFiles, (TStringList{a, b}));
 }
 
+// The rule stays (the image's value wins), but the user hears how many words
+// overlapped and where the first is; a reload of the set says nothing.
+TEST(LoadCommand, MergeSaysHowManyWordsOverlapAndWhereTheFirstIs) {
+  ImageApp app;
+  app.Select14();
+  app.Choose(app.Dir.WriteLines("a.hex", kFileA));
+  app.fm.LoadButtClick();
+  app.Choose(app.Dir.WriteLines("b.hex", kFileB));
+  app.fm.Merge1Click();
+  EXPECT_EQ(app.View.Texts(),
+            TStringList{"Merged, but 2 of the words of b.hex overlap the image: the image keeps its own "
+                        "values there.\r\rFirst at ROM 0x0000: image 0x0001, file 0x0009"});
+  EXPECT_EQ(app.fm.Image.FRomData[0], "1");
+  // EEPROM bytes count too; a file agreeing with the image overlaps nothing.
+  app.Choose(app.Dir.WriteLines("c.hex", {Rec("0442000011000500"), ":00000001FF"}));
+  app.View.Messages.clear();
+  app.fm.Merge1Click();
+  EXPECT_EQ(app.View.Texts(),
+            TStringList{"Merged, but 1 of the words of c.hex overlaps the image: the image keeps its own "
+                        "values there.\r\rFirst at EEPROM 0x0001: image 0x22, file 0x05"});
+  app.View.Messages.clear();
+  EXPECT_TRUE(app.fm.LoadMultipleHexFiles());
+  EXPECT_TRUE(app.View.Messages.empty());
+}
+
 TEST(LoadCommand, MergeIntoAShorterImageDropsTheRest) {
   ImageApp app;
   app.Select14(0x10, 0);
