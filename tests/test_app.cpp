@@ -10,6 +10,7 @@
 
 #include "AppHarness.h"
 #include "FileFaults.h"
+#include "SimBoardRig.h"
 #include "app/CommandLine.h"
 #include "app/HelpSections.h"
 #include "app/ProDat.h"
@@ -429,4 +430,133 @@ TEST(Help, EverySectionIsInTheManual) {
        {HelpSection::Port, HelpSection::FuseEditor, HelpSection::FuseValues, HelpSection::ChipListEditor,
         HelpSection::CodeEditor, HelpSection::Erase, HelpSection::DebugVector, HelpSection::Calibration})
     EXPECT_NE(manual.find(std::string("id=\"") + section + "\""), std::string::npos) << section;
+}
+
+// A model that resets the board on the other level of the line gets no
+// greeting: the status stays on the failure and names the cure.
+TEST(BoardModel, AWrongModelLeavesTheStatusOnTheFailedReset) {
+  SimBoardRig rig(2);
+  TProjFm& fm = rig.Start();
+  ASSERT_EQ(fm.Engine.FBoardType, 2);  // matched from Qelta-A, which resets alike
+  rig.H.View.Messages.clear();
+  fm.ProgrammerModelClick(0);
+  rig.Ticks(16);
+  ASSERT_EQ(rig.H.View.Messages.size(), 1u);
+  EXPECT_EQ(rig.H.View.Messages[0].Text.rfind("Reset failed. Please check...", 0), 0u);
+  EXPECT_EQ(fm.Engine.FBoardType, 0);
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Reset failed: choose the board's model in File > Programmer");
+  // Choosing the board's model brings it back.
+  fm.ProgrammerModelClick(2);
+  rig.Settle();
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Quenzil board connected");
+}
+
+// A restart brings back the chip with the files loaded for it, never the
+// last file of another chip.
+TEST(Startup, ARestartNeverLoadsTheFilesOfAnotherChip) {
+  AppHarness h;
+  std::filesystem::copy_file(std::string(QUENZIL_SOURCE_DIR) + "/data/chipinfo.cid", h.Dir.Path + "chipinfo.cid",
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string a = h.Dir.Write("A.HEX", kOneWordHex);
+  const std::string b = h.Dir.Write("B.HEX", kOneWordHex);
+  const auto select = [&h](const std::string& chip) {
+    h.Fm->Ctl.ChipSelect.ItemIndex = h.Fm->FindChipCBText(chip);
+    ASSERT_NE(h.Fm->Ctl.ChipSelect.ItemIndex, -1) << chip;
+    h.Fm->ChipSelectChange();
+  };
+  const auto load = [&h](const std::string& file) {
+    h.View.OnOpenFile = [file](TFileDialog& d) {
+      d.FileName = file;
+      return true;
+    };
+    h.Fm->LoadButtClick();
+    ASSERT_EQ(h.Fm->Image.FHexFiles, TStringList{file});
+  };
+  const auto restart = [&h] {
+    ASSERT_TRUE(h.Fm->Close());
+    h.Fm.reset();
+    h.Start();
+  };
+  h.Start();
+  select("16F84A");
+  load(a);
+  select("16F877A");
+  restart();
+  EXPECT_EQ(h.Fm->Ctl.ChipSelect.Text(), "16F877A");
+  EXPECT_TRUE(h.Fm->Image.FHexFiles.empty());
+  EXPECT_TRUE(h.Fm->Image.FRomData.empty());
+  EXPECT_EQ(h.Fm->Ctl.Caption.find("A.HEX"), std::string::npos);
+
+  // Files loaded for the chip selected come back with it, also after a
+  // change of chip and back.
+  load(b);
+  select("16F84A");
+  select("16F877A");
+  restart();
+  EXPECT_EQ(h.Fm->Ctl.ChipSelect.Text(), "16F877A");
+  EXPECT_EQ(h.Fm->Image.FHexFiles, TStringList{b});
+  load(a);
+  restart();
+  EXPECT_EQ(h.Fm->Image.FHexFiles, TStringList{a});
+}
+
+// Cancel in the middle of programming leaves part of the image in the chip:
+// both windows say so, past the board's greeting, until the next operation.
+// A cancelled read says nothing of the kind. (A press during the blank check
+// takes effect at the first ROM block, so it too leaves the chip written.)
+TEST(Cancel, AProgramRunCutShortSaysTheChipIsPartlyWritten) {
+  struct Case {
+    const char* what;
+    int step;  // cancelled at the first notification of this step
+    bool program;
+    bool partly;
+  };
+  const Case cases[] = {{"ROM writes", 401, true, true},
+                        {"EEPROM writes", 403, true, true},
+                        {"blank check", 201, true, true},
+                        {"read", 51, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimBoardRig rig;
+    rig.UseShippedChipFile();
+    TProjFm& fm = rig.Start();
+    fm.FSimFollowsSelection = true;
+    ASSERT_TRUE(rig.SelectChip("16F84A"));
+    fm.Ctl.AutoUpdateFiles1.Checked = false;
+    fm.ResetCodeMemory(true, true);
+    for (auto& word : fm.Image.FRomData) word = "10240";
+    for (auto& byte : fm.Image.FEepromData) byte = "7";
+    fm.Config.FFuse[1] = 0x3FF1;
+    bool pressed = false;
+    rig.AfterEachNotification([&] {
+      if (fm.Engine.FStep != c.step || pressed) return;
+      pressed = true;
+      fm.CanButtClick();
+    });
+    rig.H.View.Messages.clear();
+    if (c.program)
+      fm.ProgButtClick();
+    else
+      fm.ReadButtClick();
+    rig.Settle();
+    ASSERT_TRUE(pressed);
+    ASSERT_EQ(fm.Engine.FStep, 0);
+    EXPECT_EQ(fm.Engine.Outcome.Kind, TOutcomeKind::Cancelled);
+    EXPECT_EQ(fm.Engine.Outcome.PartlyWritten, c.partly);
+    if (c.partly) {
+      EXPECT_EQ(fm.Ctl.StatusLabel.Caption, kPartlyWrittenStatus);
+      EXPECT_EQ(fm.FlyForm.StatusLabel.Caption, kPartlyWrittenStatus);
+      EXPECT_TRUE(fm.FlyForm.StatusLabel.Visible);
+      // Programming again clears it.
+      rig.AfterEachNotification([] {});
+      fm.ProgButtClick();
+      rig.Settle();
+      EXPECT_EQ(rig.H.View.Texts().back(), "Programming complete.");
+      EXPECT_EQ(fm.FlyForm.StatusLabel.Caption, "");
+      EXPECT_NE(fm.Ctl.StatusLabel.Caption, kPartlyWrittenStatus);
+    } else {
+      EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+      EXPECT_EQ(fm.FlyForm.StatusLabel.Caption, "");
+    }
+  }
 }

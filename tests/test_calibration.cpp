@@ -371,3 +371,70 @@ TEST(OscalDialog, ReadFillsTheFieldsFromTheChipWithThePanelDisabledMeanwhile) {
   // The image is not touched until the dialog is accepted.
   EXPECT_EQ(rig.Oscal(), 0x3FFF);
 }
+
+// The field starts on keeping the factory values, and the menu ticks that.
+TEST(CalInsertStyle, StartsOnInsertOriginalWithItsTick) {
+  AppHarness h;
+  TProjFm& fm = h.Create();
+  EXPECT_EQ(fm.Config.FCalInsertStyle, 1);
+  EXPECT_FALSE(fm.Ctl.ErrorMessage1.Checked);
+  EXPECT_TRUE(fm.Ctl.InsertOriginalIntoFile1.Checked);
+  EXPECT_FALSE(fm.Ctl.InsertFileIntoOriginal1.Checked);
+}
+
+// The chip's values that programming puts into the image change it: the
+// image shows as changed and the checksum counts the OSCAL word and the
+// bandgap bits at once. A command-line run still closes without asking.
+TEST(CalibrationCheck, ValuesPutInByProgrammingChangeTheImageAndItsChecksum) {
+  for (const bool commandLine : {false, true}) {
+    SCOPED_TRACE(commandLine ? "command line" : "window");
+    CalRig rig("12F675");
+    TProjFm& fm = *rig.Fm;
+    fm.FSimFollowsSelection = true;
+    fm.Ctl.AutoUpdateFiles1.Checked = false;
+    fm.Image.FRomData[0] = "10240";
+    rig.SetOscal(0x34FF);
+    fm.Config.FFuse[1] = 0x01F4;  // bandgap bits 00; the chip's are 11
+    fm.Image.FDataChanged = false;
+    fm.ShowChecksum();
+    const std::string fileChecksum = fm.Ctl.ChecksumLabel.Caption;
+    ASSERT_FALSE(fileChecksum.empty());
+    fm.Engine.FQuitWhenDone = commandLine;
+    fm.ProgButtClick();
+    rig.Settle();
+    ASSERT_TRUE(fm.Engine.FProgramComplete);
+    EXPECT_EQ(rig.Oscal(), 0x3448);
+    EXPECT_EQ(fm.Config.FFuse[1] & 0x3000, 0x3000);
+    const std::string shown = fm.Ctl.ChecksumLabel.Caption;
+    fm.ShowChecksum();
+    EXPECT_EQ(shown, fm.Ctl.ChecksumLabel.Caption);
+    EXPECT_NE(shown, fileChecksum);
+    if (commandLine) {
+      EXPECT_TRUE(rig.H.View.Closed);
+      EXPECT_FALSE(rig.H.View.Shown("Data file has changed. Do you wish to save it?"));
+    } else {
+      EXPECT_TRUE(fm.Image.FDataChanged);
+    }
+  }
+}
+
+// Accepting the dialog with other bandgap bits counts them in the checksum.
+TEST(OscalCommand, AcceptedBandgapBitsReachTheChecksum) {
+  CalRig rig("12F675");
+  TProjFm& fm = *rig.Fm;
+  fm.Ctl.AutoUpdateFiles1.Checked = false;
+  rig.SetOscal(0x3460);
+  fm.Config.FFuse[1] = 0x31FF;
+  rig.H.View.OnShowModal = [&](TForm& form) {
+    auto& d = dynamic_cast<TOscCalFm&>(form);
+    d.FormActivate();
+    d.BGedit.Text = "00";
+    d.OKbuttClick(rig.H.View);
+    return d.ModalResult;
+  };
+  fm.OscalButtClick();
+  ASSERT_EQ(fm.Config.FFuse[1], 0x01FF);
+  const std::string shown = fm.Ctl.ChecksumLabel.Caption;
+  fm.ShowChecksum();
+  EXPECT_EQ(shown, fm.Ctl.ChecksumLabel.Caption);
+}

@@ -287,3 +287,32 @@ TEST(SocketPicture, FollowsSelectionIcspModeAndBoard) {
 }
 
 }  // namespace
+
+// The chip list saved without the selected chip: the memory view, the image
+// and the title no longer show what belonged to it.
+TEST(ChipSelection, AChipTakenOffTheListTakesItsLinesAlong) {
+  AppHarness h;
+  h.Dir.Write("chipinfo.cid", ChipFileText(ChipFileLines({Chip("16F84A"), Chip("16F628A")})));
+  TProjFm& fm = h.Create();
+  ASSERT_TRUE(fm.CheckAndLoadChipData());
+  fm.Ctl.ChipSelect.ItemIndex = 0;
+  fm.ChipSelectChange();
+  const std::string file = h.Dir.Write("A.HEX", ":020000000528D1\r\n:00000001FF\r\n");
+  fm.Image.FHexFiles = {file};
+  ASSERT_TRUE(fm.LoadMultipleHexFiles());
+  ASSERT_FALSE(fm.FCodeLines.empty());
+  h.View.OnShowModal = [](TForm& form) {
+    auto& e = static_cast<TEditFm&>(form);
+    e.ChipGridSelectCell(1);
+    e.ChipGridDblClick();
+    return mrNone;
+  };
+  h.View.Answers = {mrYes};
+  fm.Edit1Click();
+  ASSERT_EQ(fm.Ctl.ChipSelect.Items, TStringList{"16F628A"});
+  EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, -1);
+  EXPECT_TRUE(fm.FCodeLines.empty());
+  EXPECT_TRUE(fm.Image.FRomData.empty());
+  EXPECT_TRUE(fm.Image.FHexFiles.empty());
+  EXPECT_EQ(fm.Ctl.Caption.find("A.HEX"), std::string::npos);
+}

@@ -804,3 +804,20 @@ TEST_F(Cli, SeveralBoardsAskOnTheTerminalShowProgressAndEndWithTheRun) {
   for (int i = 0; i < 20 && boardsLeft() > 0; ++i) usleep(100000);
   EXPECT_EQ(boardsLeft(), 0);
 }
+
+// Ctrl+C while the ROM is being written: the closing line says the chip is
+// partly written and what to do about it.
+TEST_F(Cli, CtrlCDuringProgrammingSaysTheChipIsPartlyWritten) {
+  auto env = SimWith({});
+  env["QUENZIL_SIM_SPEED"] = "line";
+  const std::string file = Dir.Write("p.hex", ":020000000528D1\r\n:021FFE000528B4\r\n:00000001FF\r\n");
+  CliProcess p(Program(), {"--chip", "16F877A", "--yes", "--verbose", "program", file}, env);
+  ASSERT_TRUE(p.WaitForErr([](const std::string& err) { return err.find("Programming ROM") != std::string::npos; }));
+  p.Signal(SIGINT);
+  const CliRun r = p.Wait();
+  EXPECT_EQ(r.Status, 130) << r.Err;
+  EXPECT_NE(r.Err.find("quenzil-cli: error: cancelled; the board was reset; the chip is partly written: erase it or "
+                       "program it again\n"),
+            std::string::npos)
+      << r.Err;
+}

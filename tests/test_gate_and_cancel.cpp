@@ -169,7 +169,8 @@ TEST(Cancel, InCommandLineModeEndsAtIdleWhenTheCloseIsRefused) {
   EXPECT_FALSE(fm.Engine.FQuitWhenDone);
   rig.Ticks(30);
   EXPECT_EQ(fm.Engine.FStep, 0);
-  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+  // Cancelled among the ROM writes.
+  EXPECT_EQ(fm.Ctl.StatusLabel.Caption, kPartlyWrittenStatus);
   EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
   EXPECT_EQ(rig.Initialisations(), 1u);
   EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000, 1000}));

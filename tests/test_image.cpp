@@ -235,6 +235,31 @@ TEST(LoadCommand, MergeFillsOnlyBlankCells) {
   EXPECT_EQ(app.fm.Image.FHexFiles, (TStringList{a, b}));
 }
 
+// The rule stays (the image's value wins), but the user hears how many words
+// overlapped and where the first is; a reload of the set says nothing.
+TEST(LoadCommand, MergeSaysHowManyWordsOverlapAndWhereTheFirstIs) {
+  ImageApp app;
+  app.Select14();
+  app.Choose(app.Dir.WriteLines("a.hex", kFileA));
+  app.fm.LoadButtClick();
+  app.Choose(app.Dir.WriteLines("b.hex", kFileB));
+  app.fm.Merge1Click();
+  EXPECT_EQ(app.View.Texts(),
+            TStringList{"Merged, but 2 of the words of b.hex overlap the image: the image keeps its own "
+                        "values there.\r\rFirst at ROM 0x0000: image 0x0001, file 0x0009"});
+  EXPECT_EQ(app.fm.Image.FRomData[0], "1");
+  // EEPROM bytes count too; a file agreeing with the image overlaps nothing.
+  app.Choose(app.Dir.WriteLines("c.hex", {Rec("0442000011000500"), ":00000001FF"}));
+  app.View.Messages.clear();
+  app.fm.Merge1Click();
+  EXPECT_EQ(app.View.Texts(),
+            TStringList{"Merged, but 1 of the words of c.hex overlaps the image: the image keeps its own "
+                        "values there.\r\rFirst at EEPROM 0x0001: image 0x22, file 0x05"});
+  app.View.Messages.clear();
+  EXPECT_TRUE(app.fm.LoadMultipleHexFiles());
+  EXPECT_TRUE(app.View.Messages.empty());
+}
+
 TEST(LoadCommand, MergeIntoAShorterImageDropsTheRest) {
   ImageApp app;
   app.Select14(0x10, 0);
@@ -506,6 +531,35 @@ TEST(SaveQuery, ChipChangeCanBeCancelledBackToTheChipInUse) {
   EXPECT_EQ(fm.Chip.FRomSize, 1024);
   EXPECT_EQ(fm.Image.FRomData[0], "5");
   EXPECT_TRUE(fm.Image.FDataChanged);
+}
+
+// A change of board model would empty a changed image and the chip list: Esc
+// (Cancel) keeps the model, the chip and the data, and the board is not reset.
+TEST(SaveQuery, BoardModelChangeCanBeCancelled) {
+  SimBoardRig rig;
+  rig.UseShippedChipFile();
+  TProjFm& fm = rig.Start();
+  ASSERT_TRUE(rig.SelectChip("16F84A"));
+  fm.ResetCodeMemory(true, true);
+  fm.Image.FRomData[0] = "5";
+  fm.Image.FDataChanged = true;
+  const size_t commandsBefore = rig.Commands().size();
+  rig.H.View.Messages.clear();
+  rig.H.View.Answers = {mrCancel};
+  fm.ProgrammerModelClick(2);
+  rig.Settle();
+  ASSERT_EQ(rig.H.View.Messages.size(), 1u);
+  EXPECT_EQ(rig.H.View.Messages[0].Text, "Data file has changed. Do you wish to save it?");
+  EXPECT_EQ(rig.H.View.Messages[0].Buttons, mbYesNoCancel);
+  EXPECT_EQ(fm.Engine.FBoardType, 1);
+  EXPECT_TRUE(fm.Ctl.ModelItems[1].Checked);
+  EXPECT_FALSE(fm.Ctl.ModelItems[2].Checked);
+  EXPECT_EQ(fm.Ctl.ChipSelect.Text(), "16F84A");
+  EXPECT_EQ(fm.Image.FRomData.size(), 1024u);
+  EXPECT_EQ(fm.Image.FRomData[0], "5");
+  EXPECT_TRUE(fm.Image.FDataChanged);
+  EXPECT_EQ(rig.Commands().size(), commandsBefore);
+  EXPECT_FALSE(fm.OperationRunning());
 }
 
 // Every command that throws the image away asks first; Yes and then a

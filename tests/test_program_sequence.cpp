@@ -679,7 +679,7 @@ TEST(Program, CancelResetsTheBoardAtEachCancellationPoint) {
     rig.Program();
     EXPECT_TRUE(pressed);
     EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000}));
-    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, kPartlyWrittenStatus);
     EXPECT_TRUE(rig.H.View.Messages.empty());
     EXPECT_FALSE(rig.Sent(Cmd(pcProgramConfig)));
     EXPECT_EQ(rig.Sent(Cmd(pcProgramEeprom)), point != 401);

@@ -8,6 +8,7 @@
 
 #include "SimBoardRig.h"
 #include "app/TEraseFm.h"
+#include "protocol/BoardModels.h"
 #include "protocol/WireProtocol.h"
 
 namespace {
@@ -109,7 +110,7 @@ TEST(BoardMatching, NoGreetingReportsTheFailedResetNamingPortAndModel) {
                   "Board connections and power\rMode =  [ " + c.Model +
                   " ], make sure this setting matches programmer board");
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
-    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, kResetFailedStatus);
     EXPECT_FALSE(fm.Timer1.Enabled());
     EXPECT_FALSE(fm.Engine.FResetPending);
   }

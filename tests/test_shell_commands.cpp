@@ -44,9 +44,14 @@ struct ShellApp : AppHarness {
     Choose(path);
     fm->LoadButtClick();
   }
+  // Every file here sets word 0, so a merge into a loaded image says that it
+  // overlapped; the tests look at what comes after.
   void Merge(const std::string& path) {
     Choose(path);
+    const size_t before = View.Messages.size();
     fm->Merge1Click();
+    if (View.Messages.size() == before + 1 && View.Messages.back().Text.rfind("Merged, but 1 of the words", 0) == 0)
+      View.Messages.pop_back();
   }
   int Word0() const { return fm->Image.FRomData.empty() ? -1 : std::stoi(fm->Image.FRomData[0]); }
 };

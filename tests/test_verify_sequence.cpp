@@ -323,3 +323,26 @@ TEST(Verify, ReadBackInUnevenPiecesVerifies) {
     EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Data verified"});
   }
 }
+
+// A chip keeps its bandgap bits when programmed under "insert original", so a
+// verify from the file under that style expects them; under the other styles
+// the file's bits are what the chip should hold.
+TEST(Verify, BandgapBitsAreExpectedAsProgrammingLeftThem) {
+  struct Case {
+    int style;
+    const char* result;
+  };
+  const Case cases[] = {{1, "Data verified"},
+                        {2, "Fuse error 0x2007\r\rGood 0x0F31\rBad 0x3F31"},
+                        {0, "Fuse error 0x2007\r\rGood 0x0F31\rBad 0x3F31"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    VerifyRig rig("12F675");
+    TProjFm& fm = *rig.Fm;
+    ASSERT_EQ(fm.Config.FFuse[1], 0x3F31);
+    fm.Config.FFuse[1] = 0x0F31;  // the file's bandgap bits: 00
+    fm.Config.FCalInsertStyle = c.style;
+    rig.Verify();
+    EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{c.result});
+  }
+}

@@ -3,9 +3,9 @@
 #include "protocol/BoardModels.h"
 
 void TProjFm::SetProgramVersion(int type, bool apply) {
-  // Asked first, while Save still has the chip to save for; a save that did
-  // not happen keeps the board model and the data.
-  if (apply && !FileSaveQuery(false)) return;
+  // Asked first, while Save still has the chip to save for. Cancel, or a save
+  // that did not happen, keeps the board model, the chip and the data.
+  if (apply && !FileSaveQuery(true)) return;
   Engine.FBoardType = type;
   for (int i = 0; i < kBoardModelCount; ++i) Ctl.ModelItems[i].Checked = i == type;
   const TBoardModel& model = BoardModel(type);

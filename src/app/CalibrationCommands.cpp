@@ -13,9 +13,18 @@ bool TProjFm::HasOscalWord() const { return ::HasOscalWord(Chip, Image); }
 int TProjFm::OscalWord() const { return ::OscalWord(Chip, Image); }
 
 void TProjFm::SetOscalWord(int word) {
+  if (OscalWord() != word) Image.FDataChanged = true;
   Image.FRomData[static_cast<size_t>(Chip.FRomSize - 1)] = CellText(word);
   CreateCodeData();
   DisplayCodeLines();
+}
+
+void TProjFm::SetBandgapBits(int bits) {
+  const int word = (Config.FFuse[1] & 0xFFF) + bits;
+  if (word != Config.FFuse[1]) Image.FDataChanged = true;
+  Config.FFuse[1] = word;
+  UpdateFuses1214();
+  ShowChecksum();
 }
 
 bool TProjFm::CheckOscalValue() {
@@ -58,12 +67,12 @@ bool TProjFm::SetCalibrationValues() {
   if (Image.FRomData.empty()) return false;
   if (HasOscalWord() && high >= 0 && low >= 0) SetOscalWord(high * 256 + low);
   if (Chip.FBandGap) {
-    Config.FFuse[1] &= 0xFFF;
+    int bits = 0;
     if (OscCalFm.BGedit.Text.size() == 2) {
-      if (OscCalFm.BGedit.Text[0] == '1') Config.FFuse[1] |= 0x2000;
-      if (OscCalFm.BGedit.Text[1] == '1') Config.FFuse[1] |= 0x1000;
+      if (OscCalFm.BGedit.Text[0] == '1') bits |= 0x2000;
+      if (OscCalFm.BGedit.Text[1] == '1') bits |= 0x1000;
     }
-    UpdateFuses1214();
+    SetBandgapBits(bits);
   }
   return true;
 }
@@ -123,12 +132,12 @@ bool TProjFm::CalibrationCheck() {
     return View.Ask(TQuestion::CalibrationDiffers, text, mtConfirmation, mbYesNo) == mrYes;
   }
   if (Config.FCalInsertStyle == 1) {
-    // Keep the chip's factory values: write them into the image.
+    // Keep the chip's factory values: write them into the image, which then
+    // shows as changed.
+    const bool unchanged = !Image.FDataChanged;
     if (oscalInImage) SetOscalWord(cc + OscalInstruction(Chip.FRomBlank));
-    if (Chip.FBandGap) {
-      Config.FFuse[1] = (Config.FFuse[1] & 0xFFF) + bc;
-      UpdateFuses1214();
-    }
+    if (Chip.FBandGap) SetBandgapBits(bc);
+    if (unchanged && Image.FDataChanged) FCalibrationChangeOnly = true;
   }
   return true;
 }

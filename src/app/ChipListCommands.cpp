@@ -58,7 +58,11 @@ void TProjFm::Edit1Click() {
         Image.FRomData = rom;
         DrawTheSocket();
       } else {
+        // The chip left the list, and its image and lines go with it.
         FSelectedChip = -1;
+        ResetCodeMemory(false, true);
+        SetCaption();
+        View.Repaint();
       }
     }
   }

@@ -19,6 +19,7 @@ void TProjFm::ResetCodeMemory(bool fill, bool forgetFiles) {
   Ctl.CodeScroll.Position = 0;
   Ctl.CodeScroll.Max = 0;
   Image.FDataChanged = false;
+  FCalibrationChangeOnly = false;
   for (TFuseSlot& slot : FuseEditFM.Slots)
     if (slot.Tag != 0) slot.List.ItemIndex = slot.List.Items.empty() ? -1 : 0;
   ShowChecksum();

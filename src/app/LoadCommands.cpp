@@ -7,12 +7,26 @@ namespace {
 
 const char* const kHexFilter = "Hex Files|*.hex|Object Files|*.obj|All Files|*.*";
 
+// Cells that both the image and the merged file set, to other values.
+struct TOverlap {
+  int Count = 0;
+  std::string First;  // where the first is, and both values
+};
+
 // Staged cells fill only the cells of the image that are still blank; cells
 // beyond a shorter image (a read cut short) are dropped.
-void MergeCells(TStringList& image, const TStringList& staged, int blank) {
+void MergeCells(TStringList& image, const TStringList& staged, int blank, const char* memory, int digits,
+                TOverlap& overlap) {
   const size_t n = std::min(image.size(), staged.size());
-  for (size_t i = 0; i < n; ++i)
-    if (CellValue(image[i]) == blank) image[i] = staged[i];
+  for (size_t i = 0; i < n; ++i) {
+    const int mine = CellValue(image[i]), theirs = CellValue(staged[i]);
+    if (mine == blank) {
+      image[i] = staged[i];
+    } else if (theirs != blank && theirs != mine && overlap.Count++ == 0) {
+      overlap.First = std::string("First at ") + memory + " 0x" + MyIntToHex(static_cast<int>(i), 4) + ": image 0x" +
+                      MyIntToHex(mine, digits) + ", file 0x" + MyIntToHex(theirs, digits);
+    }
+  }
 }
 
 }  // namespace
@@ -55,8 +69,15 @@ bool TProjFm::DoLoadProcedure(bool Merge, const std::string& FileName) {
   bool loaded = exists && LoadTheHexFile(name);
   if (loaded) {
     if (Merge) {
-      MergeCells(Image.FRomData, Image.FRomRecords, Chip.FRomBlank);
-      MergeCells(Image.FEepromData, Image.FEepromRecords, 255);
+      TOverlap overlap;
+      MergeCells(Image.FRomData, Image.FRomRecords, Chip.FRomBlank, "ROM", 4, overlap);
+      MergeCells(Image.FEepromData, Image.FEepromRecords, 255, "EEPROM", 2, overlap);
+      // A reload of the set merges the same files again: said once, when chosen.
+      if (fromDialog && overlap.Count > 0)
+        View.MessageDlg("Merged, but " + std::to_string(overlap.Count) + " of the words of " + ExtractFileName(name) +
+                            (overlap.Count == 1 ? " overlaps" : " overlap") +
+                            " the image: the image keeps its own values there.\r\r" + overlap.First,
+                        mtInformation, mbOK);
     } else {
       Image.FRomData = Image.FRomRecords;
       Image.FEepromData = Image.FEepromRecords;

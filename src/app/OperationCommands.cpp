@@ -33,6 +33,9 @@ bool TProjFm::CloseAfterCommandLineRun() {
   // when the user kept the window (and a changed image), and not when the
   // greeting after a cancel's reset arrives before the program has ended.
   Engine.FQuitWhenDone = false;
+  // The chip's own calibration, put in by programming, is no change of the
+  // IDE's file: no save question holds up the run.
+  if (FCalibrationChangeOnly) Image.FDataChanged = false;
   return Close();
 }
 
@@ -154,8 +157,20 @@ void TProjFm::ReadChipID1Click() {
 }
 
 void TProjFm::CanButtClick() {
-  if (Ctl.AutoProgram.Checked)
+  if (Ctl.AutoProgram.Checked) {
+    // Ended by the reset at once: the outcome says what it cut short.
+    Engine.SetOutcome(TOutcomeKind::Cancelled);
     Engine.ResetProgrammer();
-  else
+  } else {
     Engine.FCancelled = true;
+  }
+}
+
+void TProjFm::ShowPartlyWritten(bool shown) {
+  if (shown == FPartlyWritten) return;
+  FPartlyWritten = shown;
+  Ctl.StatusLabel.Caption = shown ? kPartlyWrittenStatus : "";
+  // The fly window's status line shows otherwise only during automatic programming.
+  FlyForm.StatusLabel.Caption = shown ? kPartlyWrittenStatus : "";
+  FlyForm.StatusLabel.Visible = shown || Ctl.AutoProgram.Checked;
 }

@@ -39,6 +39,7 @@ void TProjFm::SaveButtClick() {
       Settings.FHexDir = ExtractFilePath(SaveDialog1.FileName);
       SetCaption();
       Image.FDataChanged = false;
+      FCalibrationChangeOnly = false;
     }
   }
   Ctl.StatusLabel.Caption = "Program Ready";

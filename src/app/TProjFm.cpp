@@ -86,7 +86,9 @@ void TProjFm::FormClose() {
   s.EepromOverride = Ctl.EepLineMode.Checked;
   s.IcspMode = Ctl.ICSPMode1.Checked;
   s.MplabPath = Settings.FMplabPath;
-  s.RecentFiles = Settings.FRecentFiles;
+  // Files loaded for another chip are not restored with this one: the
+  // entries are forgotten rather than programmed into the wrong chip.
+  s.RecentFiles = RecentEntryFitsChip() ? Settings.FRecentFiles : std::array<std::string, 4>{"?", "?", "?", "?"};
   FWorkList = FormatProDat(s);
   // A settings file that cannot be written is simply not saved; the old one
   // stays whole.
@@ -131,9 +133,31 @@ bool TProjFm::CloseButtClick() {
   return Close();
 }
 
+namespace {
+
+// The file set as a recent entry writes it.
+std::string FileSetEntry(const TStringList& names) {
+  std::string entry;
+  for (const std::string& name : names) entry += (entry.empty() ? "" : "+") + name;
+  return entry;
+}
+
+}  // namespace
+
 void TProjFm::SetCaption() {
   std::string caption = FCaptionBase;
   for (const std::string& name : Image.FHexFiles) caption += " <" + ExtractFileName(name) + ">";
   if (caption.size() > 80) caption.resize(80);
   Ctl.Caption = caption;
+  // Every load, merge, save and reload ends here: when the image's files are
+  // recent entry 1, that entry now belongs to the chip in use.
+  if (!Image.FHexFiles.empty() && Settings.FRecentFiles[0] == FileSetEntry(Image.FHexFiles))
+    FRecentChip = Ctl.ChipSelect.Text();
+}
+
+bool TProjFm::RecentEntryFitsChip() const {
+  const std::string chip = Ctl.ChipSelect.Text();
+  // Without a chip nothing is loaded at start-up.
+  if (chip.empty() || chip == FRecentChip) return true;
+  return !Image.FHexFiles.empty() && Settings.FRecentFiles[0] == FileSetEntry(Image.FHexFiles);
 }

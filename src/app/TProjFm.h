@@ -93,8 +93,9 @@ struct TMainControls {
   TMenuItem ICSPMode1{"I&CSP Mode"}, AutoProgram{"Auto &Program"};
   TMenuItem Production1{"P&roduction..."};
   TMenuItem CalProgramOptions1{"Cal Program &Options"};
-  TMenuItem ErrorMessage1{"&Message Prompt", "", true};
-  TMenuItem InsertOriginalIntoFile1{"Insert &Original Into File"};
+  // The tick follows FCalInsertStyle's start value: keep the factory values.
+  TMenuItem ErrorMessage1{"&Message Prompt"};
+  TMenuItem InsertOriginalIntoFile1{"Insert &Original Into File", "", true};
   TMenuItem InsertFileIntoOriginal1{"&Use File"};
   TMenuItem EepLineMode{"EEPROM Override"};
   // "&Help"
@@ -105,6 +106,10 @@ struct TMainControls {
   TWindowState WindowState = wsNormal;
   bool MainWindowVisible = true;
 };
+
+// The status after a program run was cancelled part way.
+inline constexpr const char* kPartlyWrittenStatus =
+    "Cancelled: the chip is partly written - erase it or program it again";
 
 class TProjFm {
  public:
@@ -143,6 +148,9 @@ class TProjFm {
   bool FStartupPending = true;
   TStringList FWorkList;
   bool FClosed = false;  // the main window was closed: the program ends
+  // The chip the files of recent entry 1 were loaded for; empty when unknown.
+  // A restart loads that entry for the saved chip, so the two must agree.
+  std::string FRecentChip;
 
   void FormCreate();
   void Timer1Timer();
@@ -153,6 +161,8 @@ class TProjFm {
   void FormClose();
   void FormDestroy();
   void SetCaption();
+  // Whether a restart may load recent entry 1 for the chip selected now.
+  bool RecentEntryFitsChip() const;
   // Close the main window as its close button does: ask, write pro.dat, end.
   // Returns whether the window closed.
   bool Close();
@@ -277,10 +287,15 @@ class TProjFm {
   bool HasOscalWord() const;
   int OscalWord() const;
   void SetOscalWord(int word);
+  // Bits 13 and 12 of configuration word 1 become these.
+  void SetBandgapBits(int bits);
   // After the blank check of programming: compares the chip's calibration
   // (and bandgap) with the image's and acts by FCalInsertStyle; false when
   // the user chose not to go on.
   bool CalibrationCheck();
+  // The only change of the image is the chip's calibration that programming
+  // put in: nothing of the user's to save when a command-line run closes.
+  bool FCalibrationChangeOnly = false;
   // ---- end configuration words ----
 
   // ---- Protocol engine and operations ----
@@ -327,6 +342,10 @@ class TProjFm {
   // The fly window's buttons back and its status label away: automatic
   // programming has ended, however it ended.
   void EndAutoProgramDisplay();
+  // A cancelled program run left part of the image in the chip: both windows
+  // say so until the next operation starts.
+  bool FPartlyWritten = false;
+  void ShowPartlyWritten(bool shown);
   // An operation or a reset is under way: the main window's controls are locked.
   bool OperationRunning() const { return Engine.FStep != 0 || !Ctl.ButtonPanelEnabled; }
   void FlyProgButtClick();

@@ -11,7 +11,11 @@ class TProjFm::THost : public TOperationHost {
  public:
   explicit THost(TProjFm& fm) : Fm(fm) {}
 
-  void ShowStatus(const std::string& text) override { Fm.Ctl.StatusLabel.Caption = text; }
+  // After a cancelled program run the chip's state outweighs the board's:
+  // the note stays until the next operation.
+  void ShowStatus(const std::string& text) override {
+    Fm.Ctl.StatusLabel.Caption = Fm.FPartlyWritten ? kPartlyWrittenStatus : text;
+  }
   void ShowAutoStatus(const std::string& text) override { Fm.SetAutoStatus(text); }
   void AutoChipDone(bool programmed, int chipsDone, int chipsFailed) override {
     if (programmed) Fm.Ctl.AutoLabel.Caption = "Auto " + std::to_string(chipsDone);
@@ -41,6 +45,7 @@ class TProjFm::THost : public TOperationHost {
 
   void LockControls() override { Fm.DisableUserButtons(); }
   void OperationStarting() override {
+    Fm.ShowPartlyWritten(false);
     Fm.DisableUserButtons();
     Fm.PutSelectedChipInSimulatedSocket();
     Fm.FlyForm.ProgressBar1.Max = Fm.Ctl.ProgressBar1.Max;
@@ -62,7 +67,9 @@ class TProjFm::THost : public TOperationHost {
     c.AutoLabel.Caption.clear();
     c.ICSPMode1.Enabled = true;
     Fm.OscCalFm.Panel1Enabled = true;
-    if (showReady) c.StatusLabel.Caption = "Ready";
+    if (showReady) ShowStatus("Ready");
+    const TOutcome& outcome = Fm.Engine.Outcome;
+    if (outcome.Kind == TOutcomeKind::Cancelled && outcome.PartlyWritten) Fm.ShowPartlyWritten(true);
   }
   void MatchBoardModel(int boardType) override { Fm.ProgrammerModelClick(boardType); }
   void ProgramChip() override { Fm.ProgButtClick(); }

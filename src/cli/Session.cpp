@@ -121,8 +121,10 @@ void CliSession::PrintSummary(int status) {
 }
 
 int CliSession::Interrupted() {
-  if (PollPlatform::Terminated()) return Say(esTerminated, "terminated; the board was reset");
-  return Say(esCancelled, "cancelled; the board was reset");
+  const std::string chip =
+      Fm && Fm->Engine.Outcome.PartlyWritten ? "; the chip is partly written: erase it or program it again" : "";
+  if (PollPlatform::Terminated()) return Say(esTerminated, "terminated; the board was reset" + chip);
+  return Say(esCancelled, "cancelled; the board was reset" + chip);
 }
 
 int CliSession::CommonOutcome(size_t firstMessage) {

@@ -91,7 +91,8 @@ void TProtocolEngine::Watchdog() {
                         "Board connections and power\rMode =  [ " + model.Name +
                         " ], make sure this setting matches programmer board",
                     mtError, mbOK, Serial1.DeviceFault());
-    Host.ShowStatus("Ready");
+    // Nothing is ready: the status keeps what failed and the likeliest cure.
+    Host.ShowStatus(kResetFailedStatus);
     FResetPending = false;
     // No board: a command-line run has nothing left to wait for.
     if (FQuitWhenDone) Host.CloseAfterCommandLineRun();

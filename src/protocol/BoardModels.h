@@ -18,3 +18,7 @@ inline constexpr int kBoardModelCount = 6;
 const TBoardModel& BoardModel(int type);
 // The model name of a board type.
 std::string BoardName(int type);
+
+// The status after a reset the board did not answer: most often the model
+// chosen resets the board on the wrong level of the line.
+inline constexpr const char* kResetFailedStatus = "Reset failed: choose the board's model in File > Programmer";

@@ -24,3 +24,11 @@ int ProgrammedCalibrationWord(const TChipRecord& chip, const TMemoryImage& image
     return own + OscalInstruction(chip.FRomBlank);
   return OscalWord(chip, image);
 }
+
+TFuseWords ProgrammedFuseWords(const TChipRecord& chip, const TConfigWords& config, const std::string& configBlock) {
+  TFuseWords fuse = config.FFuse;
+  // As the calibration check before programming puts them in.
+  if (chip.FCalWord && chip.FBandGap && config.FCalInsertStyle == 1)
+    fuse[1] = (fuse[1] & 0xFFF) + (ConfigBlockWord(configBlock, 1) & 0x3000);
+  return fuse;
+}

@@ -8,6 +8,7 @@
 #include "chipdb/ChipRecord.h"
 #include "config/ConfigWords.h"
 #include "image/MemoryImage.h"
+#include "protocol/WireProtocol.h"
 
 // The image's OSCAL word, the last ROM word; false when the image holds none.
 bool HasOscalWord(const TChipRecord& chip, const TMemoryImage& image);
@@ -20,3 +21,6 @@ int ChipCalibrationWord(const std::string& configBlock);
 // The word programming leaves there under the current insert style.
 int ProgrammedCalibrationWord(const TChipRecord& chip, const TMemoryImage& image, const TConfigWords& config,
                               const std::string& configBlock);
+// The configuration words programming leaves under the current insert style:
+// a chip that keeps its factory values keeps its bandgap bits too.
+TFuseWords ProgrammedFuseWords(const TChipRecord& chip, const TConfigWords& config, const std::string& configBlock);

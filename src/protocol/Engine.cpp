@@ -103,6 +103,15 @@ void TProtocolEngine::SetOutcome(TOutcomeKind kind, const std::string& area, int
   // error of a stream still arriving, the reset) comes of it.
   if (Outcome.Kind != TOutcomeKind::None && Outcome.Kind != TOutcomeKind::Completed) return;
   Outcome = TOutcome{kind, area, address, expected, found, std::string()};
+  if (kind == TOutcomeKind::Cancelled) Outcome.PartlyWritten = WritingChip();
+}
+
+bool TProtocolEngine::WritingChip() const {
+  // Past the handshake and the blank check of a program run (not a blank
+  // check alone), and before its end: the erase, the writes, the check pass.
+  const bool programRun = FOperation == 200 && FNextStep >= 400;
+  const bool blankCheck = FStep >= 200 && FStep <= 204;
+  return programRun && FStep >= 100 && FStep < 500 && !blankCheck;
 }
 
 void TProtocolEngine::InitialiseProgrammerVariables(int entry) {

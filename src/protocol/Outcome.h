@@ -40,4 +40,7 @@ struct TOutcome {
   // What the operation found out: the blank check's results, the firmware's
   // protocol number, the chip ID word as four hex digits.
   std::string Value;
+  // A program run stopped once it had begun to erase or write the chip: the
+  // chip holds part of the image and must be erased or programmed again.
+  bool PartlyWritten = false;
 };

@@ -76,6 +76,8 @@ class TProtocolEngine {
   // failure already recorded since the command began stays.
   void SetOutcome(TOutcomeKind kind, const std::string& area = std::string(), int address = -1, int expected = -1,
                   int found = -1);
+  // The step under way erases or writes the chip of a program run.
+  bool WritingChip() const;
 
   // The step machine: runs the current step on FRxBuffer; false when the step
   // ended the handler itself (no data-error check).

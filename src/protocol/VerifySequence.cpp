@@ -160,7 +160,8 @@ bool TProtocolEngine::IdCheckFailed() {
 }
 
 bool TProtocolEngine::FuseCheckFailed() {
-  const std::string message = FuseErrorMessage(Chip.FRomBlank, Chip.FFuseCount, FConfigBlock, Config.FFuse);
+  const std::string message =
+      FuseErrorMessage(Chip.FRomBlank, Chip.FFuseCount, FConfigBlock, ProgrammedFuseWords(Chip, Config, FConfigBlock));
   if (message.empty()) return false;
   SetOutcome(TOutcomeKind::Difference, "configuration");
   Host.MessageDlg(message, mtError, mbOK);
