@@ -230,6 +230,30 @@ TEST(AutoProgram, NoCompletionMessageForAnyCore) {
   }
 }
 
+// A chip without ROM ends its programming at the EEPROM read-back, and there
+// "Programming complete." is shown even while automatic programming runs;
+// the cycle goes on once it is answered.
+TEST(AutoProgram, AChipWithoutRomIsStillGreetedWithProgrammingComplete) {
+  SimBoardRig rig;
+  TProjFm& fm = rig.Start();
+  fm.FSimFollowsSelection = true;
+  rig.Select(TestChip{"EEONLY", 0, 0x80, 6, 0x3FFF});
+  FillImageWithCode(fm);
+  ASSERT_TRUE(SwitchOnOverAnEmptySocket(rig));
+  for (size_t chip = 1; chip <= 2; ++chip) {
+    SCOPED_TRACE(chip);
+    InsertNewChip(rig);
+    EXPECT_EQ(fm.Engine.FStep, 503);
+    EXPECT_EQ(rig.H.View.Texts(), TStringList(chip, "Programming complete."));
+    EXPECT_EQ(fm.Ctl.AutoLabel.Caption, "Auto " + std::to_string(chip));
+    const TSimChip inSocket = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
+    EXPECT_EQ(inSocket.Eeprom, std::vector<uint8_t>(0x80, 90));
+    rig.Board([](TSimBoard& b) { b.RemoveChip(); });
+    rig.Settle();
+    EXPECT_EQ(fm.Engine.FStep, 601);
+  }
+}
+
 TEST(AutoProgram, AProgramCommandThatStopsLeavesTheModeWaitingForTheUser) {
   AutoRig rig;
   TProjFm& fm = *rig.Fm;

@@ -43,7 +43,8 @@ struct ProgramRig : SimBoardRig {
   }
   void Program() {
     Fm->ProgButtClick();
-    Settle();
+    // The largest chips take seconds under a loaded machine; quiet ends it early.
+    Settle(10000);
   }
   TSimChip Chip() {
     return Sim->Look([](const TSimBoard& b) { return b.Chip; });
@@ -595,6 +596,31 @@ TEST(Program, DifferenceBeforeTheConfigurationStopsWithoutProgrammingIt) {
     rig.Program();
     EXPECT_EQ(rig.H.View.Texts(), TStringList{c.message});
     EXPECT_EQ(rig.Chip().Config, before.Config);
+    rig.ExpectStoppedUnprogrammed();
+  }
+}
+
+// A difference in the EEPROM read-back of programming is ended with Quit,
+// not voltages-off, also while the read still arrives in pieces: the rest of
+// the read, then the board's "Q", then the common end's Quit and its "Q".
+TEST(Program, EepromReadBackDifferenceIsEndedWithQuit) {
+  for (size_t piece : {0u, 16u}) {
+    SCOPED_TRACE(piece);
+    ProgramRig rig("16F84A");
+    rig.FillImage();
+    rig.UsedOneTimeChip([piece](TSimBoard& b) {
+      b.Chip.Eeprom[0x01] = 0;
+      b.ReadPieceSize = piece;
+    });
+    const size_t delays = rig.H.Platform.Delays.size();
+    rig.Program();
+    EXPECT_EQ(rig.H.View.Texts(), TStringList{"EEPROM error at 0x0001\r\rGood 0x08\rBad 0x00"});
+    std::vector<std::string> all = rig.Commands();
+    const auto read = std::find(all.rbegin(), all.rend(), std::string(1, pcReadEeprom));
+    ASSERT_NE(read, all.rend());
+    EXPECT_EQ(std::vector<std::string>(read.base(), all.end()),
+              (std::vector<std::string>{std::string(1, pcQuit), std::string(1, pcQuit)}));
+    EXPECT_EQ(rig.H.Platform.Delays.size(), delays);  // no reset
     rig.ExpectStoppedUnprogrammed();
   }
 }

@@ -193,6 +193,26 @@ TEST(Read, FortyBytesInOneNotificationStoreTwoBlocksAndKeepEight) {
   rig.ExpectImageIsChip();
 }
 
+// Stray bytes behind the block that completes the ROM, in the same piece:
+// they are no part of the reply the EEPROM pass waits for, and are dropped.
+TEST(Read, BytesAfterTheLastRomBlockDoNotReachTheEepromPass) {
+  ReadRig rig("16F84A", 0x0560);
+  TProjFm& fm = *rig.Fm;
+  rig.Board([](TSimBoard& b) { b.ReadPieceSize = 24; });
+  bool strayed = false;
+  rig.AfterEachNotification([&] {
+    // The last piece, 8 bytes, is on its way now: the stray bytes join it.
+    const size_t arrived = static_cast<size_t>(fm.Engine.FTransferCount) * 2 + fm.Engine.FRxBuffer.size();
+    if (strayed || fm.Engine.FStep != 51 || arrived != 0x800 - 8) return;
+    rig.Sim->Arrive("\x3F\xFF\x12");
+    strayed = true;
+  });
+  rig.Read();
+  EXPECT_TRUE(strayed);
+  EXPECT_TRUE(rig.H.View.Messages.empty()) << rig.H.View.Texts().front();
+  rig.ExpectImageIsChip();
+}
+
 TEST(Read, CancelResetsTheBoardAndKeepsThePartialImage) {
   ReadRig rig("16F84A", 0x0560);
   TProjFm& fm = *rig.Fm;

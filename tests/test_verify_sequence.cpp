@@ -115,6 +115,35 @@ TEST(Verify, FirstDifferingRomWordOrEepromByteIsReported) {
   }
 }
 
+// A difference found while the rest of the read is still on its way (a real
+// line delivers a 1K-word read over a second): the rest is no reply, and the
+// board answers voltages-off only after it. One message, no reset.
+TEST(Verify, DifferenceWhileTheReadStillArrivesEndsWithItsMessageAlone) {
+  for (bool eeprom : {false, true}) {
+    for (size_t piece : {7u, 16u}) {
+      SCOPED_TRACE(std::string(eeprom ? "EEPROM, pieces of " : "ROM, pieces of ") + std::to_string(piece));
+      VerifyRig rig("16F84A");
+      TProjFm& fm = *rig.Fm;
+      rig.Board([&](TSimBoard& b) {
+        b.ReadPieceSize = piece;
+        if (eeprom)
+          b.Chip.Eeprom[2] = 0x00;
+        else
+          b.Chip.Rom[2] = 0x0000;
+      });
+      const size_t delays = rig.H.Platform.Delays.size();
+      rig.Verify();
+      EXPECT_EQ(rig.H.View.Texts(),
+                std::vector<std::string>{eeprom ? "EEPROM error at 0x0002\r\rGood 0xFD\rBad 0x00"
+                                                : "ROM error at 0x0002\r\rGood 0x004F\rBad 0x0000"});
+      EXPECT_EQ(rig.Tail(2), (std::vector<std::string>{Cmd(pcVoltagesOff), Cmd(pcQuit)}));
+      EXPECT_EQ(rig.H.Platform.Delays.size(), delays);  // no reset pulse
+      EXPECT_EQ(fm.Engine.FStep, 0);
+      EXPECT_EQ(fm.Engine.Outcome.Kind, TOutcomeKind::Difference);
+    }
+  }
+}
+
 TEST(Verify, IdDigitsAreComparedExceptOnTwelveBitChipsWithoutIdAfterRom) {
   struct Case {
     const char* chip;

@@ -37,6 +37,7 @@ void TProtocolEngine::ResetSerial(bool showReady) {
   FCancelled = FRxError = FRetryPending = FChipInfoRequest = FFusesPending = FConfigAfterVerify = false;
   FBlankResult = 0;
   FTimerTicks = 0;
+  FReadBytesOwed = 0;
   Host.ControlsToIdle(showReady);
   Serial1.AbortRead();
 }

@@ -220,6 +220,11 @@ void TProtocolEngine::ChipIdCheck() {
 
 void TProtocolEngine::CommonEndStep() {
   if (FStep == 500) {
+    // The rest of a read cut short comes first: it is no reply.
+    const size_t owed = std::min(FReadBytesOwed, FRxBuffer.size());
+    FRxBuffer.erase(0, owed);
+    FReadBytesOwed -= owed;
+    if (FRxBuffer.empty()) return;
     // Any reply ends the operation's own steps.
     FRxBuffer.clear();
     Send(pcQuit);

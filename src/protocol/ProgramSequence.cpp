@@ -200,12 +200,14 @@ void TProtocolEngine::EepromRequest() {
 }
 
 void TProtocolEngine::EepromReadBack() {
+  const size_t owed = ReadBytesToCome(Chip.FEepromSize, 1, static_cast<size_t>(FTransferCount) + FRxBuffer.size());
   size_t at = 0;
   for (; FRxBuffer.size() - at >= kReadBlockSize; at += kReadBlockSize) {
     for (size_t i = at; i < at + kReadBlockSize && FTransferCount < Chip.FEepromSize; ++i, ++FTransferCount) {
       const int read = static_cast<uint8_t>(FRxBuffer[i]);
       const int expected = CellOr(Image.FEepromData, FTransferCount, 0xFF);
       if (read == expected) continue;
+      FReadBytesOwed = owed;
       Send(pcQuit);
       Host.ShowStatus("Verify result...");
       Host.SetWatchdog(false);

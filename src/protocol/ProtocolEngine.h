@@ -32,6 +32,9 @@ class TProtocolEngine {
   int FTimerTicks = 0;
   int FTicksBeforeRx = 0;  // the watchdog's count before this notification
   int FTransferCount = 0;
+  // Bytes of a read still on their way when a difference ended the pass:
+  // the board sends them before it answers what the host sent next.
+  size_t FReadBytesOwed = 0;
   int FStep = 0;
   int FOperation = 0;
   int FNextStep = 0;

@@ -1,5 +1,6 @@
 #include "protocol/VerifyChecks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -29,7 +30,17 @@ std::vector<std::pair<std::string, int>> FusePairs(int romBlank, int fuseCount) 
   }
 }
 
+size_t ReadReplySize(int cells, int bytesPerCell) {
+  const size_t bytes = static_cast<size_t>(std::max(cells, 0)) * static_cast<size_t>(bytesPerCell);
+  return std::max(kReadBlockSize, (bytes + kReadBlockSize - 1) / kReadBlockSize * kReadBlockSize);
+}
+
 }  // namespace
+
+size_t ReadBytesToCome(int cells, int bytesPerCell, size_t arrived) {
+  const size_t total = ReadReplySize(cells, bytesPerCell);
+  return arrived < total ? total - arrived : 0;
+}
 
 std::string Hex2(int value) { return HexText(value, 2, 0xFF); }
 std::string Hex4(int value) { return HexText(value, 4, 0xFFFF); }

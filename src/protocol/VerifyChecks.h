@@ -11,6 +11,10 @@
 std::string Hex2(int value);
 std::string Hex4(int value);
 
+// What is still to come of a read of cells cells of bytesPerCell bytes once
+// `arrived` bytes came: the board sends whole blocks of 16, at least one.
+size_t ReadBytesToCome(int cells, int bytesPerCell, size_t arrived);
+
 // The "ID error" message when a digit of the ID text differs from the block's
 // ID locations; empty when they match (an empty text always matches).
 std::string IdErrorMessage(const std::string& idText, std::string_view block);

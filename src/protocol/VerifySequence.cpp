@@ -16,10 +16,12 @@ int Expected(const TStringList& data, int address, int blank) {
 
 }  // namespace
 
-// The first difference of a pass ends the operation with its message.
+// The first difference of a pass ends the operation with its message; owed
+// bytes of the read are still to come before the board's next reply.
 static void ReportDifference(TProtocolEngine& fm, const std::string& message, const char* area, int address,
-                             int expected, int found) {
+                             int expected, int found, size_t owed) {
   fm.SetOutcome(TOutcomeKind::Difference, area, address, expected, found);
+  fm.FReadBytesOwed = owed;
   fm.Send(pcVoltagesOff);
   fm.Host.ShowStatus("Verify result...");
   fm.Host.SetWatchdog(false);
@@ -42,6 +44,7 @@ void TProtocolEngine::VerifyStep() {
     case 101: {
       // The board sends whole blocks of 8 words; a partial block waits.
       if (FRxBuffer.size() < kReadBlockSize || CancellationPoint()) break;
+      const size_t owed = ReadBytesToCome(Chip.FRomSize, 2, static_cast<size_t>(FTransferCount) * 2 + FRxBuffer.size());
       size_t at = 0;
       for (; FRxBuffer.size() - at >= kReadBlockSize; at += kReadBlockSize)
         for (size_t i = at; i < at + kReadBlockSize; i += 2, ++FTransferCount) {
@@ -57,7 +60,7 @@ void TProtocolEngine::VerifyStep() {
             ReportDifference(*this,
                              "ROM error at 0x" + Hex4(FTransferCount) + "\r" + "\r" + "Good 0x" + Hex4(expected) +
                                  "\r" + "Bad 0x" + Hex4(read),
-                             "ROM", FTransferCount, expected, read);
+                             "ROM", FTransferCount, expected, read, owed);
             return;
           }
         }
@@ -91,6 +94,7 @@ void TProtocolEngine::VerifyStep() {
       break;
     case 103: {
       if (FRxBuffer.size() < kReadBlockSize || CancellationPoint()) break;
+      const size_t owed = ReadBytesToCome(Chip.FEepromSize, 1, static_cast<size_t>(FTransferCount) + FRxBuffer.size());
       size_t at = 0;
       for (; FRxBuffer.size() - at >= kReadBlockSize; at += kReadBlockSize)
         for (size_t i = at; i < at + kReadBlockSize; ++i, ++FTransferCount) {
@@ -101,7 +105,7 @@ void TProtocolEngine::VerifyStep() {
             ReportDifference(*this,
                              "EEPROM error at 0x" + Hex4(FTransferCount) + "\r" + "\r" + "Good 0x" + Hex2(expected) +
                                  "\r" + "Bad 0x" + Hex2(read),
-                             "EEPROM", FTransferCount, expected, read);
+                             "EEPROM", FTransferCount, expected, read, owed);
             return;
           }
         }

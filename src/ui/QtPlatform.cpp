@@ -7,10 +7,12 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QThread>
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "base/TTimer.h"
 
@@ -48,7 +50,17 @@ void QtPlatform::Follow(TTimer& timer) {
     qtimer->stop();
 }
 
-void QtPlatform::Delay(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+void QtPlatform::Delay(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  // In short slices, so a signal to end the program need not wait a whole
+  // reset pulse before it is seen.
+  constexpr std::chrono::milliseconds kSlice{10};
+  while (!(CutWaits && CutWaits())) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    std::this_thread::sleep_for(std::min(left, kSlice));
+  }
+}
 
 bool QtPlatform::Synchronize(const std::function<void()>& fn, const std::atomic<bool>& abandon) {
   return FQueue.RunAndWait(fn, abandon, [this] {
@@ -62,8 +74,10 @@ void QtPlatform::RunQueued() {
 }
 
 void QtPlatform::ProcessMessages() {
+  ++FNestedEvents;
   FQueue.RunPending();
   QCoreApplication::processEvents();
+  --FNestedEvents;
 }
 
 std::string QtPlatform::LongTimeString() {

@@ -25,6 +25,12 @@ class QtPlatform : public QObject, public TPlatform {
   // in the desktop's browser.
   std::string ManualPath;
 
+  // True while the program is asked to end and has not begun its last board
+  // reset: blocking waits then end early, so the ending is not held up.
+  std::function<bool()> CutWaits;
+  // Pending events are being run from inside a blocking step.
+  bool InsideStep() const { return FNestedEvents > 0; }
+
   void AttachTimer(TTimer& timer) override;
   void DetachTimer(TTimer& timer) override;
   void Delay(int ms) override;
@@ -41,5 +47,6 @@ class QtPlatform : public QObject, public TPlatform {
   void Follow(TTimer& timer);
 
   TMainThreadQueue FQueue;
+  int FNestedEvents = 0;
   std::map<TTimer*, QTimer*> FTimers;
 };

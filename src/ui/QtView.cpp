@@ -38,6 +38,23 @@ namespace {
 // What a title bar takes beside the title: icon, buttons and margins.
 constexpr int kTitleButtonsRoom = 160;
 
+// The answer that starts nothing: No, or Cancel where the question has one.
+TModalResult Refusal(TMsgDlgButtons buttons) {
+  return buttons == mbYesNoCancel ? mrCancel : buttons == mbYesNo ? mrNo : mrOk;
+}
+
+// Counts a question as open for as long as its nested event loop runs.
+class OpenQuestion {
+ public:
+  explicit OpenQuestion(int& count) : FCount(count) { ++FCount; }
+  ~OpenQuestion() { --FCount; }
+  OpenQuestion(const OpenQuestion&) = delete;
+  OpenQuestion& operator=(const OpenQuestion&) = delete;
+
+ private:
+  int& FCount;
+};
+
 }  // namespace
 
 bool DestroysChipContents(const std::string& text) {
@@ -47,6 +64,7 @@ bool DestroysChipContents(const std::string& text) {
 
 TModalResult QtView::MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                                 const std::string& detail) {
+  if (FRefusing) return Refusal(buttons);
   QMessageBox box(FWindow && FWindow->isVisible() ? FWindow : nullptr);
   box.setWindowTitle(type == mtError ? "Error" : type == mtConfirmation ? "Confirm" : "Information");
   box.setIcon(type == mtError          ? QMessageBox::Critical
@@ -78,7 +96,10 @@ TModalResult QtView::MessageDlg(const std::string& text, TMsgDlgType type, TMsgD
                   grid->columnCount());
   }
   if (FWindow) FWindow->Sync();
-  switch (box.exec()) {
+  const OpenQuestion open(FOpenQuestions);
+  const int answer = box.exec();
+  if (FRefusing) return Refusal(buttons);
+  switch (answer) {
     case QMessageBox::Yes:
       return mrYes;
     case QMessageBox::No:
@@ -91,7 +112,14 @@ TModalResult QtView::MessageDlg(const std::string& text, TMsgDlgType type, TMsgD
 }
 
 TModalResult QtView::ShowModal(TForm& form) {
+  if (FRefusing) return mrCancel;
   if (FWindow) FWindow->Sync();
+  const OpenQuestion open(FOpenQuestions);
+  const TModalResult result = ShowDialog(form);
+  return FRefusing ? mrCancel : result;
+}
+
+TModalResult QtView::ShowDialog(TForm& form) {
   QWidget* parent = FWindow;
   TProjFm& fm = *FFm;
   if (auto* f = dynamic_cast<TPortFm*>(&form)) return ShowPortDialog(parent, fm, *f);
@@ -115,6 +143,8 @@ void QtView::HideForm(TForm& form) {
 }
 
 bool QtView::OpenFileDialog(TFileDialog& dialog) {
+  if (FRefusing) return false;
+  const OpenQuestion open(FOpenQuestions);
   QFileDialog box(FWindow, QString::fromStdString(dialog.Title), QString::fromStdString(dialog.InitialDir),
                   QtFilter(dialog.Filter));
   box.setAcceptMode(QFileDialog::AcceptOpen);
@@ -124,7 +154,7 @@ bool QtView::OpenFileDialog(TFileDialog& dialog) {
   if (!dialog.DefaultExt.empty()) box.setDefaultSuffix(QString::fromStdString(dialog.DefaultExt));
   if (!dialog.FileName.empty() && dialog.FileName.find('*') == std::string::npos)
     box.selectFile(QString::fromStdString(dialog.FileName));
-  if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
+  if (box.exec() != QDialog::Accepted || FRefusing || box.selectedFiles().isEmpty()) return false;
   dialog.Files.clear();
   for (const QString& f : box.selectedFiles()) dialog.Files.push_back(f.toStdString());
   dialog.FileName = dialog.Files.front();
@@ -132,6 +162,8 @@ bool QtView::OpenFileDialog(TFileDialog& dialog) {
 }
 
 bool QtView::SaveFileDialog(TFileDialog& dialog) {
+  if (FRefusing) return false;
+  const OpenQuestion open(FOpenQuestions);
   QFileDialog box(FWindow, QString::fromStdString(dialog.Title), QString::fromStdString(dialog.InitialDir),
                   QtFilter(dialog.Filter));
   box.setAcceptMode(QFileDialog::AcceptSave);
@@ -139,11 +171,24 @@ bool QtView::SaveFileDialog(TFileDialog& dialog) {
   box.setOption(QFileDialog::DontConfirmOverwrite, !dialog.OverwritePrompt);
   if (!dialog.DefaultExt.empty()) box.setDefaultSuffix(QString::fromStdString(dialog.DefaultExt));
   if (!dialog.FileName.empty()) box.selectFile(QString::fromStdString(dialog.FileName));
-  if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
+  if (box.exec() != QDialog::Accepted || FRefusing || box.selectedFiles().isEmpty()) return false;
   dialog.FileName = box.selectedFiles().front().toStdString();
   dialog.Files = {dialog.FileName};
   dialog.FilterIndex = QtFilter(dialog.Filter).split(";;").indexOf(box.selectedNameFilter()) + 1;
   return true;
+}
+
+bool QtView::RefuseQuestions() {
+  FRefusing = true;
+  bool open = FOpenQuestions > 0;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (!dialog || !dialog->isVisible() || !dialog->isModal()) continue;
+    // Not reject(): a dialog may ask there whether to keep its edits.
+    dialog->done(QDialog::Rejected);
+    open = true;
+  }
+  return open;
 }
 
 void QtView::Repaint() {

@@ -25,9 +25,20 @@ class QtView : public TView {
   void SetMainWindowVisible(bool visible) override;
   void CloseMainWindow() override;
 
+  // The program is asked to end: from now on every question is answered No
+  // (Cancel where it has one) and every dialog Cancel without being shown,
+  // and those open are closed so. True while one is still open or unwinding.
+  bool RefuseQuestions();
+  // A question, a dialog or a file chooser of ours is open.
+  bool QuestionOpen() const { return FOpenQuestions > 0; }
+
  private:
+  TModalResult ShowDialog(TForm& form);
+
   MainWindow* FWindow = nullptr;
   TProjFm* FFm = nullptr;
+  bool FRefusing = false;
+  int FOpenQuestions = 0;
 };
 
 // The questions whose Yes erases a chip: No is their default button.

@@ -33,7 +33,10 @@ static const char kUsage[] =
     "With /Q the program ends by itself once the chip is programmed. Its exit\n"
     "status is then 0 only when programming completed; any other ending (a HEX\n"
     "file or chip that cannot be had, no board, a failed write or check, a\n"
-    "question answered No, a cancel) gives 1.\n";
+    "question answered No, a cancel) gives 1.\n"
+    "\n"
+    "SIGTERM or SIGINT (Ctrl+C) cancels what runs with a board reset, answers\n"
+    "any open question No and ends the program with status 143 or 130.\n";
 
 int main(int argc, char** argv) {
   // What follows "--" is ours as it stands (a desktop entry's file name may
@@ -77,7 +80,8 @@ int main(int argc, char** argv) {
   MainWindow window(fm);
   view.Attach(&window, &fm);
   platform.AfterEvent = [&window] { window.Sync(); };
-  new CloseOnSignal(window, fm);
+  new CloseOnSignal(window, fm, view, platform);
+  platform.CutWaits = &CloseOnSignal::Hurrying;
   // Centred on the screen, as the window has always opened.
   window.adjustSize();
   if (QScreen* screen = QGuiApplication::primaryScreen())

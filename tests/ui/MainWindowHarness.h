@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QWheelEvent>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "QtTestApp.h"
@@ -56,6 +59,24 @@ inline void SelectShippedChip(MainWindowHarness& h, const char* name) {
   fm.ChipSelectChange();
   fm.Image.FRomData.assign(fm.Chip.FRomSize, std::to_string(fm.Chip.FRomBlank));
   fm.Ctl.AutoUpdateFiles1.Checked = false;
+}
+
+// Runs the event loop until done holds; false after five seconds.
+inline bool ProcessEventsUntil(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+// Past the start-up, with a simulated board on port 1 that has greeted.
+inline void GreetedBySimulatedBoard(MainWindowHarness& h) {
+  TProjFm& fm = *h.Fm;
+  fm.FStartupPending = false;
+  setenv("QUENZIL_COM1", "sim", 1);
+  ASSERT_TRUE(fm.ActivateSerialPort(1));
+  unsetenv("QUENZIL_COM1");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !fm.Timer1.Enabled() && fm.Engine.FStep == 0; }));
 }
 
 // A wheel turned by delta (120 a notch) with the pointer over widget.

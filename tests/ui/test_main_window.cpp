@@ -15,12 +15,10 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 
 #include "DialogDriver.h"
 #include "MainWindowHarness.h"
-#include "ui/CloseOnSignal.h"
 #include "ui/FlyWindow.h"
 #include "ui/MemoryView.h"
 
@@ -260,31 +258,6 @@ TEST(MainWindow, ButtonsCarryTheirHints) {
                                                     {&c.OscalButt, "Set/Read OSCAL"}};
   for (auto& [button, hint] : hints) EXPECT_EQ(Text(h.Window->ButtonFor(*button)->toolTip()), hint);
   EXPECT_EQ(Text(h.Window->CodeImage()->toolTip()), "Double click to edit");
-}
-
-// SIGTERM, SIGINT and SIGHUP close the program as Exit does, so the settings
-// are saved; not before the start-up has read them, nor during an operation.
-TEST(MainWindow, ASignalClosesLikeExitOnceTheControllerIsIdle) {
-  MainWindowHarness h;
-  h.Window->show();
-  CloseOnSignal::CatchSignals();
-  new CloseOnSignal(*h.Window, *h.Fm);
-  auto settle = [] {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  };
-  std::raise(SIGTERM);
-  settle();
-  EXPECT_FALSE(h.Fm->FClosed) << "closed before the start-up ran";
-  h.Fm->FStartupPending = false;
-  h.Fm->Ctl.File1.Enabled = false;  // as during an operation
-  settle();
-  EXPECT_FALSE(h.Fm->FClosed) << "closed during an operation";
-  h.Fm->Ctl.File1.Enabled = true;
-  settle();
-  EXPECT_TRUE(h.Fm->FClosed);
-  EXPECT_TRUE(h.Dir.Exists("pro.dat"));
 }
 
 namespace {

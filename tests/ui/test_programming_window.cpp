@@ -100,25 +100,15 @@ TEST(ProgrammingWindow, ShowsProgressAndTheResult) {
 // While automatic programming waits for chips, its menu item is the one way
 // to switch it off: the Options menu opens for it, and for it alone.
 TEST(ProgrammingWindow, AutoProgramIsSwitchedOffFromItsMenuItem) {
-  setenv("QUENZIL_COM1", "sim", 1);
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
   TMainControls& c = fm.Ctl;
   SelectShippedChip(h, "16F84A");
   fm.Config.FFuse[1] = 0x3FF1;
-  fm.FStartupPending = false;
-  ASSERT_TRUE(fm.ActivateSerialPort(1));
-  unsetenv("QUENZIL_COM1");
-  const auto waitFor = [](const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-  };
-  ASSERT_TRUE(waitFor([&] { return !fm.Timer1.Enabled() && fm.Engine.FStep == 0; }));  // greeted
+  GreetedBySimulatedBoard(h);
   fm.FSimulatedBoard->With([](TSimBoard& b) { b.RemoveChip(); });
   h.Window->ActionFor(c.AutoProgram)->trigger();
-  ASSERT_TRUE(waitFor([&] { return fm.Engine.FStep == 601; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fm.Engine.FStep == 601; }));
   h.Window->Sync();
 
   QAction* options = h.Window->ActionFor(c.Options1);
