@@ -3,6 +3,7 @@
 
 #include "app/TProjFm.h"
 #include "base/FileUtils.h"
+#include "image/HexReader.h"
 
 namespace {
 
@@ -118,8 +119,31 @@ bool TProjFm::ReloadHexFiles() {
       View.MessageDlg("File not found\r\r" + name + "\r\rThe data shown is kept.", mtError, mbOK, NotAFileReason(name));
       return false;
     }
+  // Unattended, a file emptied by a failed build since start-up must not
+  // program blank chips and call them good.
+  if (FCommandLineProgramming)
+    for (const std::string& name : Image.FHexFiles)
+      if (!HexFileHoldsData(name)) {
+        View.MessageDlg("Cannot program: the HEX file [ " + name + " ] holds no data", mtError, mbOK);
+        return false;
+      }
   if (!FileSaveQuery(true)) return false;
-  return LoadMultipleHexFiles();
+  // A file caught half written fails the load after emptying the image; the
+  // image and the names come back, so Refresh can try again.
+  const TMemoryImage image = Image;
+  const TConfigWords config = Config;
+  const TEdit id = FuseEditFM.IDedit;
+  const auto slots = FuseEditFM.Slots;
+  if (LoadMultipleHexFiles()) return true;
+  Image = image;
+  Config = config;
+  FuseEditFM.IDedit = id;
+  FuseEditFM.Slots = slots;
+  CreateCodeData();
+  DisplayCodeLines();
+  SetCaption();
+  View.MessageDlg("The files were not reloaded.\r\rThe data shown is kept.", mtError, mbOK);
+  return false;
 }
 
 void TProjFm::Clear1Click() {

@@ -293,6 +293,10 @@ class TProjFm {
   void Serial1RxData() { Engine.Serial1RxData(); }
   void Serial1Error() { Engine.Serial1Error(); }
   void ProgrammerModelClick(int type);
+  // A greeting of another board type: take its model, a bounded number of
+  // times between resets the user asks for.
+  void MatchBoardModel(int type);
+  int FBoardMatches = 0;
   void SetProgramVersion(int type, bool apply);
   void Positive1Click();
   void Negative1Click();

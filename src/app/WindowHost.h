@@ -64,7 +64,7 @@ class TProjFm::THost : public TOperationHost {
     Fm.OscCalFm.Panel1Enabled = true;
     if (showReady) c.StatusLabel.Caption = "Ready";
   }
-  void MatchBoardModel(int boardType) override { Fm.ProgrammerModelClick(boardType); }
+  void MatchBoardModel(int boardType) override { Fm.MatchBoardModel(boardType); }
   void ProgramChip() override { Fm.ProgButtClick(); }
   bool CloseAfterCommandLineRun() override { return Fm.CloseAfterCommandLineRun(); }
   bool WindowClosed() const override { return Fm.FClosed; }
