@@ -54,14 +54,16 @@ struct TMainControls {
   // Right column
   TLabel ChipSelectLabel{"Chip Selector"};
   TComboBox ChipSelect;
-  TButton CanButt{"&Cancel"};
+  TButton CanButt{"Ca&ncel"};
   TLabel TimeLabel;
   std::string SocketPicture;  // name of the picture shown in SocketImage
   // Button panel
   bool ButtonPanelEnabled = true;
   TButton LoadButt{"&Load", "Load a file"}, MergeButt{"Merge", "Merge HEX files"};
   TButton RefreshButt{"Refresh", "Reload HEX Files"}, SaveButt{"&Save", "Save a file"};
-  TButton ProgButt{"&Program"}, VerfButt{"&Verify"}, ReadButt{"&Read"}, BlankButt{"&Blank"};
+  // Alt+P opens the Programmer menu and Alt+C is CALIB: the buttons beside
+  // them take other letters.
+  TButton ProgButt{"Pro&gram"}, VerfButt{"&Verify"}, ReadButt{"&Read"}, BlankButt{"&Blank"};
   TButton OscalButt{"&CALIB", "Set/Read OSCAL"}, FuseButt{"Fuses"};
 
   // Main menu: the four top-level menus
