@@ -27,6 +27,18 @@ std::string JoinEntry(TStringList::const_iterator first, TStringList::const_iter
 
 const std::string kEmpty = "?";
 
+// A menu row shows at most this much; a longer one loses its middle, so both
+// the start of the path and the file name stay in sight.
+constexpr size_t kCaptionLength = 80;
+
+std::string ElideMiddle(const std::string& text) {
+  if (text.size() <= kCaptionLength) return text;
+  const std::string dots = "...";
+  const size_t head = (kCaptionLength - dots.size()) / 2;
+  const size_t tail = kCaptionLength - dots.size() - head;
+  return text.substr(0, head) + dots + text.substr(text.size() - tail);
+}
+
 // The entries in order, each once, empty places at the end: the menu shows
 // no entry twice and no blank row between entries.
 void CloseUp(std::array<std::string, 4>& entries) {
@@ -61,8 +73,9 @@ void TProjFm::SetRecentFileNames() {
   for (size_t i = 0; i < Settings.FRecentFiles.size(); ++i) {
     std::string caption;
     if (Settings.FRecentFiles[i] != "?") {
-      for (const std::string& name : SplitEntry(Settings.FRecentFiles[i])) caption += " " + ExtractFileName(name);
-      if (caption.size() > 80) caption.resize(80);
+      // Paths, not bare names: two files of one name in two folders differ.
+      for (const std::string& name : SplitEntry(Settings.FRecentFiles[i])) caption += " " + name;
+      caption = ElideMiddle(caption);
     }
     Ctl.RecentFile1[i].Caption = caption;
     Ctl.RecentFile1[i].Visible = !caption.empty();
