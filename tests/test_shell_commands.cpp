@@ -95,6 +95,11 @@ TEST(RecentFiles, OrderAndCaptions) {
   EXPECT_EQ(caption.substr(0, 10), (" " + longName).substr(0, 10));
   EXPECT_NE(caption.find("..."), std::string::npos);
   EXPECT_EQ(caption.substr(caption.size() - 8), "LLLX.HEX");
+  // An ampersand in a path is shown, not taken for the menu's letter.
+  std::filesystem::create_directory(app.Dir.Path + "R&D");
+  const std::string rd = app.File("R&D/A.HEX");
+  app.Load(rd);
+  EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, " " + app.Dir.Path + "R&&D/A.HEX");
 }
 
 // How one merged set came to be listed twice: load A, merge B, load A again

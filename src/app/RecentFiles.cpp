@@ -76,6 +76,9 @@ void TProjFm::SetRecentFileNames() {
       // Paths, not bare names: two files of one name in two folders differ.
       for (const std::string& name : SplitEntry(Settings.FRecentFiles[i])) caption += " " + name;
       caption = ElideMiddle(caption);
+      // A menu takes "&" for the letter after it; a folder "R&D" is shown as named.
+      for (size_t at = caption.find('&'); at != std::string::npos; at = caption.find('&', at + 2))
+        caption.insert(at, 1, '&');
     }
     Ctl.RecentFile1[i].Caption = caption;
     Ctl.RecentFile1[i].Visible = !caption.empty();
