@@ -133,8 +133,8 @@ TEST(Startup, RecentEntriesCloseUp) {
   h.Dir.WriteLines("pro.dat", {"1", "-1", "-1", "", "T", "1", "T", "F", "1", "F", "F", "none", "?", a, "?", b});
   TProjFm& fm = h.Start();
   EXPECT_EQ(fm.Settings.FRecentFiles, (std::array<std::string, 4>{a, b, "?", "?"}));
-  EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, " A.HEX");
-  EXPECT_EQ(fm.Ctl.RecentFile1[1].Caption, " B.HEX");
+  EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, " " + a);
+  EXPECT_EQ(fm.Ctl.RecentFile1[1].Caption, " " + b);
   EXPECT_EQ(fm.Ctl.RecentFile1[2].Caption, "");
   EXPECT_FALSE(fm.Ctl.RecentFile1[2].Visible);
   EXPECT_EQ(fm.Settings.FHexDir, h.Dir.Path);
@@ -289,7 +289,7 @@ TEST(Startup, CommandLineChipIsSelectedOnlyWhileTheChipListIsTheOneSaved) {
     TProjFm& fm = h.Start({hex, "pic16f84a"});
     EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, c.expectedIndex);
     EXPECT_EQ(fm.Image.FHexFiles, TStringList{hex});
-    // The file is loaded only into a selected chip, and does not become a recent entry.
+    // The file is loaded only into a selected chip, and then becomes a recent entry.
     if (c.expectedIndex == 0) {
       ASSERT_EQ(fm.Image.FRomData.size(), 0x400u);
       EXPECT_EQ(fm.Image.FRomData[0], "10245");
@@ -297,7 +297,7 @@ TEST(Startup, CommandLineChipIsSelectedOnlyWhileTheChipListIsTheOneSaved) {
     } else {
       EXPECT_TRUE(fm.Image.FRomData.empty());
     }
-    EXPECT_EQ(fm.Settings.FRecentFiles[0], "?");
+    EXPECT_EQ(fm.Settings.FRecentFiles[0], c.expectedIndex == 0 ? hex : "?");
   }
 }
 

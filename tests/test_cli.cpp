@@ -464,6 +464,11 @@ TEST_F(Cli, FileSystemFailuresAreFileErrorsNotAborts) {
     EXPECT_EQ(CliTemporaryFolders(), before);
   }
 
+  // The temporary folder for the chip list is made where TMPDIR says.
+  r = Run({"--chip-file", Home->Path + "chipinfo.cid", "chips"}, {{"TMPDIR", Dir.Path + "no-such-folder/"}});
+  EXPECT_EQ(r.Status, 3) << r.Err;
+  EXPECT_NE(r.Err.find("cannot make a temporary folder in " + Dir.Path + "no-such-folder"), std::string::npos) << r.Err;
+
   // A working folder that has been deleted, with a file named relative to it.
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::create_directory(Dir.Path + "gone");

@@ -13,7 +13,7 @@ constexpr char kBackspace = 8, kEnter = 13, kEscape = 27;
 // passes the filter before the grid takes it.
 std::string TypeInto(TEditCodeFm& e, bool rom, const std::string& start, const std::string& keys) {
   TCodeGrid& grid = rom ? e.ROMGrid : e.EEPROMGrid;
-  grid.SetRowCount(2);
+  if (grid.RowCount() < 2) grid.SetRowCount(2);
   grid.Cells(1, 1) = start;
   rom ? e.ROMGridSelectCell(1, 1) : e.EEPROMGridSelectCell(1, 1);
   for (char key : keys) {
@@ -27,6 +27,8 @@ std::string Erase(int n) { return std::string(static_cast<size_t>(n), kBackspace
 
 }  // namespace
 
+// Each case: the cell it ends with, what the editor says, and whether the
+// last key asked to close the editor.
 TEST(CodeEditorKeys, CellsConfirmOnlyValuesTheCellCanHold) {
   struct Case {
     const char* What;
@@ -35,26 +37,43 @@ TEST(CodeEditorKeys, CellsConfirmOnlyValuesTheCellCanHold) {
     const char* Start;
     std::string Keys;
     const char* Cell;
+    const char* Told = "";
+    bool Closes = false;
   };
   const Case cases[] = {
-      {"14-bit: above the blank word refused", true, 0x3FFF, "1234", Erase(4) + "4000" + kEnter, "1234"},
+      {"14-bit: above the blank word refused", true, 0x3FFF, "1234", Erase(4) + "4000" + kEnter, "1234",
+       "4000 is refused: a program word holds at most 3FFF."},
       {"14-bit: the blank word, typed in lower case", true, 0x3FFF, "1234", Erase(4) + "3fff" + kEnter, "3FFF"},
       {"14-bit: emptied is the blank word", true, 0x3FFF, "1234", Erase(4) + kEnter, "3FFF"},
       {"14-bit: short values get four digits", true, 0x3FFF, "1234", Erase(4) + "a" + kEnter, "000A"},
-      {"a fifth digit is dropped", true, 0x3FFF, "1234", "5", "1234"},
+      {"a fifth digit is refused in words", true, 0x3FFF, "1234", std::string("5") + kEnter, "1234",
+       "12345 is refused: a program word holds at most 3FFF."},
+      {"leading zeros beyond the width are no harm", true, 0x3FFF, "1234", Erase(4) + "001234" + kEnter, "1234"},
+      {"a seventh digit is dropped in words", true, 0x3FFF, "1234", Erase(4) + "0012345", "001234",
+       "A cell takes at most 6 digits."},
       {"other keys are dropped", true, 0x3FFF, "1234", Erase(1) + "G-x ", "123"},
       {"Escape brings the text back", true, 0x3FFF, "1234", Erase(2) + "AB" + kEscape, "1234"},
+      {"Escape after Enter keeps the value and closes", true, 0x3FFF, "1234", Erase(4) + "12" + kEnter + kEscape,
+       "0012", "", true},
+      {"Escape on an unchanged cell closes", true, 0x3FFF, "1234", std::string(1, kEscape), "1234", "", true},
       {"12-bit: FFF accepted with three digits", true, 0xFFF, "ABC", Erase(3) + "FFF" + kEnter, "FFF"},
-      {"12-bit: 1000 refused", true, 0xFFF, "ABC", Erase(3) + "1000" + kEnter, "ABC"},
+      {"12-bit: 1000 refused", true, 0xFFF, "ABC", Erase(3) + "1000" + kEnter, "ABC",
+       "1000 is refused: a program word holds at most FFF."},
       {"12-bit: short values get three digits", true, 0xFFF, "ABC", Erase(3) + "12" + kEnter, "012"},
       {"EEPROM: emptied is FF", false, 0x3FFF, "12", Erase(2) + kEnter, "FF"},
-      {"EEPROM: a third digit is dropped", false, 0x3FFF, "12", "3", "12"},
+      {"EEPROM: 100 is refused, not cut to 10", false, 0x3FFF, "12", Erase(2) + "100" + kEnter, "12",
+       "100 is refused: an EEPROM byte holds at most FF."},
+      {"EEPROM: a third digit typed on is refused", false, 0x3FFF, "12", std::string("3") + kEnter, "12",
+       "123 is refused: an EEPROM byte holds at most FF."},
+      {"EEPROM: 0FF fits", false, 0x3FFF, "12", Erase(2) + "0FF" + kEnter, "FF"},
       {"EEPROM: one digit gets two", false, 0x3FFF, "12", Erase(2) + "7" + kEnter, "07"},
   };
   for (const Case& c : cases) {
     TEditCodeFm e;
     e.FRomMax = c.RomMax;
     EXPECT_EQ(TypeInto(e, c.Rom, c.Start, c.Keys), c.Cell) << c.What;
+    EXPECT_EQ(e.Told, c.Told) << c.What;
+    EXPECT_EQ(e.ModalResult, c.Closes ? mrCancel : mrNone) << c.What;
   }
   // A value no key could type (pasted, say) is refused all the same.
   TEditCodeFm e;
@@ -135,18 +154,91 @@ TEST(EditHexCode, NothingToEditAndTheAutoUpdateQuestion) {
   EXPECT_EQ(a.View.Texts(), TStringList{"Nothing to edit"});
   EXPECT_TRUE(a.View.ShownDialogs.empty());
 
+  // Opening to look, and OK with nothing changed, ask nothing.
+  for (TModalResult result : {mrCancel, mrOk}) {
+    EditApp b;
+    b.fm.Ctl.AutoUpdateFiles1.Checked = true;
+    b.Edit([result](TEditCodeFm&) { return result; });
+    b.fm.EditHEXCode1Click();
+    EXPECT_TRUE(b.View.Messages.empty());
+    EXPECT_EQ(b.View.ShownDialogs.size(), 1u);
+    EXPECT_TRUE(b.fm.Ctl.AutoUpdateFiles1.Checked);
+  }
+  // An edit kept by OK is warned about; either answer keeps the edit.
   for (TModalResult answer : {mrNo, mrYes}) {
     EditApp b;
     b.fm.Ctl.AutoUpdateFiles1.Checked = true;
+    b.Edit([](TEditCodeFm& e) {
+      e.EEPROMGrid.Cells(1, 1) = "12";
+      return mrOk;
+    });
     b.View.Answers = {answer};
     b.fm.EditHEXCode1Click();
     ASSERT_EQ(b.View.Messages.size(), 1u);
     EXPECT_EQ(b.View.Messages[0].Text, kAutoUpdateQuestion);
     EXPECT_EQ(b.View.Messages[0].Type, mtInformation);
     EXPECT_EQ(b.View.Messages[0].Buttons, mbYesNo);
-    EXPECT_EQ(b.View.ShownDialogs.size(), 1u);
     EXPECT_EQ(b.fm.Ctl.AutoUpdateFiles1.Checked, answer == mrNo);
+    EXPECT_EQ(b.fm.Image.FEepromData[0], "18");
   }
+}
+
+namespace {
+
+const char* const kDiscardQuestion = "Close the code editor and discard your changes?";
+
+// Escape as the user presses it in the ROM grid, then the editor's close.
+bool EscapeCloses(TEditCodeFm& e) {
+  char key = kEscape;
+  e.ROMGridKeyPress(key);
+  e.ROMGrid.Type(key);
+  return e.ModalResult == mrCancel && e.CloseQuery();
+}
+
+}  // namespace
+
+// Escape closes the editor once no cell is being typed; with edits made it
+// asks first, and No keeps the editor and the edits.
+TEST(EditHexCode, EscapeClosesTheEditorAskingWhenThereAreEdits) {
+  EditApp a;
+  a.Edit([&](TEditCodeFm& e) {
+    e.ROMGridSelectCell(1, 1);
+    EXPECT_TRUE(EscapeCloses(e));  // nothing changed: no question
+    EXPECT_TRUE(a.View.Messages.empty());
+    e.ModalResult = mrNone;
+    TypeInto(e, true, "0F41", Erase(4) + "12" + kEnter);
+    a.View.Answers = {mrNo};
+    EXPECT_FALSE(EscapeCloses(e));
+    EXPECT_TRUE(a.View.Shown(kDiscardQuestion));
+    EXPECT_EQ(e.ModalResult, mrNone);
+    EXPECT_EQ(e.ROMGrid.Cells(1, 1), "0012");
+    a.View.Answers = {mrYes};
+    EXPECT_TRUE(EscapeCloses(e));
+    return e.ModalResult;
+  });
+  a.fm.EditHEXCode1Click();
+  EXPECT_EQ(a.View.Texts(), (TStringList{kDiscardQuestion, kDiscardQuestion}));
+  EXPECT_EQ(a.fm.Image.FRomData[0], std::to_string(0x0F41));
+  EXPECT_FALSE(a.fm.Image.FDataChanged);
+}
+
+// OK with a cell typed but never confirmed that does not fit: the editor
+// stays open and says which cell and why.
+TEST(EditHexCode, OkRefusesInWordsACellThatDoesNotFit) {
+  EditApp a;
+  a.Edit([](TEditCodeFm& e) {
+    e.EEPROMGrid.Cells(1, 3) = "100";
+    e.SpeedButton1Click();
+    EXPECT_FALSE(e.CloseQuery());
+    EXPECT_EQ(e.ModalResult, mrNone);
+    EXPECT_EQ(e.Told, "EEPROM 0002: 100 is refused: an EEPROM byte holds at most FF.");
+    e.EEPROMGrid.Cells(1, 3) = "10";
+    e.SpeedButton1Click();
+    EXPECT_TRUE(e.CloseQuery());
+    return e.ModalResult;
+  });
+  a.fm.EditHEXCode1Click();
+  EXPECT_EQ(a.fm.Image.FEepromData[2], "16");
 }
 
 TEST(EditHexCode, OpensWithTheImageAndOkWritesTheEditsBack) {

@@ -631,17 +631,30 @@ TEST(SaveQuery, ACancelledSaveAbandonsEveryCommandThatDiscardsTheImage) {
   }
 }
 
-TEST(Folders, DialogsStartInTheHexFolderOrTheProgramFolder) {
+// The choosers open in the folder of the file in use, else the last folder
+// used, else home: not in the program's hidden data folder.
+TEST(Folders, DialogsStartWhereTheUsersFilesAre) {
   ImageApp app;
   app.Select14();
-  std::filesystem::create_directory(app.Dir.Path + "hex");
-  app.fm.Settings.FHexDir = app.Dir.Path + "hex/";
+  for (const char* dir : {"hex", "home", "work"}) std::filesystem::create_directory(app.Dir.Path + dir);
+  app.Platform.Env["HOME"] = app.Dir.Path + "home/";
   app.Choose("");
-  app.fm.LoadButtClick();
-  EXPECT_EQ(app.View.FileDialogs.back().InitialDir, app.Dir.Path + "hex/");
-  app.fm.Settings.FHexDir = app.Dir.Path + "gone/";
-  app.fm.LoadButtClick();
-  EXPECT_EQ(app.View.FileDialogs.back().InitialDir, app.Dir.Path);
+  struct Case {
+    std::string HexDir, File, Expected;
+  };
+  const Case cases[] = {
+      {app.Dir.Path + "hex/", "", app.Dir.Path + "hex/"},
+      {app.Dir.Path + "hex/", app.Dir.Path + "work/A.HEX", app.Dir.Path + "work/"},
+      {app.Dir.Path + "gone/", "", app.Dir.Path + "home/"},
+      {app.Dir.Path, "", app.Dir.Path + "home/"},  // the data folder is the default
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.HexDir + " " + c.File);
+    app.fm.Settings.FHexDir = c.HexDir;
+    app.fm.Image.FHexFiles = c.File.empty() ? TStringList{} : TStringList{c.File};
+    app.fm.LoadButtClick();
+    EXPECT_EQ(app.View.FileDialogs.back().InitialDir, c.Expected);
+  }
 }
 
 TEST(ProgrammingDataSize, TrimsTrailingBlanksAndRounds) {

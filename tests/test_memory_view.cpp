@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "AppHarness.h"
+#include "SimBoardRig.h"
+#include "app/TEditCodeFm.h"
 #include "image/CodeLines.h"
 
 namespace {
@@ -105,4 +107,29 @@ TEST(MemoryView, WheelScrollsOneLinePerEventWithinTheRange) {
   EXPECT_EQ(fm.Ctl.CodeScroll.Position, 0);
   for (int i = 0; i < 20; ++i) fm.FormMouseWheel(-120);
   EXPECT_EQ(fm.Ctl.CodeScroll.Position, 10);
+}
+
+// A double click opens the code editor, but not while an operation uses the
+// image: the menus are locked then, and so is the view.
+TEST(MemoryView, DoubleClickOpensTheEditorOnlyBetweenOperations) {
+  SimBoardRig rig;
+  TProjFm& fm = rig.Start();
+  rig.Select(TestChip{"16F84A", 0x400, 0x40, 6, 0x3FFF, 0x0560});
+  fm.Image.FRomData = Cells(0x400, "16383");
+  fm.Image.FEepromData = Cells(0x40, "255");
+  fm.Ctl.AutoUpdateFiles1.Checked = false;
+  fm.CreateCodeData();
+  int opened = 0;
+  rig.H.View.OnShowModal = [&](TForm& form) {
+    opened += dynamic_cast<TEditCodeFm*>(&form) != nullptr;
+    return mrCancel;
+  };
+  fm.VerfButtClick();
+  ASSERT_TRUE(fm.OperationRunning());
+  fm.CodeImageDblClick();
+  EXPECT_EQ(opened, 0);
+  rig.Settle();
+  ASSERT_FALSE(fm.OperationRunning());
+  fm.CodeImageDblClick();
+  EXPECT_EQ(opened, 1);
 }

@@ -54,8 +54,15 @@ TEST(PortMap, ResolvesPortsFromTheListAndTheEnvironment) {
 }
 
 TEST(PortMap, MalformedOverridesNameNoDevice) {
-  EXPECT_EQ(ParsePortOverride(1, "sim:x").Kind, TPortTarget::ptNone);
-  EXPECT_EQ(ParsePortOverride(1, "sim:x").Reason, "QUENZIL_COM1=sim:x: the board type after \"sim:\" must be a number");
+  // A board type is one of the six models; no other number greets as a board.
+  for (const char* value : {"sim:x", "sim:6", "sim:999999", "sim:"}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(ParsePortOverride(1, value).Kind, TPortTarget::ptNone);
+    EXPECT_EQ(ParsePortOverride(1, value).Reason,
+              std::string("QUENZIL_COM1=") + value + ": the board type after \"sim:\" must be a number from 0 to 5");
+  }
+  EXPECT_EQ(ParsePortOverride(1, "sim:5").BoardType, 5);
+  EXPECT_EQ(ParsePortOverride(1, "sim:0").BoardType, 0);
   EXPECT_EQ(ParsePortOverride(2, "").Reason, "QUENZIL_COM2 is empty");
 }
 

@@ -80,6 +80,8 @@ TEST(BoardMatching, AGreetingOfAnotherTypeSwitchesTheModelAndResetsAgain) {
 
 TEST(BoardMatching, AGreetingOfAnUnknownTypeIsDroppedSilently) {
   SimBoardRig rig(7);
+  // No model has type 7, so the port is named plainly; the board is the rig's.
+  rig.H.Platform.Env["QUENZIL_COM1"] = "sim";
   TProjFm& fm = rig.Start();
   EXPECT_TRUE(rig.H.View.Messages.empty());
   EXPECT_EQ(fm.Engine.FStep, 0);

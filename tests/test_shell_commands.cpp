@@ -66,8 +66,8 @@ TEST(RecentFiles, OrderAndCaptions) {
   for (const std::string& name : {a, b, c, d}) app.Load(name);
   app.Load(e);
   EXPECT_EQ(fm.Settings.FRecentFiles, (Entries{e, d, c, b}));
-  EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, " E.HEX");
-  EXPECT_EQ(fm.Ctl.RecentFile1[3].Caption, " B.HEX");
+  EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, " " + e);
+  EXPECT_EQ(fm.Ctl.RecentFile1[3].Caption, " " + b);
   EXPECT_EQ(fm.Settings.FHexDir, app.Dir.Path);
 
   // A file loaded again moves up; it is not listed twice.
@@ -77,7 +77,7 @@ TEST(RecentFiles, OrderAndCaptions) {
   // A merged file joins the set in entry 1.
   app.Merge(m);
   EXPECT_EQ(fm.Settings.FRecentFiles[0], c + "+" + m);
-  EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, " C.HEX M.HEX");
+  EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, " " + c + " " + m);
 
   // Opening entry 3 moves it to the top, the entries above it move down.
   fm.RecentFileClick(2);
@@ -90,11 +90,21 @@ TEST(RecentFiles, OrderAndCaptions) {
   EXPECT_EQ(app.Word0(), 3);
   EXPECT_TRUE(app.View.Messages.empty());
 
-  // A long name is cut in the menu, not in the entry.
-  std::string longName = app.File(std::string(90, 'L') + ".HEX");
+  // A long path is cut in the menu, not in the entry: in the middle, so the
+  // start of the path and the file name both show.
+  std::string longName = app.File(std::string(90, 'L') + "X.HEX");
   app.Load(longName);
   EXPECT_EQ(fm.Settings.FRecentFiles[0], longName);
-  EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, (" " + std::string(90, 'L')).substr(0, 80));
+  const std::string caption = fm.Ctl.RecentFile1[0].Caption;
+  EXPECT_EQ(caption.size(), 80u);
+  EXPECT_EQ(caption.substr(0, 10), (" " + longName).substr(0, 10));
+  EXPECT_NE(caption.find("..."), std::string::npos);
+  EXPECT_EQ(caption.substr(caption.size() - 8), "LLLX.HEX");
+  // An ampersand in a path is shown, not taken for the menu's letter.
+  std::filesystem::create_directory(app.Dir.Path + "R&D");
+  const std::string rd = app.File("R&D/A.HEX");
+  app.Load(rd);
+  EXPECT_EQ(fm.Ctl.RecentFile1[0].Caption, " " + app.Dir.Path + "R&&D/A.HEX");
 }
 
 // How one merged set came to be listed twice: load A, merge B, load A again
@@ -112,8 +122,8 @@ TEST(RecentFiles, NoEntryTwiceAndNoBlankRow) {
   EXPECT_FALSE(fm.Ctl.RecentFile1[1].Visible);
 }
 
-// A file from the command line has no entry: merging into it makes a new
-// entry of the set, not one of entry 1 with the merged file.
+// A file from the command line gets an entry of its own, by its full name;
+// merging into it grows that entry.
 TEST(RecentFiles, MergeIntoACommandLineFileMakesItsOwnEntry) {
   TempDir files;
   std::string x = files.WriteLines("X.HEX", OneWord(7)), a = files.WriteLines("A.HEX", OneWord(1));
@@ -121,6 +131,8 @@ TEST(RecentFiles, MergeIntoACommandLineFileMakesItsOwnEntry) {
   for (const std::string& recent1 : {std::string("?"), a}) {
     ShellApp app(true, {x, "16F84A"}, recent1);
     ASSERT_EQ(app.fm->Image.FHexFiles, TStringList{x});
+    EXPECT_EQ(app.fm->Settings.FRecentFiles[0], x);
+    EXPECT_EQ(app.fm->Ctl.RecentFile1[0].Caption, " " + x);
     app.Merge(m);
     EXPECT_EQ(app.fm->Settings.FRecentFiles[0], x + "+" + m);
     EXPECT_EQ(app.fm->Settings.FRecentFiles[1], recent1);

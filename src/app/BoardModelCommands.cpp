@@ -27,6 +27,23 @@ void TProjFm::SetProgramVersion(int type, bool apply) {
 
 void TProjFm::ProgrammerModelClick(int type) {
   if (type < 0 || type >= kBoardModelCount || Ctl.ModelItems[type].Checked) return;
+  FBoardMatches = 0;
+  if (CheckButtonsAllow(false)) SetProgramVersion(type, true);
+}
+
+// A board whose greetings alternate between types would otherwise keep the
+// program switching, and resetting, for as long as it does so.
+void TProjFm::MatchBoardModel(int type) {
+  constexpr int kMostMatches = 3;
+  if (type < 0 || type >= kBoardModelCount || Ctl.ModelItems[type].Checked) return;
+  if (++FBoardMatches > kMostMatches) {
+    Ctl.StatusLabel.Caption = "Board type keeps changing";
+    View.MessageDlg("The board greeted as another board type " + std::to_string(kMostMatches) +
+                        " times in a row; matching has stopped.\r\rCheck the board and its connection, then choose "
+                        "its model in the Programmer menu or reset the programmer.",
+                    mtError, mbOK);
+    return;
+  }
   if (CheckButtonsAllow(false)) SetProgramVersion(type, true);
 }
 
@@ -45,5 +62,6 @@ void TProjFm::Negative1Click() {
 }
 
 void TProjFm::Reset1Click() {
+  FBoardMatches = 0;
   if (CheckButtonsAllow(false)) Engine.ResetProgrammer();
 }

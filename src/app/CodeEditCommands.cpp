@@ -32,13 +32,6 @@ void TProjFm::EditHEXCode1Click() {
     View.MessageDlg("Nothing to edit", mtInformation, mbOK);
     return;
   }
-  if (Ctl.AutoUpdateFiles1.Checked &&
-      View.MessageDlg("Auto File Update is enabled.\r\rAny ROM / EEPROM data you change will not be programmed "
-                      "because all\rfile data will be reloaded at time of programming.\r\rDo you want to un-check "
-                      "this feature?",
-                      mtInformation, mbYesNo) == mrYes)
-    Ctl.AutoUpdateFiles1.Checked = false;
-
   TEditCodeFm& e = EditCodeFm;
   e.FRomMax = Chip.FRomBlank;
   // The grids are sized for the chip at every opening, so they always match
@@ -53,6 +46,9 @@ void TProjFm::EditHEXCode1Click() {
     e.EEPROMGrid.Cells(1, static_cast<int>(j) + 1) = TEditCodeFm::EepromCellText(CellValue(Image.FEepromData[j]));
 
   e.ModalResult = mrNone;
+  e.ConfirmDiscard = [this] {
+    return View.MessageDlg("Close the code editor and discard your changes?", mtConfirmation, mbYesNo) == mrYes;
+  };
   e.FormActivate();
   if (View.ShowModal(e) != mrOk) return;
   const bool romChanged =
@@ -60,6 +56,13 @@ void TProjFm::EditHEXCode1Click() {
   const bool eepromChanged = TakeCells(e.EEPROMGrid, Image.FEepromData, eeproms, TEditCodeFm::EepromCellValue);
   // Edits are changes to the image: the save question guards them.
   if (romChanged || eepromChanged) Image.FDataChanged = true;
+  // Looking is free: the reload warning comes only with edits to keep.
+  if ((romChanged || eepromChanged) && Ctl.AutoUpdateFiles1.Checked &&
+      View.MessageDlg("Auto File Update is enabled.\r\rAny ROM / EEPROM data you change will not be programmed "
+                      "because all\rfile data will be reloaded at time of programming.\r\rDo you want to un-check "
+                      "this feature?",
+                      mtInformation, mbYesNo) == mrYes)
+    Ctl.AutoUpdateFiles1.Checked = false;
   CreateCodeData();
   DisplayCodeLines();
 }

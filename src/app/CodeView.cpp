@@ -38,5 +38,9 @@ void TProjFm::FormMouseWheel(int WheelDelta) {
   CodeScrollChange();
 }
 
-// A double click on the view is the "Edit HEX Code" command.
-void TProjFm::CodeImageDblClick() { EditHEXCode1Click(); }
+// A double click on the view is the "Edit HEX Code" command, which an
+// operation's locked menus withhold: the image is being used.
+void TProjFm::CodeImageDblClick() {
+  if (OperationRunning()) return;
+  EditHEXCode1Click();
+}

@@ -120,6 +120,12 @@ bool TProjFm::LoadMultipleHexFiles() {
   return true;
 }
 
+// The file choosers open where the user's files are: the folder of the file
+// in use, else the last folder used, else home; never the program's own
+// data folder, which is hidden and holds no work of the user's.
 void TProjFm::SetTheCurrentDirectory() {
-  if (!SetCurrentDir(Settings.FHexDir)) SetCurrentDir(FExeDir);
+  const std::string current = Image.FHexFiles.empty() ? std::string() : ExtractFilePath(Image.FHexFiles.back());
+  for (const std::string& dir : {current, Settings.FHexDir, Platform.GetEnv("HOME").value_or(std::string())})
+    if (!dir.empty() && dir != FExeDir && SetCurrentDir(dir)) return;
+  SetCurrentDir(FExeDir);
 }

@@ -3,6 +3,7 @@
 
 #include "app/TProjFm.h"
 #include "base/FileUtils.h"
+#include "image/HexReader.h"
 
 namespace {
 
@@ -25,6 +26,18 @@ std::string JoinEntry(TStringList::const_iterator first, TStringList::const_iter
 }
 
 const std::string kEmpty = "?";
+
+// A menu row shows at most this much; a longer one loses its middle, so both
+// the start of the path and the file name stay in sight.
+constexpr size_t kCaptionLength = 80;
+
+std::string ElideMiddle(const std::string& text) {
+  if (text.size() <= kCaptionLength) return text;
+  const std::string dots = "...";
+  const size_t head = (kCaptionLength - dots.size()) / 2;
+  const size_t tail = kCaptionLength - dots.size() - head;
+  return text.substr(0, head) + dots + text.substr(text.size() - tail);
+}
 
 // The entries in order, each once, empty places at the end: the menu shows
 // no entry twice and no blank row between entries.
@@ -60,8 +73,12 @@ void TProjFm::SetRecentFileNames() {
   for (size_t i = 0; i < Settings.FRecentFiles.size(); ++i) {
     std::string caption;
     if (Settings.FRecentFiles[i] != "?") {
-      for (const std::string& name : SplitEntry(Settings.FRecentFiles[i])) caption += " " + ExtractFileName(name);
-      if (caption.size() > 80) caption.resize(80);
+      // Paths, not bare names: two files of one name in two folders differ.
+      for (const std::string& name : SplitEntry(Settings.FRecentFiles[i])) caption += " " + name;
+      caption = ElideMiddle(caption);
+      // A menu takes "&" for the letter after it; a folder "R&D" is shown as named.
+      for (size_t at = caption.find('&'); at != std::string::npos; at = caption.find('&', at + 2))
+        caption.insert(at, 1, '&');
     }
     Ctl.RecentFile1[i].Caption = caption;
     Ctl.RecentFile1[i].Visible = !caption.empty();
@@ -118,8 +135,31 @@ bool TProjFm::ReloadHexFiles() {
       View.MessageDlg("File not found\r\r" + name + "\r\rThe data shown is kept.", mtError, mbOK, NotAFileReason(name));
       return false;
     }
+  // Unattended, a file emptied by a failed build since start-up must not
+  // program blank chips and call them good.
+  if (FCommandLineProgramming)
+    for (const std::string& name : Image.FHexFiles)
+      if (!HexFileHoldsData(name)) {
+        View.MessageDlg("Cannot program: the HEX file [ " + name + " ] holds no data", mtError, mbOK);
+        return false;
+      }
   if (!FileSaveQuery(true)) return false;
-  return LoadMultipleHexFiles();
+  // A file caught half written fails the load after emptying the image; the
+  // image and the names come back, so Refresh can try again.
+  const TMemoryImage image = Image;
+  const TConfigWords config = Config;
+  const TEdit id = FuseEditFM.IDedit;
+  const auto slots = FuseEditFM.Slots;
+  if (LoadMultipleHexFiles()) return true;
+  Image = image;
+  Config = config;
+  FuseEditFM.IDedit = id;
+  FuseEditFM.Slots = slots;
+  CreateCodeData();
+  DisplayCodeLines();
+  SetCaption();
+  View.MessageDlg("The files were not reloaded.\r\rThe data shown is kept.", mtError, mbOK);
+  return false;
 }
 
 void TProjFm::Clear1Click() {

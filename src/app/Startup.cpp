@@ -99,7 +99,9 @@ bool TProjFm::ExecuteStartupProcedures() {
     }
     SetRecentFileNames();
 
-    // 9. The file set to load.
+    // 9. The file set to load. A file from the command line is kept by its
+    // full name: the working folder changes before any reload.
+    if (!commandLineFile.empty()) commandLineFile = ExpandFileName(commandLineFile);
     SetFileNamesListFromFile(!commandLineFile.empty() ? commandLineFile : Settings.FRecentFiles[0]);
     bool loaded = LoadMultipleHexFiles();
     // A build that failed may leave a HEX file with nothing in it: unattended,
@@ -114,6 +116,8 @@ bool TProjFm::ExecuteStartupProcedures() {
       loaded = false;
     }
     if (FCommandLineProgramming && RefuseCommandLineRun(true, true, loaded)) return false;
+    // It is one of the user's files like any other: Recent Files offers it.
+    if (loaded && !commandLineFile.empty()) AddToRecentFileNamesMenu(commandLineFile, false);
   }
 
   // 11. The COM port.

@@ -21,32 +21,69 @@ std::string Annotation(int row, int value) {
   return text + " [.]";
 }
 
-// The key table both grids share; they differ in the longest cell a digit
-// may extend, how a cell confirms and how it is annotated.
+// VerifyHEX reads at most six digits; a longer cell could not be confirmed.
+constexpr size_t kLongest = 6;
+
+std::string Refusal(const std::string& text, const std::string& what, const std::string& largest) {
+  return text + " is refused: " + what + " holds at most " + largest + ".";
+}
+
+// What one grid's cells hold and how they are confirmed.
 template <typename Confirm, typename Annotate>
-void GridKeyPress(TCodeGrid& grid, char& key, size_t longest, const std::string& before, Confirm confirm,
-                  Annotate annotate) {
+struct TGridRules {
+  std::string What;     // "a program word"
+  std::string Largest;  // the largest value as a cell shows it
+  Confirm ConfirmCell;  // the cell's confirmed text, empty when refused
+  Annotate AnnotateRow;
+};
+
+// The key table both grids share. Enter confirms the cell; the confirmed
+// text is what Escape later brings back. Escape on a cell not being changed
+// asks to close the editor: returns true then.
+template <typename Confirm, typename Annotate>
+bool GridKeyPress(TCodeGrid& grid, char& key, std::string& before, std::string& told,
+                  const TGridRules<Confirm, Annotate>& rules) {
   key = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
-  if (key == kBackspace) return;
+  if (key == kBackspace) return false;
   if (!grid.HasSelection()) {
-    if (!IsHexDigit(key) && key != kEnter && key != kEscape) key = 0;
-    return;
+    if (key == kEscape) return true;
+    if (!IsHexDigit(key) && key != kEnter) key = 0;
+    return false;
   }
   std::string& cell = grid.Cells(1, grid.Row);
   if (key == kEnter) {
-    // confirm gives the cell's new text, empty when the value is refused.
-    const std::string confirmed = confirm(cell);
+    const std::string confirmed = rules.ConfirmCell(cell);
     if (confirmed.empty()) {
+      told = Refusal(cell, rules.What, rules.Largest);
       cell = before;
     } else {
-      cell = confirmed;
-      annotate(grid.Row);
+      cell = before = confirmed;
+      rules.AnnotateRow(grid.Row);
     }
   } else if (key == kEscape) {
+    if (cell == before) return true;
     cell = before;
-  } else if (!IsHexDigit(key) || cell.size() > longest) {
+  } else if (!IsHexDigit(key)) {
+    key = 0;
+  } else if (cell.size() >= kLongest) {
+    told = "A cell takes at most " + std::to_string(kLongest) + " digits.";
     key = 0;
   }
+  return false;
+}
+
+// The first cell of a grid whose value its rule refuses: row, or 0.
+template <typename Value>
+int FirstRefused(const TCodeGrid& grid, Value value) {
+  for (int row = 1; row < grid.RowCount(); ++row)
+    if (value(grid.Cells(1, row)) < 0) return row;
+  return 0;
+}
+
+std::vector<std::string> Values(const TCodeGrid& grid) {
+  std::vector<std::string> values;
+  for (int row = 1; row < grid.RowCount(); ++row) values.push_back(grid.Cells(1, row));
+  return values;
 }
 
 }  // namespace
@@ -75,6 +112,32 @@ void TEditCodeFm::FormActivate() {
   for (int row = 1; row < EEPROMGrid.RowCount(); ++row) EEPROMAddASCIItoAddress(row);
   FEditCol = -1;
   FEditRow = -1;
+  Told.clear();
+  FRomOpened = Values(ROMGrid);
+  FEepromOpened = Values(EEPROMGrid);
+}
+
+bool TEditCodeFm::HasEdits() const { return Values(ROMGrid) != FRomOpened || Values(EEPROMGrid) != FEepromOpened; }
+
+bool TEditCodeFm::CloseQuery() {
+  if (ModalResult == mrOk) {
+    // A value typed and never confirmed is checked as Enter would.
+    const int rom = FirstRefused(ROMGrid, [this](const std::string& t) { return RomCellValue(t); });
+    const int eeprom = rom ? 0 : FirstRefused(EEPROMGrid, EepromCellValue);
+    if (rom)
+      Told = "ROM " + MyIntToHex(rom - 1, 4) + ": " +
+             Refusal(ROMGrid.Cells(1, rom), "a program word", RomCellText(FRomMax));
+    else if (eeprom)
+      Told =
+          "EEPROM " + MyIntToHex(eeprom - 1, 4) + ": " + Refusal(EEPROMGrid.Cells(1, eeprom), "an EEPROM byte", "FF");
+    else
+      return true;
+    ModalResult = mrNone;
+    return false;
+  }
+  if (!HasEdits() || !ConfirmDiscard || ConfirmDiscard()) return true;
+  ModalResult = mrNone;
+  return false;
 }
 
 void TEditCodeFm::ROMAddASCIItoAddress(int row) {
@@ -89,6 +152,7 @@ void TEditCodeFm::ROMGridSelectCell(int col, int row) {
   ROMGrid.Col = col;
   ROMGrid.Row = row;
   FRomCellBefore = ROMGrid.Cells(col, row);
+  Told.clear();
   FEditCol = col;
   FEditRow = row;
 }
@@ -97,6 +161,7 @@ void TEditCodeFm::EEPROMGridSelectCell(int col, int row) {
   EEPROMGrid.Col = col;
   EEPROMGrid.Row = row;
   FEepromCellBefore = EEPROMGrid.Cells(col, row);
+  Told.clear();
   FEditCol = col;
   FEditRow = row;
 }
@@ -119,21 +184,22 @@ std::string TEditCodeFm::RomCellText(int value) const {
 std::string TEditCodeFm::EepromCellText(int value) { return MyIntToHex(value, 2); }
 
 void TEditCodeFm::ROMGridKeyPress(char& Key) {
-  GridKeyPress(
-      ROMGrid, Key, 3, FRomCellBefore,
-      [this](const std::string& text) {
-        const int value = RomCellValue(text);
-        return value < 0 ? std::string() : RomCellText(value);
-      },
-      [this](int row) { ROMAddASCIItoAddress(row); });
+  const auto confirm = [this](const std::string& text) {
+    const int value = RomCellValue(text);
+    return value < 0 ? std::string() : RomCellText(value);
+  };
+  const auto annotate = [this](int row) { ROMAddASCIItoAddress(row); };
+  const TGridRules<decltype(confirm), decltype(annotate)> rules{"a program word", RomCellText(FRomMax), confirm,
+                                                                annotate};
+  if (GridKeyPress(ROMGrid, Key, FRomCellBefore, Told, rules)) ModalResult = mrCancel;
 }
 
 void TEditCodeFm::EEPROMGridKeyPress(char& Key) {
-  GridKeyPress(
-      EEPROMGrid, Key, 1, FEepromCellBefore,
-      [](const std::string& text) {
-        const int value = EepromCellValue(text);
-        return value < 0 ? std::string() : EepromCellText(value);
-      },
-      [this](int row) { EEPROMAddASCIItoAddress(row); });
+  const auto confirm = [](const std::string& text) {
+    const int value = EepromCellValue(text);
+    return value < 0 ? std::string() : EepromCellText(value);
+  };
+  const auto annotate = [this](int row) { EEPROMAddASCIItoAddress(row); };
+  const TGridRules<decltype(confirm), decltype(annotate)> rules{"an EEPROM byte", "FF", confirm, annotate};
+  if (GridKeyPress(EEPROMGrid, Key, FEepromCellBefore, Told, rules)) ModalResult = mrCancel;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ class TEditCodeFm : public TForm {
   std::string FRomCellBefore;
   std::string FEepromCellBefore;
   int FRomMax = 0x3FFF;
+  // What the editor says under the grids: why a value was refused, empty
+  // when there is nothing to say.
+  std::string Told;
+  // Asks whether edits may be thrown away; true lets the editor close.
+  std::function<bool()> ConfirmDiscard;
 
   // The headings, written once at start-up.
   void WriteHeadings();
@@ -49,6 +55,12 @@ class TEditCodeFm : public TForm {
   void EEPROMGridKeyPress(char& Key);
   void SpeedButton1Click() { ModalResult = mrOk; }
   void SpeedButton2Click() { ModalResult = mrCancel; }
+  // Whether the editor may close with ModalResult: OK refuses a cell whose
+  // value does not fit, anything else asks before edits are thrown away.
+  // A refusal puts ModalResult back to mrNone.
+  bool CloseQuery();
+  // A cell differs from what the editor opened with.
+  bool HasEdits() const;
 
   // The value a cell's text confirms to under the Enter rule, -1 when it is
   // refused. An empty ROM cell is the chip's blank word, an empty EEPROM
@@ -58,4 +70,8 @@ class TEditCodeFm : public TForm {
   // A value as the cells show it: four digits (three for 12-bit words), two for bytes.
   std::string RomCellText(int value) const;
   static std::string EepromCellText(int value);
+
+ private:
+  // Column 1 of both grids as the editor opened.
+  std::vector<std::string> FRomOpened, FEepromOpened;
 };

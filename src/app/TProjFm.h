@@ -54,14 +54,16 @@ struct TMainControls {
   // Right column
   TLabel ChipSelectLabel{"Chip Selector"};
   TComboBox ChipSelect;
-  TButton CanButt{"&Cancel"};
+  TButton CanButt{"Ca&ncel"};
   TLabel TimeLabel;
   std::string SocketPicture;  // name of the picture shown in SocketImage
   // Button panel
   bool ButtonPanelEnabled = true;
   TButton LoadButt{"&Load", "Load a file"}, MergeButt{"Merge", "Merge HEX files"};
   TButton RefreshButt{"Refresh", "Reload HEX Files"}, SaveButt{"&Save", "Save a file"};
-  TButton ProgButt{"&Program"}, VerfButt{"&Verify"}, ReadButt{"&Read"}, BlankButt{"&Blank"};
+  // Alt+P opens the Programmer menu and Alt+C is CALIB: the buttons beside
+  // them take other letters.
+  TButton ProgButt{"Pro&gram"}, VerfButt{"&Verify"}, ReadButt{"&Read"}, BlankButt{"&Blank"};
   TButton OscalButt{"&CALIB", "Set/Read OSCAL"}, FuseButt{"Fuses"};
 
   // Main menu: the four top-level menus
@@ -308,6 +310,10 @@ class TProjFm {
   void Serial1RxData() { Engine.Serial1RxData(); }
   void Serial1Error() { Engine.Serial1Error(); }
   void ProgrammerModelClick(int type);
+  // A greeting of another board type: take its model, a bounded number of
+  // times between resets the user asks for.
+  void MatchBoardModel(int type);
+  int FBoardMatches = 0;
   void SetProgramVersion(int type, bool apply);
   void Positive1Click();
   void Negative1Click();

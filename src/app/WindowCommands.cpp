@@ -77,7 +77,10 @@ void TProjFm::ICSPMode1Click() {
 
 void TProjFm::EepLineModeClick() {
   Ctl.EepLineMode.Checked = !Ctl.EepLineMode.Checked;
-  ReloadHexFiles();
+  // Nothing reloaded (Cancel at the save question, a failed load): the image
+  // still follows the old setting, and so does the tick.
+  if (!ReloadHexFiles() && Ctl.ChipSelect.ItemIndex != -1 && !Image.FHexFiles.empty())
+    Ctl.EepLineMode.Checked = !Ctl.EepLineMode.Checked;
 }
 
 void TProjFm::Exit1Click() { Close(); }

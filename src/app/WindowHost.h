@@ -71,7 +71,7 @@ class TProjFm::THost : public TOperationHost {
     const TOutcome& outcome = Fm.Engine.Outcome;
     if (outcome.Kind == TOutcomeKind::Cancelled && outcome.PartlyWritten) Fm.ShowPartlyWritten(true);
   }
-  void MatchBoardModel(int boardType) override { Fm.ProgrammerModelClick(boardType); }
+  void MatchBoardModel(int boardType) override { Fm.MatchBoardModel(boardType); }
   void ProgramChip() override { Fm.ProgButtClick(); }
   bool CloseAfterCommandLineRun() override { return Fm.CloseAfterCommandLineRun(); }
   bool WindowClosed() const override { return Fm.FClosed; }

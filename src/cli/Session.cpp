@@ -367,8 +367,12 @@ int CliSession::Run() {
         // it one of its own holding the chosen file.
         if (!FileExists(O.ChipFile)) return Say(esFileError, O.ChipFile + ": no such file");
         if (std::filesystem::is_directory(O.ChipFile)) return Say(esFileError, O.ChipFile + ": is a directory");
-        char dir[] = "/tmp/quenzil-cli-XXXXXX";
-        if (!mkdtemp(dir)) return Say(esFileError, "cannot make a temporary folder");
+        // In the user's temporary folder, as every program puts its own.
+        std::string tmp = Platform.GetEnv("TMPDIR").value_or("");
+        while (tmp.size() > 1 && tmp.back() == '/') tmp.pop_back();
+        if (tmp.empty()) tmp = "/tmp";
+        std::string dir = tmp + "/quenzil-cli-XXXXXX";
+        if (!mkdtemp(dir.data())) return Say(esFileError, "cannot make a temporary folder in " + tmp);
         FChipFileDir = dir;
         std::error_code ec;
         std::filesystem::copy_file(O.ChipFile, FChipFileDir + "/chipinfo.cid", ec);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "protocol/BoardModels.h"
+
 namespace {
 
 // ttyUSB10 sorts after ttyUSB9.
@@ -55,11 +57,13 @@ TPortTarget ParsePortOverride(int port, const std::string& value) {
     t.Kind = TPortTarget::ptSimulated;
   } else if (value.rfind("sim:", 0) == 0) {
     const std::string type = value.substr(4);
-    if (IsDigits(type)) {
+    // Only a type some model answers to: another would greet as no board.
+    if (IsDigits(type) && std::stoi(type) < kBoardModelCount) {
       t.Kind = TPortTarget::ptSimulated;
       t.BoardType = std::stoi(type);
     } else {
-      t.Reason = var + "=" + value + ": the board type after \"sim:\" must be a number";
+      t.Reason = var + "=" + value + ": the board type after \"sim:\" must be a number from 0 to " +
+                 std::to_string(kBoardModelCount - 1);
     }
   } else if (!value.empty()) {
     t.Kind = TPortTarget::ptDevice;

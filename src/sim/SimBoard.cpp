@@ -126,11 +126,12 @@ void TSimBoard::SetDtr(bool level) {
     FJoinNext = false;
   } else if (FInReset) {
     FInReset = false;
+    const int type = Faults.AlternateGreeting && FGreetings++ % 2 == 0 ? *Faults.AlternateGreeting : BoardType;
     if (Faults.SplitGreeting) {
       EmitPiece("B");
-      EmitPiece(std::string(1, static_cast<char>(BoardType)));
+      EmitPiece(std::string(1, static_cast<char>(type)));
     } else {
-      EmitPiece(std::string{'B', static_cast<char>(BoardType)});
+      EmitPiece(std::string{'B', static_cast<char>(type)});
     }
   }
 }

@@ -62,6 +62,9 @@ struct TSimFaults {
   // The greeting comes in two notifications, "B" and then the type byte, as
   // USB adapters in low-latency mode deliver it.
   bool SplitGreeting = false;
+  // Every other greeting, the first among them, names this board type, as a
+  // loose model switch does.
+  std::optional<int> AlternateGreeting;
 };
 
 class TSimBoard {
@@ -157,6 +160,7 @@ class TSimBoard {
   std::string FIn;
   std::deque<std::string> FOutput;
   bool FJoinNext = false;  // the next Emit continues the last piece
+  int FGreetings = 0;      // greetings sent, for AlternateGreeting
   std::array<uint8_t, 11> FVars{};
   int FRomBlank = 0x3FFF;
   // Programming in progress.

@@ -22,12 +22,6 @@ namespace {
 constexpr int kRowHeight = 18;
 constexpr int kGridWidth = 230, kGridHeight = 380;
 
-// Why Enter put a cell back: its value does not fit the cell.
-QString Refusal(const std::string& text, const char* what, const std::string& largest) {
-  return QString("%1 is refused: %2 holds at most %3.")
-      .arg(QString::fromLatin1(text.c_str()), what, QString::fromLatin1(largest.c_str()));
-}
-
 // The data rows of a grid (row 0, the headings, is the header).
 class CodeGridModel : public QAbstractTableModel {
  public:
@@ -55,16 +49,10 @@ class CodeGridModel : public QAbstractTableModel {
 // A grid whose keys pass the core form's filter before the cell takes them.
 class CodeGridView : public QTableView {
  public:
-  // refusal: what is wrong with a cell's text that Enter would refuse, empty
-  // when Enter takes it; told: shows that text, or clears it.
+  // handled: called after every key and selection the form took.
   CodeGridView(TCodeGrid& grid, std::function<void(char&)> keyPress, std::function<void(int, int)> selectCell,
-               std::function<QString(const std::string&)> refusal, std::function<void(const QString&)> told,
-               QWidget* parent)
-      : QTableView(parent),
-        FGrid(grid),
-        FKeyPress(std::move(keyPress)),
-        FRefusal(std::move(refusal)),
-        FTell(std::move(told)) {
+               std::function<void()> handled, QWidget* parent)
+      : QTableView(parent), FGrid(grid), FKeyPress(std::move(keyPress)), FHandled(std::move(handled)) {
     FModel = new CodeGridModel(grid, this);
     setModel(FModel);
     verticalHeader()->hide();
@@ -84,8 +72,8 @@ class CodeGridView : public QTableView {
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this, selectCell = std::move(selectCell)](const QModelIndex& current) {
               FFresh = true;
-              FTell(QString());
               if (current.isValid()) selectCell(current.column(), current.row() + 1);
+              FHandled();
             });
   }
 
@@ -97,20 +85,18 @@ class CodeGridView : public QTableView {
       return;
     }
     const int row = FGrid.Row;
-    FTell(QString());
     const bool ends = key == 13 || key == 27;
     // A digit typed on a cell just selected replaces its value, as in any
     // grid editor; later digits add to what is being typed.
     if (FFresh && !ends && std::isxdigit(static_cast<unsigned char>(key)) && FGrid.HasSelection())
       FGrid.Cells(1, row).clear();
-    const std::string typed = FGrid.HasSelection() ? FGrid.Cells(1, row) : std::string();
     FKeyPress(key);
     FGrid.Type(key);
     if (key != 0) FFresh = ends;
-    if (key == 13 && FGrid.HasSelection()) FTell(FRefusal(typed));
     if (row > 0) FModel->RowChanged(row);
-    // Enter and Escape end here: they confirm or undo a cell, not the dialog.
+    // Enter and Escape end here: the form decides whether Escape closes.
     event->accept();
+    FHandled();
   }
   // A double click starts editing the cell: the next digit replaces its value.
   void mouseDoubleClickEvent(QMouseEvent* event) override {
@@ -140,44 +126,38 @@ class CodeGridView : public QTableView {
 
   TCodeGrid& FGrid;
   std::function<void(char&)> FKeyPress;
-  std::function<QString(const std::string&)> FRefusal;
-  std::function<void(const QString&)> FTell;
+  std::function<void()> FHandled;
   CodeGridModel* FModel;
   bool FFresh = true;  // nothing typed into the selected cell yet
 };
 
 class CodeEditDialog : public QDialog {
  public:
-  CodeEditDialog(QWidget* parent, TProjFm& fm, TEditCodeFm& form) : QDialog(parent) {
+  CodeEditDialog(QWidget* parent, TProjFm& fm, TEditCodeFm& form) : QDialog(parent), FForm(form) {
     setWindowTitle(QString::fromStdString(form.Caption));
     setFixedSize(2 * kGridWidth + 24, kGridHeight + 70);
     auto* romLabel = new QLabel("ROM", this);
     romLabel->setGeometry(8, 4, kGridWidth, 18);
     auto* eepromLabel = new QLabel("EEPROM", this);
     eepromLabel->setGeometry(16 + kGridWidth, 4, kGridWidth, 18);
-    // A value Enter refuses is named, not silently put back.
-    auto* refused = new QLabel(this);
-    refused->setObjectName("RefusedLabel");
-    refused->setGeometry(8, kGridHeight + 26, width() - 3 * 82 - 16, 36);
-    refused->setWordWrap(true);
-    auto tell = [refused](const QString& text) { refused->setText(text); };
+    // A value the form refuses is named, not silently put back.
+    FTold = new QLabel(this);
+    FTold->setObjectName("RefusedLabel");
+    FTold->setGeometry(8, kGridHeight + 26, width() - 3 * 82 - 16, 36);
+    FTold->setWordWrap(true);
+    // Escape on a cell not being changed closes the editor.
+    auto handled = [this, &form] {
+      FTold->setText(QString::fromStdString(form.Told));
+      if (form.ModalResult == mrCancel) reject();
+    };
     auto* rom = new CodeGridView(
         form.ROMGrid, [&form](char& key) { form.ROMGridKeyPress(key); },
-        [&form](int col, int row) { form.ROMGridSelectCell(col, row); },
-        [&form](const std::string& text) {
-          return form.RomCellValue(text) < 0 ? Refusal(text, "a program word", form.RomCellText(form.FRomMax))
-                                             : QString();
-        },
-        tell, this);
+        [&form](int col, int row) { form.ROMGridSelectCell(col, row); }, handled, this);
     rom->setObjectName("ROMGrid");
     rom->setGeometry(8, 24, kGridWidth, kGridHeight);
     auto* eeprom = new CodeGridView(
         form.EEPROMGrid, [&form](char& key) { form.EEPROMGridKeyPress(key); },
-        [&form](int col, int row) { form.EEPROMGridSelectCell(col, row); },
-        [](const std::string& text) {
-          return TEditCodeFm::EepromCellValue(text) < 0 ? Refusal(text, "an EEPROM byte", "FF") : QString();
-        },
-        tell, this);
+        [&form](int col, int row) { form.EEPROMGridSelectCell(col, row); }, handled, this);
     eeprom->setObjectName("EEPROMGrid");
     eeprom->setGeometry(16 + kGridWidth, 24, kGridWidth, kGridHeight);
 
@@ -187,20 +167,31 @@ class CodeEditDialog : public QDialog {
     ok->setGeometry(width() - 3 * 82, y, 75, 25);
     connect(ok, &QPushButton::clicked, this, [this, &form] {
       form.SpeedButton1Click();
-      accept();
+      if (form.CloseQuery())
+        accept();
+      else
+        FTold->setText(QString::fromStdString(form.Told));
     });
     auto* cancel = new QPushButton("&Cancel", this);
     cancel->setObjectName("SpeedButton2");
     cancel->setGeometry(width() - 2 * 82, y, 75, 25);
-    connect(cancel, &QPushButton::clicked, this, [this, &form] {
-      form.SpeedButton2Click();
-      reject();
-    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* help = new QPushButton("Help", this);
     help->setObjectName("HelpButt");
     help->setGeometry(width() - 82, y, 75, 25);
     connect(help, &QPushButton::clicked, this, [&fm] { fm.HelpButtClick(HelpSection::CodeEditor); });
   }
+
+  // Cancel, Escape and the window's close all come here: edits are not
+  // thrown away without a question.
+  void reject() override {
+    FForm.SpeedButton2Click();
+    if (FForm.CloseQuery()) QDialog::reject();
+  }
+
+ private:
+  TEditCodeFm& FForm;
+  QLabel* FTold = nullptr;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -103,8 +104,14 @@ void MainWindow::BuildMenus() {
   AddAction(file, c.Clear1, [&fm] { fm.Clear1Click(); });
   file->addSeparator();
   QMenu* models = AddSubmenu(file, c.ProgrammerModel1);
-  for (int type = 0; type < 6; ++type)
-    AddAction(models, c.ModelItems[type], [&fm, type] { fm.ProgrammerModelClick(type); })->setCheckable(true);
+  // One model at a time: radio items.
+  auto* modelGroup = new QActionGroup(models);
+  modelGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+  for (int type = 0; type < 6; ++type) {
+    QAction* model = AddAction(models, c.ModelItems[type], [&fm, type] { fm.ProgrammerModelClick(type); });
+    model->setCheckable(true);
+    modelGroup->addAction(model);
+  }
   models->addSeparator();
   QMenu* polarity = AddSubmenu(models, c.ResetPolarity1);
   AddAction(polarity, c.Positive1, [&fm] { fm.Positive1Click(); })->setCheckable(true);

@@ -63,7 +63,8 @@ class PortDialog : public QDialog {
     if (watched != FEdit || event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-    if (key->key() == Qt::Key_Delete) return false;
+    // Escape closes the dialog, as in any other; the filter would eat it.
+    if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Escape) return false;
     const QString text = key->text();
     if (text.isEmpty()) return false;
     char typed = text.size() == 1 && text[0].unicode() < 128 ? static_cast<char>(text[0].unicode()) : '?';

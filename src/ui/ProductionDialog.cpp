@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,8 +46,11 @@ class ProductionDialog : public QDialog {
     auto* browse = new QPushButton("...", this);
     browse->setObjectName("BrowseButt");
     connect(browse, &QPushButton::clicked, this, [this] {
-      const QString name = QFileDialog::getSaveFileName(this, "Log file", FLogFile->text(), "CSV files (*.csv)",
-                                                        nullptr, QFileDialog::DontConfirmOverwrite);
+      // Where the log is, else home; a name typed bare gets the log's extension.
+      const QString start = FLogFile->text().isEmpty() ? QDir::homePath() : FLogFile->text();
+      QString name = QFileDialog::getSaveFileName(this, "Log file", start, "CSV files (*.csv)", nullptr,
+                                                  QFileDialog::DontConfirmOverwrite);
+      if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += ".csv";
       if (!name.isEmpty()) FLogFile->setText(name);
     });
     logRow->addWidget(FLogFile, 1);

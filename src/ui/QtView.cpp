@@ -57,13 +57,18 @@ class OpenQuestion {
 
 }  // namespace
 
-bool DestroysChipContents(const std::string& text) {
-  return text.find("erase the chip") != std::string::npos ||
-         text.find("Continue to erase and program this chip?") != std::string::npos;
+TModalResult QtView::Ask(TQuestion question, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+  FDefaultNo = question == TQuestion::EraseChip || question == TQuestion::NotBlank;
+  const TModalResult answer = MessageDlg(text, type, buttons, std::string());
+  FDefaultNo = false;
+  return answer;
 }
 
 TModalResult QtView::MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                                 const std::string& detail) {
+  // Only the question asked now: one that comes up while it is open is not it.
+  const bool defaultNo = FDefaultNo;
+  FDefaultNo = false;
   if (FRefusing) return Refusal(buttons);
   QMessageBox box(FWindow && FWindow->isVisible() ? FWindow : nullptr);
   box.setWindowTitle(type == mtError ? "Error" : type == mtConfirmation ? "Confirm" : "Information");
@@ -88,7 +93,7 @@ TModalResult QtView::MessageDlg(const std::string& text, TMsgDlgType type, TMsgD
       break;
   }
   // Enter must not say Yes to a question whose Yes destroys what a chip holds.
-  if (buttons == mbYesNo && DestroysChipContents(text)) box.setDefaultButton(QMessageBox::No);
+  if (buttons == mbYesNo && defaultNo) box.setDefaultButton(QMessageBox::No);
   // Wide enough that a window manager shows the title whole.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
     const int titleRoom = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleButtonsRoom;

@@ -15,6 +15,8 @@ class QtView : public TView {
 
   TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                           const std::string& detail) override;
+  // No is the default of the questions whose Yes erases a chip.
+  TModalResult Ask(TQuestion question, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
   TModalResult ShowModal(TForm& form) override;
   void ShowForm(TForm& form) override;
   void HideForm(TForm& form) override;
@@ -39,10 +41,9 @@ class QtView : public TView {
   TProjFm* FFm = nullptr;
   bool FRefusing = false;
   int FOpenQuestions = 0;
+  bool FDefaultNo = false;  // the question being asked erases a chip on Yes
 };
 
-// The questions whose Yes erases a chip: No is their default button.
-bool DestroysChipContents(const std::string& text);
 // "\r" in the program's texts is a line break.
 class QString;
 QString DisplayText(const std::string& text);

@@ -40,6 +40,15 @@ struct EditorWindow : MainWindowHarness {
 
 QString Cell(QTableView* grid, int row, int col) { return grid->model()->index(row, col).data().toString(); }
 
+// Answers the next question the editor asks with button.
+void Answer(QDialog& editor, QMessageBox::StandardButton button) {
+  WhenShown(&editor, [button](QDialog& box) {
+    auto* question = qobject_cast<QMessageBox*>(&box);
+    ASSERT_NE(question, nullptr);
+    question->button(button)->click();
+  });
+}
+
 }  // namespace
 
 TEST(CodeEditorDialog, OpensWithTheImageAndOkWritesAnEditBack) {
@@ -88,6 +97,7 @@ TEST(CodeEditorDialog, EscapeUndoesACellAndCancelChangesNothing) {
     EXPECT_EQ(Cell(eeprom, 2, 1), "FF");
     EXPECT_TRUE(d.isVisible()) << "Escape undoes the cell, not the dialog";
     Type(eeprom, "\b\b12");
+    Answer(d, QMessageBox::Yes);  // throw the edit away
     d.findChild<QPushButton*>("SpeedButton2")->click();
   });
   h.Open();
@@ -152,4 +162,46 @@ TEST(CodeEditorDialog, TypingReplacesTheSelectedCellAndARefusalIsSaid) {
   EXPECT_EQ(h.Fm->Image.FRomData[2], std::to_string(0x12));
   EXPECT_EQ(h.Fm->Image.FRomData[3], std::to_string(0x3FFF));
   EXPECT_EQ(h.Fm->Image.FEepromData[0], "7");
+}
+
+// Enter confirms for good: Escape then closes the editor, and with edits made
+// it asks first. A value that does not fit is refused in words.
+TEST(CodeEditorDialog, EscapeKeepsAConfirmedValueAndClosesTheEditor) {
+  EditorWindow h;
+  bool closed = false;
+  WhenShown(h.Window.get(), [&closed](QDialog& d) {
+    auto* rom = d.findChild<QTableView*>("ROMGrid");
+    auto* eeprom = d.findChild<QTableView*>("EEPROMGrid");
+    eeprom->setFocus();
+    ClickCell(eeprom, 0);
+    QTest::keyClicks(eeprom, "100");
+    QTest::keyClick(eeprom, Qt::Key_Return);
+    EXPECT_EQ(Cell(eeprom, 0, 1), "FF");
+    EXPECT_EQ(Refused(d), "100 is refused: an EEPROM byte holds at most FF.");
+
+    rom->setFocus();
+    ClickCell(rom, 0);
+    QTest::keyClicks(rom, "12");
+    QTest::keyClick(rom, Qt::Key_Return);
+    Answer(d, QMessageBox::No);
+    QTest::keyClick(rom, Qt::Key_Escape);
+    EXPECT_EQ(Cell(rom, 0, 1), "0012") << "Escape after Enter keeps the value";
+    EXPECT_TRUE(d.isVisible()) << "No to the question keeps the editor";
+    Answer(d, QMessageBox::Yes);
+    QTest::keyClick(rom, Qt::Key_Escape);
+    closed = !d.isVisible();
+  });
+  h.Open();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(h.Fm->Image.FRomData[0], std::to_string(0x3F41));
+
+  // Nothing changed: Escape closes at once.
+  WhenShown(h.Window.get(), [&closed](QDialog& d) {
+    auto* rom = d.findChild<QTableView*>("ROMGrid");
+    rom->setFocus();
+    QTest::keyClick(rom, Qt::Key_Escape);
+    closed = !d.isVisible();
+  });
+  h.Open();
+  EXPECT_TRUE(closed);
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,6 +18,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "DialogDriver.h"
 #include "MainWindowHarness.h"
@@ -106,6 +110,9 @@ TEST(MainWindow, EveryMenuItemHasItsCaptionShortcutAndInitialState) {
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(Text(action->text()), models[type]);
     EXPECT_TRUE(action->isCheckable());
+    // Radio items: one model at a time.
+    ASSERT_NE(action->actionGroup(), nullptr);
+    EXPECT_EQ(action->actionGroup()->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
   }
   for (const TMenuItem& recent : c.RecentFile1) ASSERT_NE(h.Window->ActionFor(recent), nullptr);
   QAction* devList = h.Window->ActionFor(c.DevList1);
@@ -125,8 +132,8 @@ TEST(MainWindow, ControlsCarryTheirCaptionsAndHints) {
   EXPECT_EQ(h.Window->centralWidget()->size(), QSize(632, 384));
   const std::pair<TButton*, const char*> buttons[] = {
       {&c.LoadButt, "&Load"},    {&c.MergeButt, "Merge"},  {&c.RefreshButt, "Refresh"}, {&c.SaveButt, "&Save"},
-      {&c.ProgButt, "&Program"}, {&c.VerfButt, "&Verify"}, {&c.ReadButt, "&Read"},      {&c.BlankButt, "&Blank"},
-      {&c.OscalButt, "&CALIB"},  {&c.FuseButt, "Fuses"},   {&c.CanButt, "&Cancel"}};
+      {&c.ProgButt, "Pro&gram"}, {&c.VerfButt, "&Verify"}, {&c.ReadButt, "&Read"},      {&c.BlankButt, "&Blank"},
+      {&c.OscalButt, "&CALIB"},  {&c.FuseButt, "Fuses"},   {&c.CanButt, "Ca&ncel"}};
   for (auto& [button, caption] : buttons) {
     QPushButton* b = h.Window->ButtonFor(*button);
     ASSERT_NE(b, nullptr);
@@ -212,21 +219,28 @@ TEST(MainWindow, MessagesShowNamesAsTextNotMarkup) {
   h.View.MessageDlg("File not found\r\r/tmp/<b>A</b>.HEX", mtError, mbOK, "<img src=\"/tmp/x.png\">: gone");
 }
 
-// Enter does not say Yes to a question whose Yes erases a chip; other
-// questions keep Yes first. Every box is wide enough for its title.
+// Enter does not say Yes to a question whose Yes erases a chip, known by
+// what the question is, whatever its words; other questions keep Yes first.
+// Every box is wide enough for its title.
 TEST(MainWindow, EraseQuestionsDefaultToNoAndTitlesFit) {
   MainWindowHarness h;
   struct Case {
+    TQuestion question;
     const char* text;
     TMsgDlgType type;
     TMsgDlgButtons buttons;
     TModalResult enter;  // what Enter answers
   };
   const Case cases[] = {
-      {"This will totally erase the chip.\r\rDo you wish to continue?", mtConfirmation, mbYesNo, mrNo},
-      {"ROM = Not Erased\r\rContinue to erase and program this chip?", mtConfirmation, mbYesNo, mrNo},
-      {"Auto File Update is enabled.\r\rDo you want to un-check this feature?", mtInformation, mbYesNo, mrYes},
-      {"Nothing to program", mtInformation, mbOK, mrOk},
+      {TQuestion::EraseChip, "This will totally erase the chip.\r\rDo you wish to continue?", mtConfirmation, mbYesNo,
+       mrNo},
+      {TQuestion::NotBlank, "ROM = Not Erased\r\rContinue to erase and program this chip?", mtConfirmation, mbYesNo,
+       mrNo},
+      {TQuestion::NotBlank, "ROM = Not Erased\r\rContinue to program this chip?", mtConfirmation, mbYesNo, mrNo},
+      {TQuestion::Other, "Do you want to erase the chip list's comments?", mtConfirmation, mbYesNo, mrYes},
+      {TQuestion::Other, "Auto File Update is enabled.\r\rDo you want to un-check this feature?", mtInformation,
+       mbYesNo, mrYes},
+      {TQuestion::Other, "Nothing to program", mtInformation, mbOK, mrOk},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -235,7 +249,7 @@ TEST(MainWindow, EraseQuestionsDefaultToNoAndTitlesFit) {
           << box.width() << " " << box.fontMetrics().horizontalAdvance(box.windowTitle());
       QTest::keyClick(&box, Qt::Key_Return);
     });
-    EXPECT_EQ(h.View.MessageDlg(c.text, c.type, c.buttons, ""), c.enter);
+    EXPECT_EQ(h.View.Ask(c.question, c.text, c.type, c.buttons), c.enter);
   }
 }
 
@@ -349,4 +363,41 @@ TEST(MainWindow, FlyWindowPlaceKeepsItBesideTheMainWindowAndOnTheScreen) {
       {QRect(-20, 650, 990, 420), QPoint(0, 640)},  // neither: whole on the screen
   };
   for (const Case& c : cases) EXPECT_EQ(FlyWindowPlace(c.Main, fly, screen), c.Place) << c.Main.x();
+}
+
+namespace {
+
+// The letter a caption underlines, upper case; 0 when none.
+QChar Mnemonic(const QString& text) {
+  const qsizetype at = text.indexOf('&');
+  return at >= 0 && at + 1 < text.size() ? text[at + 1].toUpper() : QChar();
+}
+
+}  // namespace
+
+// Alt with a letter reaches one thing wherever the user is: the menu bar and
+// the buttons beside it share the window, each menu has its own letters.
+TEST(MainWindow, MnemonicsAreUniqueWhereTheyAreSeen) {
+  MainWindowHarness h;
+  std::map<QChar, QString> window;
+  for (QAction* top : h.Window->menuBar()->actions()) {
+    const QChar letter = Mnemonic(top->text());
+    EXPECT_TRUE(window.emplace(letter, top->text()).second) << Text(top->text()) << " / " << Text(window[letter]);
+    std::map<QChar, QString> menu;
+    const std::function<void(QMenu*)> walk = [&](QMenu* m) {
+      std::map<QChar, QString> own;
+      for (QAction* item : m->actions()) {
+        const QChar c = Mnemonic(item->text());
+        if (c.isNull() || !item->isVisible()) continue;
+        EXPECT_TRUE(own.emplace(c, item->text()).second) << Text(item->text()) << " / " << Text(own[c]);
+        if (item->menu()) walk(item->menu());
+      }
+    };
+    walk(top->menu());
+  }
+  for (QPushButton* button : h.Window->centralWidget()->findChildren<QPushButton*>()) {
+    const QChar letter = Mnemonic(button->text());
+    if (letter.isNull()) continue;
+    EXPECT_TRUE(window.emplace(letter, button->text()).second) << Text(button->text()) << " / " << Text(window[letter]);
+  }
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -79,3 +80,19 @@ TEST(PortDialog, EmptyEntryIsRefusedAndTheDialogStaysOpen) {
 }
 
 }  // namespace
+
+// Escape closes the dialog from the port field too, as Cancel does.
+TEST(PortDialog, EscapeClosesIt) {
+  MainWindowHarness h;
+  TProjFm& fm = *h.Fm;
+  bool closed = false;
+  WhenShown(h.Window.get(), [&closed](QDialog& d) {
+    auto* edit = d.findChild<QLineEdit*>("PortEdit");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    closed = !d.isVisible();
+  });
+  fm.Port1Click();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(fm.PortFm.ModalResult, mrCancel);
+}

@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,4 +87,29 @@ TEST(ProductionWindow, DialogStaysOpenWithTheReasonUntilItsFieldsAreRight) {
   EXPECT_EQ(fm.Production.Form, TSerialForm::Word);
   EXPECT_TRUE(fm.Production.Log);
   EXPECT_EQ(fm.Production.LogFile, "/tmp/bench.csv");
+}
+
+// The log's chooser opens at home when no log is named, and a name typed
+// without an extension becomes a .csv file.
+TEST(ProductionWindow, LogChooserStartsAtHomeAndAddsTheExtension) {
+  MainWindowHarness h;
+  TProjFm& fm = *h.Fm;
+  const QString folder = QDir::homePath();
+  QString opened;
+  WhenShown(h.Window.get(), [&](QDialog& d) {
+    auto* logFile = d.findChild<QLineEdit*>("LogEdit");
+    ASSERT_NE(logFile, nullptr);
+    logFile->clear();
+    WhenShown(&d, [&](QDialog& chooser) {
+      auto* files = qobject_cast<QFileDialog*>(&chooser);
+      ASSERT_NE(files, nullptr);
+      opened = files->directory().absolutePath();
+      files->selectFile(QString::fromStdString(h.Dir.Path) + "bench");
+      chooser.accept();
+    });
+    d.findChild<QPushButton*>("BrowseButt")->click();
+    EXPECT_EQ(Text(logFile->text()), h.Dir.Path + "bench.csv");
+  });
+  h.Window->Run([&] { fm.Production1Click(); });
+  EXPECT_EQ(opened, folder);
 }
