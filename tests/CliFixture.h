@@ -72,6 +72,13 @@ class Cli : public ::testing::Test {
     return {{"QUENZIL_COM1", "sim"}, {"QUENZIL_SIM_CHIP", Dir.Path + "chip.txt"}};
   }
 
+  // The environment that shows port's simulated board to a run on that port
+  // alone. The boards of a run on several ports share one chip file today.
+  static std::map<std::string, std::string> BoardEnv(std::map<std::string, std::string> env, const std::string& port) {
+    env["QUENZIL_COM" + port] = "sim";
+    return env;
+  }
+
   static inline TempDir* Home = nullptr;
   TempDir Dir;
 };

@@ -2,6 +2,7 @@
 // (QUENZIL_COM<n>=sim) and pseudo-terminals.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -582,6 +583,10 @@ TEST_F(Cli, CommandLineSaysWhatItTakes) {
   const std::vector<Case> cases = {
       {{"--version"}, 0, "quenzil-cli "},
       {{"-V"}, 0, "quenzil-cli "},
+      // avrdude's "do not verify": never a run that succeeds and does nothing.
+      {{"-p", "16F84A", "-V", "program", "missing.hex"}, 2, "-V (--version) prints the version and goes with no"},
+      {{"--version", "-p", "16F84A", "blank"}, 2, "it does not mean \"do not verify\""},
+      {{"-p", "16F84A", "read", "-V"}, 2, "-V (--version) prints the version"},
       {{"prog"}, 2, "unknown command 'prog'; the commands are: program, read, verify,"},
       {{}, 2, "no command given; the commands are: program,"},
       {{"help"}, 0, "Subcommands:"},
@@ -693,6 +698,141 @@ TEST_F(Cli, PipesInAndOut) {
   EXPECT_FALSE(Dir.Exists("-"));
   r = CliProcess(Program(), {"-p", "16F88", "verify", "-"}, env, ":00000001FF\n").Wait();
   EXPECT_NE(r.Status, 0) << r.Err;
+}
+
+// read writes the name it was given and no other: a plain name, a FIFO with
+// its reader, standard output by its device name.
+TEST_F(Cli, ReadWritesExactlyTheNameGiven) {
+  const std::vector<int> rom = Counting(1024, 0x3FFF);
+  const auto env = SimWith(rom);
+  struct Case {
+    const char* Name;
+    std::string Script;   // run by bash with the program as $0
+    std::string Written;  // the file that holds the HEX file after the run; empty: standard output
+  };
+  const std::string read = "\"$0\" -p 16F84A read ";
+  const std::string fifo = Dir.Path + "fifo";
+  const std::vector<Case> cases = {
+      {"plain name", "exec " + read + "'" + Dir.Path + "out'", "out"},
+      {"FIFO",
+       "mkfifo '" + fifo + "' && { timeout 30 cat '" + fifo + "' > '" + Dir.Path + "copy' & } && " + read + "'" + fifo +
+           "' && wait",
+       "copy"},
+      {"/dev/stdout", "exec " + read + "/dev/stdout", ""},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"out", "out.hex", "fifo", "fifo.hex", "copy"}) std::filesystem::remove(Dir.Path + name);
+    CliProcess p("/bin/bash", {"-c", c.Script, Program()}, env);
+    if (!p.WaitForErr([](const std::string& err) { return err.find("quenzil-cli: ") != std::string::npos; }, 60000)) {
+      ADD_FAILURE() << c.Name << ": the run does not end";
+      continue;
+    }
+    const CliRun r = p.Wait();
+    EXPECT_EQ(r.Status, 0) << c.Name << "\n" << r.Err;
+    const std::string hex = c.Written.empty() ? r.Out : Dir.Read(c.Written);
+    const HexImage image = ReadHex(hex);
+    for (int a = 0; a < 1024; ++a)
+      ASSERT_EQ(image.Words.count(a) ? image.Words.at(a) : -1, rom[a]) << c.Name << " address " << a << "\n" << hex;
+    EXPECT_FALSE(Dir.Exists("out.hex") || Dir.Exists("fifo.hex")) << c.Name;
+  }
+}
+
+// Several boards fed from a file that can be read only once: every board is
+// programmed with the whole file, and none waits for a writer that is gone.
+TEST_F(Cli, SeveralBoardsFromAPipeEachGetTheWholeFile) {
+  const std::string file = std::string(QUENZIL_TEST_DATA) + "/hex/p16f88.hex";
+  CliRun r = Run({"-p", "16F88", "--json", "sum", file});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const nlohmann::json sum = nlohmann::json::parse(r.Out);
+  std::ifstream in(file);
+  const HexImage written = ReadHex(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  struct Case {
+    const char* Name;
+    std::string Script;  // run by bash with the program and the file as $0 and $1
+  };
+  const std::string gang = "\"$0\" -p 16F88 -P 1,2,3 --json program ";
+  const std::vector<Case> cases = {
+      {"FIFO", "mkfifo '" + Dir.Path + "fifo' && { cat \"$1\" > '" + Dir.Path + "fifo' & } && exec " + gang + "'" +
+                   Dir.Path + "fifo'"},
+      {"process substitution", "exec " + gang + "<(cat \"$1\")"},
+      {"/dev/stdin from a pipe", "cat \"$1\" | " + gang + "/dev/stdin"},
+      {"/dev/stdin from a file", "exec " + gang + "/dev/stdin < \"$1\""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(Dir.Path + "fifo");
+    auto env = SimWith({});
+    Dir.Write("chip.txt", std::regex_replace(Dir.Read("chip.txt"), std::regex("chipid 560"), "chipid 760"));
+    env["QUENZIL_COM2"] = env["QUENZIL_COM3"] = "sim";
+    CliProcess p("/bin/bash", {"-c", c.Script, Program(), file}, env);
+    // A board that waits for the FIFO's writer would never end.
+    if (!p.WaitForErr([](const std::string& err) { return err.find(" boards\n") != std::string::npos; }, 60000)) {
+      ADD_FAILURE() << c.Name << ": the run does not end";
+      continue;
+    }
+    r = p.Wait();
+    EXPECT_EQ(r.Status, 0) << c.Name << "\n" << r.Err;
+    const nlohmann::json j = nlohmann::json::parse(r.Out, nullptr, false);
+    ASSERT_TRUE(j.is_object() && j["boards"].size() == 3) << c.Name << "\n" << r.Out;
+    for (const auto& board : j["boards"]) {
+      EXPECT_EQ(board["exit_status"], 0) << c.Name << "\n" << board.dump();
+      EXPECT_EQ(board["checksum"], sum["checksum"]) << c.Name << " board " << board["port"];
+      EXPECT_EQ(board["crc32"], sum["crc32"]) << c.Name << " board " << board["port"];
+      // Messages name the file as given, not the copy.
+      if (c.Name != std::string("FIFO")) continue;
+      EXPECT_EQ(board["message"], "programmed 16F88 with " + Dir.Path + "fifo") << board.dump();
+    }
+    // Each board's chip, read back, holds the file.
+    for (const std::string port : {"1", "2", "3"}) {
+      std::filesystem::remove(Dir.Path + "back.hex");
+      ASSERT_EQ(Run({"-p", "16F88", "-P", port, "read", Dir.Path + "back.hex"}, BoardEnv(env, port)).Status, 0);
+      const HexImage back = ReadHex(Dir.Read("back.hex"));
+      for (const auto& [address, word] : written.Words)
+        ASSERT_EQ(back.Words.count(address) ? back.Words.at(address) : -1, word)
+            << c.Name << " board " << port << " address " << address;
+    }
+  }
+}
+
+// Ctrl+C or SIGTERM while a FIFO's writer is awaited, or while it says
+// nothing, cancels the run like any other wait.
+TEST_F(Cli, SignalWhileWaitingForAFifoCancelsTheRun) {
+  struct Case {
+    const char* Ports;
+    bool Writer;  // a writer that holds the FIFO open and writes nothing
+    int Signal;
+    int Status;
+  };
+  const std::vector<Case> cases = {
+      {"1", false, SIGINT, 130},   {"1", true, SIGINT, 130},    {"1", true, SIGTERM, 143},
+      {"1,2", false, SIGINT, 130}, {"1,2", true, SIGTERM, 143},
+  };
+  for (const Case& c : cases) {
+    const std::string fifo = Dir.Path + "fifo";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = c.Writer ? open(fifo.c_str(), O_RDWR) : -1;
+    auto env = SimWith({});
+    env["QUENZIL_COM2"] = "sim";
+    CliProcess p(Program(), {"-p", "16F84A", "-P", c.Ports, "program", fifo}, env);
+    // Wait until the program is blocked on the FIFO itself.
+    std::string wchan;
+    for (int i = 0; i < 200 && wchan.find("partner") == std::string::npos && wchan.find("pipe") == std::string::npos;
+         ++i) {
+      usleep(50000);
+      std::ifstream w("/proc/" + std::to_string(p.Pid()) + "/wchan");
+      std::getline(w, wchan);
+    }
+    EXPECT_NE(wchan.find(c.Writer ? "pipe" : "partner"), std::string::npos) << c.Ports << " " << wchan;
+    p.Signal(c.Signal);
+    const bool ended =
+        p.WaitForErr([](const std::string& err) { return err.find("error: ") != std::string::npos; }, 10000);
+    if (writer >= 0) close(writer);
+    const CliRun r = p.Wait();
+    EXPECT_TRUE(ended) << c.Ports << " " << c.Writer;
+    EXPECT_EQ(r.Status, c.Status) << c.Ports << " " << c.Writer << "\n" << r.Err;
+    EXPECT_NE(r.Err.find(c.Signal == SIGINT ? "error: cancelled" : "error: terminated"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("Resetting"), std::string::npos) << r.Err;
+  }
 }
 
 // Files that are not what the command needs are refused before the board is

@@ -2,10 +2,7 @@
 // item runs, and how its outcome is judged from what the controller showed.
 #include <fnmatch.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 
 #include "base/FileUtils.h"
@@ -31,19 +28,6 @@ void Out(const CliSession& s, const std::string& line) {
   if (!s.O.Json) std::cout << ConsoleView::Printable(line) << "\n";
 }
 
-// The HEX file written privately goes to standard output, every byte checked.
-int CopyToStandardOutput(CliSession& s) {
-  std::ifstream in(s.FilePath, std::ios::binary);
-  std::cout << in.rdbuf();
-  std::cout.flush();
-  if (!in || !std::cout || std::fflush(stdout) != 0) {
-    const int error = errno;
-    std::cout.clear();  // said here, not again at the end
-    return s.Say(esFileError, std::string("standard output cannot be written: ") + std::strerror(error));
-  }
-  return esSuccess;
-}
-
 int ReadCommand(CliSession& s) {
   const size_t first = s.RunOperation([&] { s.Fm->ReadButtClick(); });
   if (int status = s.CommonOutcome(first)) return status;
@@ -59,8 +43,7 @@ int ReadCommand(CliSession& s) {
   };
   s.Fm->SaveButtClick();
   if (s.Fm->Image.FDataChanged) return s.Say(esFileError, s.FileLabel + ": cannot be written");
-  if (s.ToStandardOutput())
-    if (int status = CopyToStandardOutput(s)) return status;
+  if (int status = s.DeliverReadFile()) return status;
   s.Result["file"] = s.O.File;
   return s.Say(esSuccess, "read " + chip + " into " + s.FileLabel);
 }

@@ -22,6 +22,7 @@
 #include "cli/InputCopy.h"
 #include "cli/JsonText.h"
 #include "cli/ParentLink.h"
+#include "cli/PollPlatform.h"
 #include "cli/Progress.h"
 
 extern char** environ;
@@ -190,6 +191,7 @@ std::vector<std::string> SingleBoardArgs(const TCliOptions& o, const std::string
   if (!o.LogFile.empty()) a.push_back("--log=" + o.LogFile);
   if (o.Quiet) a.push_back("--quiet");
   if (o.Verbose) a.push_back("--verbose");
+  if (!o.FileName.empty()) a.push_back("--file-name=" + o.FileName);
   // One trace per board: FILE.<port>, the port's slashes made harmless.
   if (!o.TraceFile.empty()) {
     std::string suffix = port;
@@ -214,15 +216,29 @@ int RunSeveralBoards(const TCliOptions& options, const std::string& self) {
     return esUsage;
   }
   std::string inputCopy;
-  if (o.File == "-") {
-    std::string error;
-    // Read once, into a file every board's process can read.
-    inputCopy = CopyToPrivateFile(STDIN_FILENO, error);
-    if (inputCopy.empty()) {
-      std::cerr << "quenzil-cli: error: standard input: " << error << "\n";
+  if (!o.File.empty() && ReadableOnlyOnce(o.File)) {
+    // Read once, into a file every board's process reads whole.
+    const std::string name = o.File == "-" ? "standard input" : o.File;
+    const TInputCopy copy = CopyToPrivateFile(o.File, PollPlatform::Interrupted);
+    if (copy.Interrupted) {
+      std::cerr << "quenzil-cli: error: " << (PollPlatform::Terminated() ? "terminated" : "cancelled") << "\n";
+      return PollPlatform::Terminated() ? esTerminated : esCancelled;
+    }
+    if (copy.Path.empty()) {
+      std::cerr << "quenzil-cli: error: " << ConsoleView::Printable(name) << ": " << copy.Error << "\n";
       return esFileError;
     }
+    inputCopy = copy.Path;
     o.File = inputCopy;
+    o.FileName = name;
+  } else if (std::error_code ec; !o.File.empty() && o.Command != "read") {
+    // /dev/stdin or /dev/fd/N name this process's descriptors, which the
+    // boards' processes do not share: they get the file behind them.
+    const std::string real = std::filesystem::canonical(o.File, ec).string();
+    if (!ec && real != o.File) {
+      o.FileName = o.File;
+      o.File = real;
+    }
   }
   // Questions are asked here, on the terminal, and their answers handed on.
   const bool answers = isatty(STDIN_FILENO) != 0 && o.Answers == TAnswerPolicy::Ask;
