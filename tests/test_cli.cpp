@@ -679,6 +679,35 @@ TEST_F(Cli, DryRunChangesNothing) {
   EXPECT_FALSE(Dir.Exists("out.hex"));
 }
 
+// A dry run ends as the real run would: a question the real run asks before
+// it reaches the chip stops an unattended dry run too.
+TEST_F(Cli, DryRunEndsAsTheRealRunWould) {
+  Dir.Write("noconfig.hex", ":020000000C28CA\n:00000001FF\n");  // no configuration words
+  struct Case {
+    std::vector<std::string> Args;
+    int Status;
+    std::string Said;
+  };
+  const std::vector<Case> cases = {
+      {{}, 5, "The FUSES are set to the default erased values"},
+      {{"--erased-fuses"}, 0, "no (--erased-fuses)"},
+      {{"--no"}, 1, "cancel (--no)"},
+  };
+  for (const Case& c : cases) {
+    for (const bool dry : {true, false}) {
+      if (!dry && c.Status == 0) continue;  // a real run that programs proves nothing more
+      std::vector<std::string> args = {"-p", "16F84A"};
+      if (dry) args.push_back("-n");
+      args.insert(args.end(), c.Args.begin(), c.Args.end());
+      args.insert(args.end(), {"program", Dir.Path + "noconfig.hex"});
+      const CliRun r = Run(args, SimWith({}));
+      EXPECT_EQ(r.Status, c.Status) << (dry ? "dry run " : "real run ") << testing::PrintToString(c.Args) << "\n"
+                                    << r.Err;
+      EXPECT_NE(r.Err.find(c.Said), std::string::npos) << r.Err;
+    }
+  }
+}
+
 // "-" is standard input for program and verify and standard output for read;
 // /dev/stdin and other files that can be read only once work too.
 TEST_F(Cli, PipesInAndOut) {

@@ -84,6 +84,13 @@ int DryRunProgram(CliSession& s) {
   TProjFm& fm = *s.Fm;
   if (fm.Image.FRomData.empty() && fm.Image.FEepromData.empty())
     return s.Say(esFileError, s.FileLabel + " holds nothing for this chip");
+  // The questions the real run asks before it reaches the chip, asked and
+  // answered as they would be: their answers change only the image in memory.
+  const size_t asked = s.View.Messages.size();
+  if (!fm.ConfirmProgramming()) {
+    if (int status = s.CommonOutcome(asked)) return status;
+    return s.Say(esFailed, "stopped: a question was answered No");
+  }
   bool blank = false;
   if (int status = CheckChipWithoutChanging(s, blank)) return status;
   fm.Engine.SetProgrammingDataSize();
