@@ -97,6 +97,9 @@ TEST_F(Cli, EachKindOfFailureHasItsStatusAndMessage) {
       // What a failed build may leave: nothing to program, never a blank chip.
       {{"--chip", "16F84A", "program", Dir.Path + "empty.hex"}, 3, "empty.hex: holds no data record"},
       {{"--chip", "16F84A", "program", Dir.Path + "end.hex"}, 3, "end.hex: holds no data record"},
+      // Nothing to compare is no proof that the chip holds the file.
+      {{"--chip", "16F84A", "verify", Dir.Path + "empty.hex"}, 3, "empty.hex: holds no data record"},
+      {{"--chip", "16F84A", "verify", Dir.Path + "end.hex"}, 3, "end.hex: holds no data record"},
       {{"--chip", "16X999", "read", Dir.Path + "out.hex"}, 2, "chip 16X999 is not in the chip list"},
       {{"--board-type", "9", "board"}, 2, "board-type"},
       {{"read"}, 2, "FILE is required"},
@@ -298,6 +301,89 @@ TEST_F(Cli, VerifyPassesOnTheSameChipAndNamesTheFirstDifference) {
   }
   EXPECT_EQ(gang["boards"][1]["address"], 0x1F);
   EXPECT_EQ(gang["boards"][1]["port"], 2);
+}
+
+// A configuration word that differs is named as the message names it, with
+// the value the file wants and the value the chip holds.
+TEST_F(Cli, VerifyNamesAConfigurationWordThatDiffers) {
+  struct Case {
+    const char* Chip;
+    const char* File;
+    int Address;
+  };
+  for (const Case& c : {Case{"16F88", "p16f88.hex", 0x2007}, Case{"18F452", "p18f452.hex", 0x300000}}) {
+    const std::string file = std::string(QUENZIL_TEST_DATA) + "/hex/" + c.File;
+    auto env = SimWith({});
+    ASSERT_EQ(Run({"-p", c.Chip, "--yes", "program", file}, env).Status, 0) << c.Chip;
+    // The chip's first configuration word, one bit changed.
+    std::string chip = Dir.Read("chip.txt");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(chip, m, std::regex("\nconfig ([0-9a-f]+)"))) << chip;
+    char changed[16];
+    std::snprintf(changed, sizeof changed, "%x", std::stoi(m[1].str(), nullptr, 16) ^ 0x0004);
+    Dir.Write("chip.txt", m.prefix().str() + "\nconfig " + changed + m.suffix().str());
+
+    const CliRun r = Run({"-p", c.Chip, "--yes", "--json", "verify", file}, env);
+    EXPECT_EQ(r.Status, 1) << c.Chip << "\n" << r.Err;
+    ASSERT_TRUE(std::regex_search(
+        r.Err, m, std::regex(R"(Fuse error 0x([0-9A-F]+)\n\nGood 0x([0-9A-F]{4})\nBad 0x([0-9A-F]{4}))")))
+        << r.Err;
+    EXPECT_EQ(std::stoi(m[1].str(), nullptr, 16), c.Address) << r.Err;
+    const nlohmann::json j = nlohmann::json::parse(r.Out);
+    EXPECT_EQ(j["area"], "configuration") << j.dump();
+    EXPECT_EQ(j["address"], c.Address) << j.dump();
+    EXPECT_EQ(j["expected"], std::stoi(m[2].str(), nullptr, 16)) << j.dump();
+    EXPECT_EQ(j["found"], std::stoi(m[3].str(), nullptr, 16)) << j.dump();
+    EXPECT_NE(r.Err.find("quenzil-cli: error: verify failed: configuration at 0x" + m[1].str() + ": expected 0x" +
+                         m[2].str() + ", found 0x" + m[3].str() + "\n"),
+              std::string::npos)
+        << r.Err;
+  }
+}
+
+// blank says which memory is not blank; the factory calibration word alone
+// leaves a chip blank.
+TEST_F(Cli, BlankNamesWhatIsNotBlankAndLeavesTheCalibrationWord) {
+  std::vector<int> calibrated(512, 0x0FFF);
+  calibrated.back() = 0x0C5A;  // MOVLW 5A, as the chip left the factory
+  std::vector<int> rom(1024, 0x3FFF);
+  rom[5] = 0x1234;
+  struct Case {
+    const char* Chip;
+    std::vector<int> Rom;
+    std::vector<int> Eeprom;
+    int ChipId;
+    int Status;
+    nlohmann::json Area;
+    std::string Said;
+  };
+  const std::vector<Case> cases = {
+      {"12C508", calibrated, {}, 0x0FFF, 0, nullptr, "12C508 is blank but for its factory calibration word"},
+      {"16F84A", rom, {}, 0x0560, 1, "ROM", "16F84A is not blank: ROM not erased"},
+      {"16F84A",
+       std::vector<int>(1024, 0x3FFF),
+       {0xFF, 0x12},
+       0x0560,
+       1,
+       "EEPROM",
+       "16F84A is not blank: EEPROM not erased"},
+      {"16F84A", rom, {0x12}, 0x0560, 1, "ROM, EEPROM", "16F84A is not blank: ROM, EEPROM not erased"},
+  };
+  for (const Case& c : cases) {
+    const auto env = SimWith(c.Rom, c.Eeprom, c.ChipId);
+    // A 12-bit chip's erased configuration word.
+    if (c.ChipId == 0x0FFF)
+      Dir.Write("chip.txt", std::regex_replace(Dir.Read("chip.txt"), std::regex("\nconfig 3fff"), "\nconfig fff"));
+    const CliRun r = Run({"-p", c.Chip, "--json", "blank"}, env);
+    EXPECT_EQ(r.Status, c.Status) << c.Said << "\n" << r.Err;
+    const nlohmann::json j = nlohmann::json::parse(r.Out);
+    EXPECT_EQ(j["blank"], c.Status == 0) << j.dump();
+    EXPECT_EQ(j["calibration_word_only"], c.ChipId == 0x0FFF) << j.dump();
+    EXPECT_EQ(j["area"], c.Area) << j.dump();
+    EXPECT_EQ(j["message"], c.Said) << j.dump();
+    EXPECT_NE(r.Err.find("quenzil-cli: " + std::string(c.Status ? "error: " : "") + c.Said + "\n"), std::string::npos)
+        << r.Err;
+  }
 }
 
 TEST_F(Cli, ANewChipFileHoldsTheSelectedKindAndAnOldOneKeepsItsChip) {

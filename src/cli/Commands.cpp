@@ -183,11 +183,17 @@ int BlankCommand(CliSession& s) {
   if (!s.Ended(TOutcomeKind::Completed) && !s.Ended(TOutcomeKind::NotBlank))
     return s.Say(esFailed, "the blank check ended without a result");
   const std::string result = s.Fm->Engine.Outcome.Value;
-  const bool blank = s.Ended(TOutcomeKind::Completed);
+  const std::string areas = s.Fm->Engine.Outcome.Area;
+  // The factory calibration word is the chip's own: erase writes it back.
+  const bool calibrationOnly = s.Ended(TOutcomeKind::NotBlank) && areas.empty();
+  const bool blank = s.Ended(TOutcomeKind::Completed) || calibrationOnly;
   s.Result["blank"] = blank;
+  s.Result["calibration_word_only"] = calibrationOnly;
   s.Result["result"] = ConsoleView::Lines(result);
-  if (!blank) return s.Say(esFailed, s.Fm->Ctl.ChipSelect.Text() + " is not blank");
-  return s.Say(esSuccess, s.Fm->Ctl.ChipSelect.Text() + " is blank");
+  const std::string chip = s.Fm->Ctl.ChipSelect.Text();
+  if (!blank) return s.Say(esFailed, chip + " is not blank: " + areas + " not erased");
+  if (calibrationOnly) return s.Say(esSuccess, chip + " is blank but for its factory calibration word");
+  return s.Say(esSuccess, chip + " is blank");
 }
 
 int EraseCommand(CliSession& s) {

@@ -233,8 +233,9 @@ int CliSession::LoadFile() {
   const bool loaded = Fm->DoLoadProcedure(false, FilePath);
   if (View.Unanswered) return Say(esUnanswered, "a question was left unanswered");
   if (!loaded) return Say(esFileError, FileLabel + ": cannot be loaded");
-  // A build that failed may leave an empty HEX file: never program it as blank.
-  if (O.Command == "program" && !HexFileHoldsData(FilePath))
+  // A build that failed may leave an empty HEX file: never program it as
+  // blank, nor call a blank chip its equal.
+  if ((O.Command == "program" || O.Command == "verify") && !HexFileHoldsData(FilePath))
     return Say(esFileError, FileLabel + ": holds no data record");
   return esSuccess;
 }

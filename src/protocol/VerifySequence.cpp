@@ -160,9 +160,9 @@ bool TProtocolEngine::IdCheckFailed() {
 }
 
 bool TProtocolEngine::FuseCheckFailed() {
-  const std::string message = FuseErrorMessage(Chip.FRomBlank, Chip.FFuseCount, FConfigBlock, Config.FFuse);
-  if (message.empty()) return false;
-  SetOutcome(TOutcomeKind::Difference, "configuration");
-  Host.MessageDlg(message, mtError, mbOK);
+  const TFuseDifference d = FuseDifference(Chip.FRomBlank, Chip.FFuseCount, FConfigBlock, Config.FFuse);
+  if (d.Message.empty()) return false;
+  SetOutcome(TOutcomeKind::Difference, "configuration", d.Address, d.Expected, d.Found);
+  Host.MessageDlg(d.Message, mtError, mbOK);
   return true;
 }
