@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -44,6 +46,28 @@ inline HexImage ReadHex(const std::string& text) {
     for (int i = 0; i + 1 < count; i += 2) image.Words[(address + i) / 2] = byte(4 + i) | byte(5 + i) << 8;
   }
   return image;
+}
+
+// An INHX8M file of ROM words from address 0, eight words a record.
+inline std::string HexOfWords(const std::vector<int>& words) {
+  std::string text;
+  for (size_t at = 0; at < words.size(); at += 8) {
+    const size_t n = std::min<size_t>(8, words.size() - at);
+    std::vector<int> bytes = {static_cast<int>(2 * n), static_cast<int>(2 * at) >> 8, static_cast<int>(2 * at) & 0xFF,
+                              0};
+    for (size_t i = 0; i < n; ++i) bytes.insert(bytes.end(), {words[at + i] & 0xFF, words[at + i] >> 8});
+    int sum = 0;
+    char hex[4];
+    text += ':';
+    for (int b : bytes) {
+      sum += b;
+      std::snprintf(hex, sizeof hex, "%02X", b);
+      text += hex;
+    }
+    std::snprintf(hex, sizeof hex, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+    text += std::string(hex) + "\n";
+  }
+  return text + ":00000001FF\n";
 }
 
 class Cli : public ::testing::Test {

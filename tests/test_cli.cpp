@@ -996,6 +996,71 @@ TEST_F(Cli, ProgressFitsTheTerminal) {
   EXPECT_TRUE(std::regex_search(shown, std::regex(R"(Reading EEPROM .*64/64 100%)"))) << shown;
 }
 
+// A phase that fails or is cancelled ends where it stopped, never as done.
+TEST_F(Cli, AStoppedPhaseShowsWhereItStopped) {
+  Dir.Write("big.hex", HexOfWords(Counting(0x400, 0x3FFF)));
+  // Programming stops at a word that cannot be written; a read at line
+  // speed is cancelled.
+  struct Case {
+    std::vector<std::string> Args;
+    std::map<std::string, std::string> Env;
+    int Signal;
+    const char* Phase;  // as it starts (--verbose shows it then)
+    const char* Of;     // the phase's whole count
+  };
+  const std::vector<Case> cases = {
+      {{"-p", "16F877A", "--yes", "--verbose", "program", Dir.Path + "big.hex"},
+       {{"QUENZIL_COM1", "sim"}, {"QUENZIL_SIM_FAULT", "stuck:0300"}},
+       0,
+       "Programming ROM",
+       "1024"},
+      {{"-p", "16F877A", "--yes", "--verbose", "read", Dir.Path + "out.hex"},
+       {{"QUENZIL_COM1", "sim"}, {"QUENZIL_SIM_SPEED", "line"}},
+       SIGINT,
+       "Reading ROM",
+       "8192"},
+  };
+  for (const Case& c : cases) {
+    for (const bool terminal : {false, true}) {
+      std::string shown;
+      int status = 0;
+      if (terminal) {
+        TerminalProcess p(Program(), c.Args, c.Env, 100);
+        ASSERT_TRUE(p.WaitFor([&](const std::string& s) {
+          return s.find(std::string(c.Phase) + "...") != std::string::npos;
+        })) << p.Shown;
+        if (c.Signal) {
+          usleep(500000);
+          kill(p.Pid(), c.Signal);
+        }
+        status = p.Wait();
+        shown = p.Shown;
+      } else {
+        CliProcess p(Program(), c.Args, c.Env);
+        ASSERT_TRUE(p.WaitForErr(
+            [&](const std::string& s) { return s.find(std::string(c.Phase) + "...") != std::string::npos; }));
+        if (c.Signal) {
+          usleep(500000);
+          p.Signal(c.Signal);
+        }
+        const CliRun r = p.Wait();
+        status = r.Status;
+        shown = r.Err;
+      }
+      EXPECT_NE(status, 0) << shown;
+      std::smatch m;
+      const std::regex closing(terminal ? std::string(c.Phase) + R"( [^\r\n]*?(\d+)/(\d+) +(\d+)%[^\r\n]*\r?\n)"
+                                        : std::string(c.Phase) + R"(: stopped at (\d+) of (\d+) after)");
+      ASSERT_TRUE(std::regex_search(shown, m, closing)) << c.Phase << " terminal " << terminal << "\n" << shown;
+      EXPECT_LT(std::stoi(m[1].str()), std::stoi(m[2].str())) << m.str();
+      EXPECT_EQ(m[2].str(), c.Of) << m.str();
+      if (terminal) {
+        EXPECT_LT(std::stoi(m[3].str()), 100) << m.str();
+      }
+    }
+  }
+}
+
 // A question is asked on the terminal even when standard error goes to a
 // log, which keeps the question and its answer.
 TEST_F(Cli, QuestionsAreAskedOnTheTerminal) {

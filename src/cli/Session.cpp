@@ -392,9 +392,10 @@ int CliSession::Run() {
       Fm->OnProgress = [this] { ObserveProgress(); };
       View.OnRepaint = [this] { ObserveProgress(); };
       View.BeforeOutput = [this] { Bar.ClearLine(); };
+      View.OnError = [this] { Bar.Stop(); };
       Platform.OnInterrupt = [this] {
         FInterrupted = true;
-        Bar.ClearLine();
+        Bar.Stop();
         std::cerr << (PollPlatform::Terminated() ? "quenzil-cli: terminating: resetting the board\n"
                                                  : "quenzil-cli: cancelling (Ctrl+C again to stop at once)\n");
         if (FOperationRunning) Fm->CanButtClick();
