@@ -1074,6 +1074,38 @@ TEST_F(Cli, QuestionsAreAskedOnTheTerminal) {
   EXPECT_NE(Dir.Read("log.txt").find("Continue anyway? [y/n] y\n"), std::string::npos) << Dir.Read("log.txt");
 }
 
+// A question of a board on a terminal: each of its lines names the board,
+// and what other boards say meanwhile waits until it is answered.
+TEST_F(Cli, SeveralBoardsQuestionsStayReadableUntilAnswered) {
+  int master = -1, silent = -1;
+  ASSERT_EQ(openpty(&master, &silent, nullptr, nullptr, nullptr), 0);
+  auto env = SimWith({}, {}, 0x3FFF);  // the boards ask whether to go on with this chip
+  env["QUENZIL_COM2"] = "sim";
+  env["QUENZIL_COM3"] = ttyname(silent);  // no board there: it fails while the question waits
+  TerminalProcess p(Program(), {"-p", "16F84A", "-P", "1,2,3", "blank"}, env, 100);
+  const std::regex question(
+      R"(\[(\d)\] The programmer does not recognise[^\n]*\n([^\n]*)\n([^\n]*Continue anyway\? \[y/n\] ))");
+  std::smatch m;
+  ASSERT_TRUE(p.WaitFor([&](const std::string& s) { return std::regex_search(s, m, question); })) << p.Shown;
+  const std::string board = "[" + m[1].str() + "] ";
+  EXPECT_EQ(std::regex_replace(m[2].str(), std::regex("\r"), ""), "[" + m[1].str() + "] ") << m.str();
+  EXPECT_EQ(m[3].str().rfind(board, 0), 0u) << m.str();
+  // Board 3 fails meanwhile; nothing is drawn after the question.
+  const size_t asked = p.Shown.size();
+  p.WaitFor([](const std::string&) { return false; }, 8000);
+  EXPECT_EQ(p.Shown.substr(asked), "") << p.Shown;
+  p.Type("y\n");
+  ASSERT_TRUE(p.WaitFor([](const std::string& s) { return s.find("[3] error:") != std::string::npos; })) << p.Shown;
+  // The other board's question, asked the same way.
+  ASSERT_TRUE(p.WaitFor([&](const std::string& s) {
+    return std::regex_search(s.begin() + static_cast<long>(asked), s.end(), question);
+  })) << p.Shown;
+  p.Type("y\n");
+  EXPECT_EQ(p.Wait(), 4) << p.Shown;
+  close(master);
+  close(silent);
+}
+
 // Several boards from a terminal: each board's question is asked there, the
 // phases show live, and the boards' processes end with the run.
 TEST_F(Cli, SeveralBoardsAskOnTheTerminalShowProgressAndEndWithTheRun) {

@@ -65,13 +65,20 @@ class Console {
  public:
   Console() : FTerminal(isatty(STDERR_FILENO) != 0) {}
 
+  // While a question waits for its answer, other boards' lines wait too:
+  // nothing is drawn over the question.
   void Line(const Board& b, const std::string& text) {
+    const std::string line = "[" + ConsoleView::Printable(b.Port) + "] " + text + "\n";
+    if (FAsking) {
+      FHeld += line;
+      return;
+    }
     ClearStatus();
-    std::cerr << "[" << ConsoleView::Printable(b.Port) << "] " << text << "\n";
+    std::cerr << line;
   }
 
   void Status(const std::vector<Board>& boards, bool force) {
-    if (!FTerminal) return;
+    if (!FTerminal || FAsking) return;
     const auto now = std::chrono::steady_clock::now();
     if (!force && now - FLastDraw < std::chrono::milliseconds(200)) return;
     FLastDraw = now;
@@ -93,17 +100,27 @@ class Console {
     FStatusShown = !line.empty();
   }
 
+  // The question was answered (or the run ends): what waited is shown.
+  void Answered() {
+    FAsking = false;
+    std::cerr << FHeld << std::flush;
+    FHeld.clear();
+  }
+
   void ClearStatus() {
     if (!FStatusShown) return;
     std::cerr << "\r\033[K" << std::flush;
     FStatusShown = false;
   }
 
-  // Shows a question on the terminal.
+  // Shows a question on the terminal, each of its lines with its board.
   void Ask(const Question& q) {
     ClearStatus();
-    const std::string prompt = "[" + ConsoleView::Printable(q.From->Port) + "] " + q.Asked.Text +
-                               (q.Asked.WithCancel ? " [y/n/c] " : " [y/n] ");
+    FAsking = true;
+    const std::string board = "[" + ConsoleView::Printable(q.From->Port) + "] ";
+    std::string prompt = board;
+    for (char c : q.Asked.Text) prompt += c == '\n' ? "\n" + board : std::string(1, c);
+    prompt += q.Asked.WithCancel ? " [y/n/c] " : " [y/n] ";
     const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (tty < 0 || write(tty, prompt.data(), prompt.size()) < 0) std::cerr << prompt << std::flush;
     if (tty >= 0) close(tty);
@@ -112,6 +129,8 @@ class Console {
  private:
   bool FTerminal;
   bool FStatusShown = false;
+  bool FAsking = false;
+  std::string FHeld;  // other boards' lines while a question waits
   std::chrono::steady_clock::time_point FLastDraw;
 };
 
@@ -318,6 +337,8 @@ int RunSeveralBoards(const TCliOptions& options, const std::string& self) {
         }
         questions.pop_front();
         questionShown = false;
+        console.Answered();
+        console.Status(boards, true);
         continue;
       }
       Board& b = *owners[k].first;
@@ -349,6 +370,7 @@ int RunSeveralBoards(const TCliOptions& options, const std::string& self) {
       }
     }
   }
+  console.Answered();
   console.ClearStatus();
   if (!inputCopy.empty()) unlink(inputCopy.c_str());
 
