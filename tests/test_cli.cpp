@@ -378,7 +378,7 @@ TEST_F(Cli, BlankNamesWhatIsNotBlankAndLeavesTheCalibrationWord) {
     EXPECT_EQ(r.Status, c.Status) << c.Said << "\n" << r.Err;
     const nlohmann::json j = nlohmann::json::parse(r.Out);
     EXPECT_EQ(j["blank"], c.Status == 0) << j.dump();
-    EXPECT_EQ(j["calibration_word_only"], c.ChipId == 0x0FFF) << j.dump();
+    EXPECT_EQ(j.value("calibration_word_only", false), c.ChipId == 0x0FFF) << j.dump();
     EXPECT_EQ(j["area"], c.Area) << j.dump();
     EXPECT_EQ(j["message"], c.Said) << j.dump();
     EXPECT_NE(r.Err.find("quenzil-cli: " + std::string(c.Status ? "error: " : "") + c.Said + "\n"), std::string::npos)
@@ -942,6 +942,7 @@ TEST_F(Cli, SignalWhileWaitingForAFifoCancelsTheRun) {
     const bool ended =
         p.WaitForErr([](const std::string& err) { return err.find("error: ") != std::string::npos; }, 10000);
     if (writer >= 0) close(writer);
+    if (!ended) p.Signal(SIGKILL);  // still waiting for the FIFO
     const CliRun r = p.Wait();
     EXPECT_TRUE(ended) << c.Ports << " " << c.Writer;
     EXPECT_EQ(r.Status, c.Status) << c.Ports << " " << c.Writer << "\n" << r.Err;
