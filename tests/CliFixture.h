@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -46,6 +48,28 @@ inline HexImage ReadHex(const std::string& text) {
   return image;
 }
 
+// An INHX8M file of ROM words from address 0, eight words a record.
+inline std::string HexOfWords(const std::vector<int>& words) {
+  std::string text;
+  for (size_t at = 0; at < words.size(); at += 8) {
+    const size_t n = std::min<size_t>(8, words.size() - at);
+    std::vector<int> bytes = {static_cast<int>(2 * n), static_cast<int>(2 * at) >> 8, static_cast<int>(2 * at) & 0xFF,
+                              0};
+    for (size_t i = 0; i < n; ++i) bytes.insert(bytes.end(), {words[at + i] & 0xFF, words[at + i] >> 8});
+    int sum = 0;
+    char hex[4];
+    text += ':';
+    for (int b : bytes) {
+      sum += b;
+      std::snprintf(hex, sizeof hex, "%02X", b);
+      text += hex;
+    }
+    std::snprintf(hex, sizeof hex, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+    text += std::string(hex) + "\n";
+  }
+  return text + ":00000001FF\n";
+}
+
 class Cli : public ::testing::Test {
  protected:
   // A program directory of its own: the program, the shipped chip list, and
@@ -70,6 +94,13 @@ class Cli : public ::testing::Test {
                                              int chipId = 0x0560) {
     Dir.Write("chip.txt", SimChip(rom, eeprom, chipId));
     return {{"QUENZIL_COM1", "sim"}, {"QUENZIL_SIM_CHIP", Dir.Path + "chip.txt"}};
+  }
+
+  // The environment that shows port's simulated board to a run on that port
+  // alone. The boards of a run on several ports share one chip file today.
+  static std::map<std::string, std::string> BoardEnv(std::map<std::string, std::string> env, const std::string& port) {
+    env["QUENZIL_COM" + port] = "sim";
+    return env;
   }
 
   static inline TempDir* Home = nullptr;

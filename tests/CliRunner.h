@@ -101,6 +101,7 @@ class CliProcess {
     return true;
   }
   void Signal(int sig) { kill(FPid, sig); }
+  pid_t Pid() const { return FPid; }
 
   CliRun Wait() {
     while (Pump(-1)) {

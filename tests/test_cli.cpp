@@ -2,6 +2,7 @@
 // (QUENZIL_COM<n>=sim) and pseudo-terminals.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -96,6 +97,9 @@ TEST_F(Cli, EachKindOfFailureHasItsStatusAndMessage) {
       // What a failed build may leave: nothing to program, never a blank chip.
       {{"--chip", "16F84A", "program", Dir.Path + "empty.hex"}, 3, "empty.hex: holds no data record"},
       {{"--chip", "16F84A", "program", Dir.Path + "end.hex"}, 3, "end.hex: holds no data record"},
+      // Nothing to compare is no proof that the chip holds the file.
+      {{"--chip", "16F84A", "verify", Dir.Path + "empty.hex"}, 3, "empty.hex: holds no data record"},
+      {{"--chip", "16F84A", "verify", Dir.Path + "end.hex"}, 3, "end.hex: holds no data record"},
       {{"--chip", "16X999", "read", Dir.Path + "out.hex"}, 2, "chip 16X999 is not in the chip list"},
       {{"--board-type", "9", "board"}, 2, "board-type"},
       {{"read"}, 2, "FILE is required"},
@@ -297,6 +301,89 @@ TEST_F(Cli, VerifyPassesOnTheSameChipAndNamesTheFirstDifference) {
   }
   EXPECT_EQ(gang["boards"][1]["address"], 0x1F);
   EXPECT_EQ(gang["boards"][1]["port"], 2);
+}
+
+// A configuration word that differs is named as the message names it, with
+// the value the file wants and the value the chip holds.
+TEST_F(Cli, VerifyNamesAConfigurationWordThatDiffers) {
+  struct Case {
+    const char* Chip;
+    const char* File;
+    int Address;
+  };
+  for (const Case& c : {Case{"16F88", "p16f88.hex", 0x2007}, Case{"18F452", "p18f452.hex", 0x300000}}) {
+    const std::string file = std::string(QUENZIL_TEST_DATA) + "/hex/" + c.File;
+    auto env = SimWith({});
+    ASSERT_EQ(Run({"-p", c.Chip, "--yes", "program", file}, env).Status, 0) << c.Chip;
+    // The chip's first configuration word, one bit changed.
+    std::string chip = Dir.Read("chip.txt");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(chip, m, std::regex("\nconfig ([0-9a-f]+)"))) << chip;
+    char changed[16];
+    std::snprintf(changed, sizeof changed, "%x", std::stoi(m[1].str(), nullptr, 16) ^ 0x0004);
+    Dir.Write("chip.txt", m.prefix().str() + "\nconfig " + changed + m.suffix().str());
+
+    const CliRun r = Run({"-p", c.Chip, "--yes", "--json", "verify", file}, env);
+    EXPECT_EQ(r.Status, 1) << c.Chip << "\n" << r.Err;
+    ASSERT_TRUE(std::regex_search(
+        r.Err, m, std::regex(R"(Fuse error 0x([0-9A-F]+)\n\nGood 0x([0-9A-F]{4})\nBad 0x([0-9A-F]{4}))")))
+        << r.Err;
+    EXPECT_EQ(std::stoi(m[1].str(), nullptr, 16), c.Address) << r.Err;
+    const nlohmann::json j = nlohmann::json::parse(r.Out);
+    EXPECT_EQ(j["area"], "configuration") << j.dump();
+    EXPECT_EQ(j["address"], c.Address) << j.dump();
+    EXPECT_EQ(j["expected"], std::stoi(m[2].str(), nullptr, 16)) << j.dump();
+    EXPECT_EQ(j["found"], std::stoi(m[3].str(), nullptr, 16)) << j.dump();
+    EXPECT_NE(r.Err.find("quenzil-cli: error: verify failed: configuration at 0x" + m[1].str() + ": expected 0x" +
+                         m[2].str() + ", found 0x" + m[3].str() + "\n"),
+              std::string::npos)
+        << r.Err;
+  }
+}
+
+// blank says which memory is not blank; the factory calibration word alone
+// leaves a chip blank.
+TEST_F(Cli, BlankNamesWhatIsNotBlankAndLeavesTheCalibrationWord) {
+  std::vector<int> calibrated(512, 0x0FFF);
+  calibrated.back() = 0x0C5A;  // MOVLW 5A, as the chip left the factory
+  std::vector<int> rom(1024, 0x3FFF);
+  rom[5] = 0x1234;
+  struct Case {
+    const char* Chip;
+    std::vector<int> Rom;
+    std::vector<int> Eeprom;
+    int ChipId;
+    int Status;
+    nlohmann::json Area;
+    std::string Said;
+  };
+  const std::vector<Case> cases = {
+      {"12C508", calibrated, {}, 0x0FFF, 0, nullptr, "12C508 is blank but for its factory calibration word"},
+      {"16F84A", rom, {}, 0x0560, 1, "ROM", "16F84A is not blank: ROM not erased"},
+      {"16F84A",
+       std::vector<int>(1024, 0x3FFF),
+       {0xFF, 0x12},
+       0x0560,
+       1,
+       "EEPROM",
+       "16F84A is not blank: EEPROM not erased"},
+      {"16F84A", rom, {0x12}, 0x0560, 1, "ROM, EEPROM", "16F84A is not blank: ROM, EEPROM not erased"},
+  };
+  for (const Case& c : cases) {
+    const auto env = SimWith(c.Rom, c.Eeprom, c.ChipId);
+    // A 12-bit chip's erased configuration word.
+    if (c.ChipId == 0x0FFF)
+      Dir.Write("chip.txt", std::regex_replace(Dir.Read("chip.txt"), std::regex("\nconfig 3fff"), "\nconfig fff"));
+    const CliRun r = Run({"-p", c.Chip, "--json", "blank"}, env);
+    EXPECT_EQ(r.Status, c.Status) << c.Said << "\n" << r.Err;
+    const nlohmann::json j = nlohmann::json::parse(r.Out);
+    EXPECT_EQ(j["blank"], c.Status == 0) << j.dump();
+    EXPECT_EQ(j.value("calibration_word_only", false), c.ChipId == 0x0FFF) << j.dump();
+    EXPECT_EQ(j["area"], c.Area) << j.dump();
+    EXPECT_EQ(j["message"], c.Said) << j.dump();
+    EXPECT_NE(r.Err.find("quenzil-cli: " + std::string(c.Status ? "error: " : "") + c.Said + "\n"), std::string::npos)
+        << r.Err;
+  }
 }
 
 TEST_F(Cli, ANewChipFileHoldsTheSelectedKindAndAnOldOneKeepsItsChip) {
@@ -587,6 +674,10 @@ TEST_F(Cli, CommandLineSaysWhatItTakes) {
   const std::vector<Case> cases = {
       {{"--version"}, 0, "quenzil-cli "},
       {{"-V"}, 0, "quenzil-cli "},
+      // avrdude's "do not verify": never a run that succeeds and does nothing.
+      {{"-p", "16F84A", "-V", "program", "missing.hex"}, 2, "-V (--version) prints the version and goes with no"},
+      {{"--version", "-p", "16F84A", "blank"}, 2, "it does not mean \"do not verify\""},
+      {{"-p", "16F84A", "read", "-V"}, 2, "-V (--version) prints the version"},
       {{"prog"}, 2, "unknown command 'prog'; the commands are: program, read, verify,"},
       {{}, 2, "no command given; the commands are: program,"},
       {{"help"}, 0, "Subcommands:"},
@@ -679,6 +770,35 @@ TEST_F(Cli, DryRunChangesNothing) {
   EXPECT_FALSE(Dir.Exists("out.hex"));
 }
 
+// A dry run ends as the real run would: a question the real run asks before
+// it reaches the chip stops an unattended dry run too.
+TEST_F(Cli, DryRunEndsAsTheRealRunWould) {
+  Dir.Write("noconfig.hex", ":020000000C28CA\n:00000001FF\n");  // no configuration words
+  struct Case {
+    std::vector<std::string> Args;
+    int Status;
+    std::string Said;
+  };
+  const std::vector<Case> cases = {
+      {{}, 5, "The FUSES are set to the default erased values"},
+      {{"--erased-fuses"}, 0, "no (--erased-fuses)"},
+      {{"--no"}, 1, "cancel (--no)"},
+  };
+  for (const Case& c : cases) {
+    for (const bool dry : {true, false}) {
+      if (!dry && c.Status == 0) continue;  // a real run that programs proves nothing more
+      std::vector<std::string> args = {"-p", "16F84A"};
+      if (dry) args.push_back("-n");
+      args.insert(args.end(), c.Args.begin(), c.Args.end());
+      args.insert(args.end(), {"program", Dir.Path + "noconfig.hex"});
+      const CliRun r = Run(args, SimWith({}));
+      EXPECT_EQ(r.Status, c.Status) << (dry ? "dry run " : "real run ") << testing::PrintToString(c.Args) << "\n"
+                                    << r.Err;
+      EXPECT_NE(r.Err.find(c.Said), std::string::npos) << r.Err;
+    }
+  }
+}
+
 // "-" is standard input for program and verify and standard output for read;
 // /dev/stdin and other files that can be read only once work too.
 TEST_F(Cli, PipesInAndOut) {
@@ -698,6 +818,142 @@ TEST_F(Cli, PipesInAndOut) {
   EXPECT_FALSE(Dir.Exists("-"));
   r = CliProcess(Program(), {"-p", "16F88", "verify", "-"}, env, ":00000001FF\n").Wait();
   EXPECT_NE(r.Status, 0) << r.Err;
+}
+
+// read writes the name it was given and no other: a plain name, a FIFO with
+// its reader, standard output by its device name.
+TEST_F(Cli, ReadWritesExactlyTheNameGiven) {
+  const std::vector<int> rom = Counting(1024, 0x3FFF);
+  const auto env = SimWith(rom);
+  struct Case {
+    const char* Name;
+    std::string Script;   // run by bash with the program as $0
+    std::string Written;  // the file that holds the HEX file after the run; empty: standard output
+  };
+  const std::string read = "\"$0\" -p 16F84A read ";
+  const std::string fifo = Dir.Path + "fifo";
+  const std::vector<Case> cases = {
+      {"plain name", "exec " + read + "'" + Dir.Path + "out'", "out"},
+      {"FIFO",
+       "mkfifo '" + fifo + "' && { timeout 30 cat '" + fifo + "' > '" + Dir.Path + "copy' & } && " + read + "'" + fifo +
+           "' && wait",
+       "copy"},
+      {"/dev/stdout", "exec " + read + "/dev/stdout", ""},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"out", "out.hex", "fifo", "fifo.hex", "copy"}) std::filesystem::remove(Dir.Path + name);
+    CliProcess p("/bin/bash", {"-c", c.Script, Program()}, env);
+    if (!p.WaitForErr([](const std::string& err) { return err.find("quenzil-cli: ") != std::string::npos; }, 60000)) {
+      ADD_FAILURE() << c.Name << ": the run does not end";
+      continue;
+    }
+    const CliRun r = p.Wait();
+    EXPECT_EQ(r.Status, 0) << c.Name << "\n" << r.Err;
+    const std::string hex = c.Written.empty() ? r.Out : Dir.Read(c.Written);
+    const HexImage image = ReadHex(hex);
+    for (int a = 0; a < 1024; ++a)
+      ASSERT_EQ(image.Words.count(a) ? image.Words.at(a) : -1, rom[a]) << c.Name << " address " << a << "\n" << hex;
+    EXPECT_FALSE(Dir.Exists("out.hex") || Dir.Exists("fifo.hex")) << c.Name;
+  }
+}
+
+// Several boards fed from a file that can be read only once: every board is
+// programmed with the whole file, and none waits for a writer that is gone.
+TEST_F(Cli, SeveralBoardsFromAPipeEachGetTheWholeFile) {
+  const std::string file = std::string(QUENZIL_TEST_DATA) + "/hex/p16f88.hex";
+  CliRun r = Run({"-p", "16F88", "--json", "sum", file});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const nlohmann::json sum = nlohmann::json::parse(r.Out);
+  std::ifstream in(file);
+  const HexImage written = ReadHex(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  struct Case {
+    const char* Name;
+    std::string Script;  // run by bash with the program and the file as $0 and $1
+  };
+  const std::string gang = "\"$0\" -p 16F88 -P 1,2,3 --json program ";
+  const std::vector<Case> cases = {
+      {"FIFO", "mkfifo '" + Dir.Path + "fifo' && { cat \"$1\" > '" + Dir.Path + "fifo' & } && exec " + gang + "'" +
+                   Dir.Path + "fifo'"},
+      {"process substitution", "exec " + gang + "<(cat \"$1\")"},
+      {"/dev/stdin from a pipe", "cat \"$1\" | " + gang + "/dev/stdin"},
+      {"/dev/stdin from a file", "exec " + gang + "/dev/stdin < \"$1\""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(Dir.Path + "fifo");
+    auto env = SimWith({});
+    Dir.Write("chip.txt", std::regex_replace(Dir.Read("chip.txt"), std::regex("chipid 560"), "chipid 760"));
+    env["QUENZIL_COM2"] = env["QUENZIL_COM3"] = "sim";
+    CliProcess p("/bin/bash", {"-c", c.Script, Program(), file}, env);
+    // A board that waits for the FIFO's writer would never end.
+    if (!p.WaitForErr([](const std::string& err) { return err.find(" boards\n") != std::string::npos; }, 60000)) {
+      ADD_FAILURE() << c.Name << ": the run does not end";
+      continue;
+    }
+    r = p.Wait();
+    EXPECT_EQ(r.Status, 0) << c.Name << "\n" << r.Err;
+    const nlohmann::json j = nlohmann::json::parse(r.Out, nullptr, false);
+    ASSERT_TRUE(j.is_object() && j["boards"].size() == 3) << c.Name << "\n" << r.Out;
+    for (const auto& board : j["boards"]) {
+      EXPECT_EQ(board["exit_status"], 0) << c.Name << "\n" << board.dump();
+      EXPECT_EQ(board["checksum"], sum["checksum"]) << c.Name << " board " << board["port"];
+      EXPECT_EQ(board["crc32"], sum["crc32"]) << c.Name << " board " << board["port"];
+      // Messages name the file as given, not the copy.
+      if (c.Name != std::string("FIFO")) continue;
+      EXPECT_EQ(board["message"], "programmed 16F88 with " + Dir.Path + "fifo") << board.dump();
+    }
+    // Each board's chip, read back, holds the file.
+    for (const std::string port : {"1", "2", "3"}) {
+      std::filesystem::remove(Dir.Path + "back.hex");
+      ASSERT_EQ(Run({"-p", "16F88", "-P", port, "read", Dir.Path + "back.hex"}, BoardEnv(env, port)).Status, 0);
+      const HexImage back = ReadHex(Dir.Read("back.hex"));
+      for (const auto& [address, word] : written.Words)
+        ASSERT_EQ(back.Words.count(address) ? back.Words.at(address) : -1, word)
+            << c.Name << " board " << port << " address " << address;
+    }
+  }
+}
+
+// Ctrl+C or SIGTERM while a FIFO's writer is awaited, or while it says
+// nothing, cancels the run like any other wait.
+TEST_F(Cli, SignalWhileWaitingForAFifoCancelsTheRun) {
+  struct Case {
+    const char* Ports;
+    bool Writer;  // a writer that holds the FIFO open and writes nothing
+    int Signal;
+    int Status;
+  };
+  const std::vector<Case> cases = {
+      {"1", false, SIGINT, 130},   {"1", true, SIGINT, 130},    {"1", true, SIGTERM, 143},
+      {"1,2", false, SIGINT, 130}, {"1,2", true, SIGTERM, 143},
+  };
+  for (const Case& c : cases) {
+    const std::string fifo = Dir.Path + "fifo";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = c.Writer ? open(fifo.c_str(), O_RDWR) : -1;
+    auto env = SimWith({});
+    env["QUENZIL_COM2"] = "sim";
+    CliProcess p(Program(), {"-p", "16F84A", "-P", c.Ports, "program", fifo}, env);
+    // Wait until the program is blocked on the FIFO itself.
+    std::string wchan;
+    for (int i = 0; i < 200 && wchan.find("partner") == std::string::npos && wchan.find("pipe") == std::string::npos;
+         ++i) {
+      usleep(50000);
+      std::ifstream w("/proc/" + std::to_string(p.Pid()) + "/wchan");
+      std::getline(w, wchan);
+    }
+    EXPECT_NE(wchan.find(c.Writer ? "pipe" : "partner"), std::string::npos) << c.Ports << " " << wchan;
+    p.Signal(c.Signal);
+    const bool ended =
+        p.WaitForErr([](const std::string& err) { return err.find("error: ") != std::string::npos; }, 10000);
+    if (writer >= 0) close(writer);
+    if (!ended) p.Signal(SIGKILL);  // still waiting for the FIFO
+    const CliRun r = p.Wait();
+    EXPECT_TRUE(ended) << c.Ports << " " << c.Writer;
+    EXPECT_EQ(r.Status, c.Status) << c.Ports << " " << c.Writer << "\n" << r.Err;
+    EXPECT_NE(r.Err.find(c.Signal == SIGINT ? "error: cancelled" : "error: terminated"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("Resetting"), std::string::npos) << r.Err;
+  }
 }
 
 // Files that are not what the command needs are refused before the board is
@@ -746,6 +1002,71 @@ TEST_F(Cli, ProgressFitsTheTerminal) {
   EXPECT_TRUE(std::regex_search(shown, std::regex(R"(Reading EEPROM .*64/64 100%)"))) << shown;
 }
 
+// A phase that fails or is cancelled ends where it stopped, never as done.
+TEST_F(Cli, AStoppedPhaseShowsWhereItStopped) {
+  Dir.Write("big.hex", HexOfWords(Counting(0x400, 0x3FFF)));
+  // Programming stops at a word that cannot be written; a read at line
+  // speed is cancelled.
+  struct Case {
+    std::vector<std::string> Args;
+    std::map<std::string, std::string> Env;
+    int Signal;
+    const char* Phase;  // as it starts (--verbose shows it then)
+    const char* Of;     // the phase's whole count
+  };
+  const std::vector<Case> cases = {
+      {{"-p", "16F877A", "--yes", "--verbose", "program", Dir.Path + "big.hex"},
+       {{"QUENZIL_COM1", "sim"}, {"QUENZIL_SIM_FAULT", "stuck:0300"}},
+       0,
+       "Programming ROM",
+       "1024"},
+      {{"-p", "16F877A", "--yes", "--verbose", "read", Dir.Path + "out.hex"},
+       {{"QUENZIL_COM1", "sim"}, {"QUENZIL_SIM_SPEED", "line"}},
+       SIGINT,
+       "Reading ROM",
+       "8192"},
+  };
+  for (const Case& c : cases) {
+    for (const bool terminal : {false, true}) {
+      std::string shown;
+      int status = 0;
+      if (terminal) {
+        TerminalProcess p(Program(), c.Args, c.Env, 100);
+        ASSERT_TRUE(p.WaitFor([&](const std::string& s) {
+          return s.find(std::string(c.Phase) + "...") != std::string::npos;
+        })) << p.Shown;
+        if (c.Signal) {
+          usleep(500000);
+          kill(p.Pid(), c.Signal);
+        }
+        status = p.Wait();
+        shown = p.Shown;
+      } else {
+        CliProcess p(Program(), c.Args, c.Env);
+        ASSERT_TRUE(p.WaitForErr(
+            [&](const std::string& s) { return s.find(std::string(c.Phase) + "...") != std::string::npos; }));
+        if (c.Signal) {
+          usleep(500000);
+          p.Signal(c.Signal);
+        }
+        const CliRun r = p.Wait();
+        status = r.Status;
+        shown = r.Err;
+      }
+      EXPECT_NE(status, 0) << shown;
+      std::smatch m;
+      const std::regex closing(terminal ? std::string(c.Phase) + R"( [^\r\n]*?(\d+)/(\d+) +(\d+)%[^\r\n]*\r?\n)"
+                                        : std::string(c.Phase) + R"(: stopped at (\d+) of (\d+) after)");
+      ASSERT_TRUE(std::regex_search(shown, m, closing)) << c.Phase << " terminal " << terminal << "\n" << shown;
+      EXPECT_LT(std::stoi(m[1].str()), std::stoi(m[2].str())) << m.str();
+      EXPECT_EQ(m[2].str(), c.Of) << m.str();
+      if (terminal) {
+        EXPECT_LT(std::stoi(m[3].str()), 100) << m.str();
+      }
+    }
+  }
+}
+
 // A question is asked on the terminal even when standard error goes to a
 // log, which keeps the question and its answer.
 TEST_F(Cli, QuestionsAreAskedOnTheTerminal) {
@@ -757,6 +1078,38 @@ TEST_F(Cli, QuestionsAreAskedOnTheTerminal) {
   EXPECT_EQ(p.Wait(), 0) << p.Shown << Dir.Read("log.txt");
   EXPECT_TRUE(Dir.Exists("out.hex"));
   EXPECT_NE(Dir.Read("log.txt").find("Continue anyway? [y/n] y\n"), std::string::npos) << Dir.Read("log.txt");
+}
+
+// A question of a board on a terminal: each of its lines names the board,
+// and what other boards say meanwhile waits until it is answered.
+TEST_F(Cli, SeveralBoardsQuestionsStayReadableUntilAnswered) {
+  int master = -1, silent = -1;
+  ASSERT_EQ(openpty(&master, &silent, nullptr, nullptr, nullptr), 0);
+  auto env = SimWith({}, {}, 0x3FFF);  // the boards ask whether to go on with this chip
+  env["QUENZIL_COM2"] = "sim";
+  env["QUENZIL_COM3"] = ttyname(silent);  // no board there: it fails while the question waits
+  TerminalProcess p(Program(), {"-p", "16F84A", "-P", "1,2,3", "blank"}, env, 100);
+  const std::regex question(
+      R"(\[(\d)\] The programmer does not recognise[^\n]*\n([^\n]*)\n([^\n]*Continue anyway\? \[y/n\] ))");
+  std::smatch m;
+  ASSERT_TRUE(p.WaitFor([&](const std::string& s) { return std::regex_search(s, m, question); })) << p.Shown;
+  const std::string board = "[" + m[1].str() + "] ";
+  EXPECT_EQ(std::regex_replace(m[2].str(), std::regex("\r"), ""), "[" + m[1].str() + "] ") << m.str();
+  EXPECT_EQ(m[3].str().rfind(board, 0), 0u) << m.str();
+  // Board 3 fails meanwhile; nothing is drawn after the question.
+  const size_t asked = p.Shown.size();
+  p.WaitFor([](const std::string&) { return false; }, 8000);
+  EXPECT_EQ(p.Shown.substr(asked), "") << p.Shown;
+  p.Type("y\n");
+  ASSERT_TRUE(p.WaitFor([](const std::string& s) { return s.find("[3] error:") != std::string::npos; })) << p.Shown;
+  // The other board's question, asked the same way.
+  ASSERT_TRUE(p.WaitFor([&](const std::string& s) {
+    return std::regex_search(s.begin() + static_cast<long>(asked), s.end(), question);
+  })) << p.Shown;
+  p.Type("y\n");
+  EXPECT_EQ(p.Wait(), 4) << p.Shown;
+  close(master);
+  close(silent);
 }
 
 // Several boards from a terminal: each board's question is asked there, the

@@ -70,7 +70,7 @@ TEST(Outcome, EveryWayAnOperationEndsIsLeftAsData) {
       {"an ID digit differs", [](OutcomeRig& r) { r.Board([](TSimBoard& b) { b.Chip.Id[2] = 0x9; }); }, Verify,
        TOutcomeKind::Difference, "ID"},
       {"a configuration word differs", [](OutcomeRig& r) { r.Board([](TSimBoard& b) { b.Chip.Config[0] = 0x3FF3; }); },
-       Verify, TOutcomeKind::Difference, "configuration"},
+       Verify, TOutcomeKind::Difference, "configuration", 0x2007, 0x3FF1, 0x3FF3},
       {"an image with nothing for the chip",
        [](OutcomeRig& r) {
          r.Fm->Image.FRomData.clear();
@@ -88,7 +88,7 @@ TEST(Outcome, EveryWayAnOperationEndsIsLeftAsData) {
        Program, TOutcomeKind::WriteFailure, "ROM", 0x10, RomPattern(0x10), 0},
       {"programming refused at the blank check's question", [](OutcomeRig& r) { r.H.View.Answers = {mrNo}; }, Program,
        TOutcomeKind::Refused},
-      {"a blank check of a used chip", {}, Blank, TOutcomeKind::NotBlank},
+      {"a blank check of a used chip", {}, Blank, TOutcomeKind::NotBlank, "ROM, EEPROM, ID, configuration"},
       {"a blank check of an erased chip",
        [](OutcomeRig& r) {
          r.Board([](TSimBoard& b) {

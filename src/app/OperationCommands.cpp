@@ -89,11 +89,20 @@ void TProjFm::ProgButtClick() {
     return stop();
   }
   if (Ctl.AutoUpdateFiles1.Checked && !ReloadHexFiles()) return stop();
+  if (!ConfirmProgramming()) return stop();
+  if (!PrepareProductionChip()) return;
+  Engine.SetProgrammingDataSize();
+  Ctl.ProgressBar1.Max = Chip.FRomSize;
+  Engine.InitialiseProgrammerVariables(200);
+  Engine.FNextStep = Chip.FRomSize != 0 && Engine.FRomProgramSize != 0 ? 400 : 402;
+}
+
+bool TProjFm::ConfirmProgramming() {
   if (Chip.FCpWarn && View.Ask(TQuestion::CodeProtection,
                                "WARNING!\r\rThis device has code protection that cannot be erased.\rDo you wish to "
                                "continue?",
                                mtConfirmation, mbYesNo) != mrYes)
-    return stop();
+    return false;
   if (FusesAreErased(*this)) {
     const TModalResult answer =
         View.Ask(TQuestion::ErasedFuses,
@@ -101,14 +110,9 @@ void TProjFm::ProgButtClick() {
                  mtConfirmation, mbYesNoCancel);
     // Cancel in the editor the user asked for stops too: the chip would
     // otherwise get the erased fuses the question warned about.
-    if (answer == mrCancel || (answer == mrYes && !FuseButtClick())) return stop();
+    if (answer == mrCancel || (answer == mrYes && !FuseButtClick())) return false;
   }
-  if (!CheckOscalValue()) return stop();
-  if (!PrepareProductionChip()) return;
-  Engine.SetProgrammingDataSize();
-  Ctl.ProgressBar1.Max = Chip.FRomSize;
-  Engine.InitialiseProgrammerVariables(200);
-  Engine.FNextStep = Chip.FRomSize != 0 && Engine.FRomProgramSize != 0 ? 400 : 402;
+  return CheckOscalValue();
 }
 
 void TProjFm::ReadButtClick() {

@@ -322,6 +322,9 @@ class TProjFm {
   bool CheckButtonsAllow(bool chipRequired);
   void DisableUserButtons();
   void ProgButtClick();
+  // The questions programming asks before it touches the chip (code
+  // protection, erased fuses, the OSCAL word's form); false to stop.
+  bool ConfirmProgramming();
   void ReadButtClick();
   void VerfButtClick();
   void BlankButtClick();

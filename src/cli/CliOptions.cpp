@@ -157,6 +157,7 @@ std::optional<int> ParseCliOptions(int argc, char** argv, TCliOptions& o) {
       ->type_name("FILE");
   app.add_flag("-V,--version", version, "print the version and exit");
   app.add_flag("--for-parent", o.ForParent)->group("");  // a board's process of a run on several boards
+  app.add_option("--file-name", o.FileName)->group("");
 
   const auto fileOption = [&](CLI::App* command, const std::string& what) {
     command->add_option("FILE", o.File, what)->required();
@@ -193,14 +194,26 @@ std::optional<int> ParseCliOptions(int argc, char** argv, TCliOptions& o) {
               << "Try 'quenzil-cli --help'.\n";
     return esUsage;
   };
+  // avrdude's -V means "do not verify": never take it for a run that does
+  // nothing and succeeds.
+  const std::string versionAlone =
+      "-V (--version) prints the version and goes with no command; it does not mean \"do not verify\"";
+  const auto versionGiven = [&o] {
+    for (const std::string& a : o.Args) {
+      if (a == "--") break;
+      if (a == "-V" || a == "--version") return true;
+    }
+    return false;
+  };
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
     return esSuccess;
   } catch (const CLI::ParseError& e) {
-    return usage(e.what());
+    return usage(versionGiven() ? versionAlone : e.what());
   }
+  if (version && (!app.get_subcommands().empty() || !app.remaining().empty())) return usage(versionAlone);
   if (version) {
     std::cout << "quenzil-cli " << QUENZIL_VERSION << "\n";
     return esSuccess;

@@ -40,6 +40,8 @@ struct TCliOptions {
   // A board's process of a run on several boards: questions and progress go
   // to the parent, which shows them.
   bool ForParent = false;
+  // FILE as messages and the log name it, when FILE is the parent's copy of it.
+  std::string FileName;
   // The original arguments, for the processes of several boards.
   std::vector<std::string> Args;
 };

@@ -2,10 +2,7 @@
 // item runs, and how its outcome is judged from what the controller showed.
 #include <fnmatch.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 
 #include "base/FileUtils.h"
@@ -31,19 +28,6 @@ void Out(const CliSession& s, const std::string& line) {
   if (!s.O.Json) std::cout << ConsoleView::Printable(line) << "\n";
 }
 
-// The HEX file written privately goes to standard output, every byte checked.
-int CopyToStandardOutput(CliSession& s) {
-  std::ifstream in(s.FilePath, std::ios::binary);
-  std::cout << in.rdbuf();
-  std::cout.flush();
-  if (!in || !std::cout || std::fflush(stdout) != 0) {
-    const int error = errno;
-    std::cout.clear();  // said here, not again at the end
-    return s.Say(esFileError, std::string("standard output cannot be written: ") + std::strerror(error));
-  }
-  return esSuccess;
-}
-
 int ReadCommand(CliSession& s) {
   const size_t first = s.RunOperation([&] { s.Fm->ReadButtClick(); });
   if (int status = s.CommonOutcome(first)) return status;
@@ -59,8 +43,7 @@ int ReadCommand(CliSession& s) {
   };
   s.Fm->SaveButtClick();
   if (s.Fm->Image.FDataChanged) return s.Say(esFileError, s.FileLabel + ": cannot be written");
-  if (s.ToStandardOutput())
-    if (int status = CopyToStandardOutput(s)) return status;
+  if (int status = s.DeliverReadFile()) return status;
   s.Result["file"] = s.O.File;
   return s.Say(esSuccess, "read " + chip + " into " + s.FileLabel);
 }
@@ -101,6 +84,13 @@ int DryRunProgram(CliSession& s) {
   TProjFm& fm = *s.Fm;
   if (fm.Image.FRomData.empty() && fm.Image.FEepromData.empty())
     return s.Say(esFileError, s.FileLabel + " holds nothing for this chip");
+  // The questions the real run asks before it reaches the chip, asked and
+  // answered as they would be: their answers change only the image in memory.
+  const size_t asked = s.View.Messages.size();
+  if (!fm.ConfirmProgramming()) {
+    if (int status = s.CommonOutcome(asked)) return status;
+    return s.Say(esFailed, "stopped: a question was answered No");
+  }
   bool blank = false;
   if (int status = CheckChipWithoutChanging(s, blank)) return status;
   fm.Engine.SetProgrammingDataSize();
@@ -193,11 +183,17 @@ int BlankCommand(CliSession& s) {
   if (!s.Ended(TOutcomeKind::Completed) && !s.Ended(TOutcomeKind::NotBlank))
     return s.Say(esFailed, "the blank check ended without a result");
   const std::string result = s.Fm->Engine.Outcome.Value;
-  const bool blank = s.Ended(TOutcomeKind::Completed);
+  const std::string areas = s.Fm->Engine.Outcome.Area;
+  // The factory calibration word is the chip's own: erase writes it back.
+  const bool calibrationOnly = s.Ended(TOutcomeKind::NotBlank) && areas.empty();
+  const bool blank = s.Ended(TOutcomeKind::Completed) || calibrationOnly;
   s.Result["blank"] = blank;
+  s.Result["calibration_word_only"] = calibrationOnly;
   s.Result["result"] = ConsoleView::Lines(result);
-  if (!blank) return s.Say(esFailed, s.Fm->Ctl.ChipSelect.Text() + " is not blank");
-  return s.Say(esSuccess, s.Fm->Ctl.ChipSelect.Text() + " is blank");
+  const std::string chip = s.Fm->Ctl.ChipSelect.Text();
+  if (!blank) return s.Say(esFailed, chip + " is not blank: " + areas + " not erased");
+  if (calibrationOnly) return s.Say(esSuccess, chip + " is blank but for its factory calibration word");
+  return s.Say(esSuccess, chip + " is blank");
 }
 
 int EraseCommand(CliSession& s) {

@@ -34,6 +34,7 @@ TModalResult ConsoleView::MessageDlg(const std::string& text, TMsgDlgType type, 
                                      const std::string& detail) {
   Messages.push_back({text, type, detail});
   if (type == mtConfirmation || buttons != mbOK) return Ask(text, buttons);
+  if (type == mtError && OnError) OnError();
   if (type == mtInformation && FOptions.Quiet) return mrOk;
   std::string out = (type == mtError ? "error: " : "") + Lines(text) + "\n";
   if (!detail.empty()) out += "  " + Lines(detail) + "\n";

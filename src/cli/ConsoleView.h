@@ -32,6 +32,8 @@ class ConsoleView : public TView {
   std::string UnansweredOption;
   // Called before a message is printed (the progress bar clears its line).
   std::function<void()> BeforeOutput;
+  // Called when an error is shown: the phase running stopped there.
+  std::function<void()> OnError;
   // The command plays the dialogs' and file dialogs' part.
   std::function<TModalResult(TForm&)> OnShowModal;
   std::function<bool(TFileDialog&)> OnSaveFile;

@@ -1,5 +1,7 @@
 #include "cli/InputCopy.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,19 +15,45 @@ constexpr size_t kMaxInputBytes = 16u << 20;
 
 }  // namespace
 
-std::string CopyToPrivateFile(int fd, std::string& error) {
+// Signals break the waits: no handler restarts them.
+int OpenWaiting(const std::string& path, int flags, const std::function<bool()>& interrupted) {
+  for (;;) {
+    if (interrupted()) {
+      errno = EINTR;
+      return -1;
+    }
+    const int fd = open(path.c_str(), flags | O_CLOEXEC);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+bool ReadableOnlyOnce(const std::string& file) {
+  if (file == "-") return true;
+  struct stat st {};
+  return stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+TInputCopy CopyToPrivateFile(const std::string& file, const std::function<bool()>& interrupted) {
+  TInputCopy result;
+  const int in = file == "-" ? dup(STDIN_FILENO) : OpenWaiting(file, O_RDONLY, interrupted);
+  if (in < 0) {
+    result.Interrupted = errno == EINTR && interrupted();
+    result.Error = std::strerror(errno);
+    return result;
+  }
   std::string path = std::filesystem::temp_directory_path().string() + "/quenzil-cli-input-XXXXXX";
   const int out = mkstemp(path.data());
   if (out < 0) {
-    error = std::string("cannot make a temporary file: ") + std::strerror(errno);
-    return {};
+    result.Error = std::string("cannot make a temporary file: ") + std::strerror(errno);
+    close(in);
+    return result;
   }
   size_t total = 0;
   int failure = 0;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR && !interrupted()) continue;
     if (n <= 0) {
       if (n < 0) failure = errno;
       break;
@@ -37,9 +65,14 @@ std::string CopyToPrivateFile(int fd, std::string& error) {
       break;
     }
   }
+  close(in);
   if (close(out) != 0 && !failure) failure = errno;
-  if (total <= kMaxInputBytes && !failure) return path;
-  error = total > kMaxInputBytes ? "more than 16 MiB, not a HEX file" : std::strerror(failure);
+  if (total <= kMaxInputBytes && !failure) {
+    result.Path = path;
+    return result;
+  }
+  result.Interrupted = failure == EINTR;
+  result.Error = total > kMaxInputBytes ? "more than 16 MiB, not a HEX file" : std::strerror(failure);
   unlink(path.c_str());
-  return {};
+  return result;
 }

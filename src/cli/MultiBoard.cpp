@@ -22,6 +22,7 @@
 #include "cli/InputCopy.h"
 #include "cli/JsonText.h"
 #include "cli/ParentLink.h"
+#include "cli/PollPlatform.h"
 #include "cli/Progress.h"
 
 extern char** environ;
@@ -64,13 +65,20 @@ class Console {
  public:
   Console() : FTerminal(isatty(STDERR_FILENO) != 0) {}
 
+  // While a question waits for its answer, other boards' lines wait too:
+  // nothing is drawn over the question.
   void Line(const Board& b, const std::string& text) {
+    const std::string line = "[" + ConsoleView::Printable(b.Port) + "] " + text + "\n";
+    if (FAsking) {
+      FHeld += line;
+      return;
+    }
     ClearStatus();
-    std::cerr << "[" << ConsoleView::Printable(b.Port) << "] " << text << "\n";
+    std::cerr << line;
   }
 
   void Status(const std::vector<Board>& boards, bool force) {
-    if (!FTerminal) return;
+    if (!FTerminal || FAsking) return;
     const auto now = std::chrono::steady_clock::now();
     if (!force && now - FLastDraw < std::chrono::milliseconds(200)) return;
     FLastDraw = now;
@@ -92,17 +100,27 @@ class Console {
     FStatusShown = !line.empty();
   }
 
+  // The question was answered (or the run ends): what waited is shown.
+  void Answered() {
+    FAsking = false;
+    std::cerr << FHeld << std::flush;
+    FHeld.clear();
+  }
+
   void ClearStatus() {
     if (!FStatusShown) return;
     std::cerr << "\r\033[K" << std::flush;
     FStatusShown = false;
   }
 
-  // Shows a question on the terminal.
+  // Shows a question on the terminal, each of its lines with its board.
   void Ask(const Question& q) {
     ClearStatus();
-    const std::string prompt = "[" + ConsoleView::Printable(q.From->Port) + "] " + q.Asked.Text +
-                               (q.Asked.WithCancel ? " [y/n/c] " : " [y/n] ");
+    FAsking = true;
+    const std::string board = "[" + ConsoleView::Printable(q.From->Port) + "] ";
+    std::string prompt = board;
+    for (char c : q.Asked.Text) prompt += c == '\n' ? "\n" + board : std::string(1, c);
+    prompt += q.Asked.WithCancel ? " [y/n/c] " : " [y/n] ";
     const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (tty < 0 || write(tty, prompt.data(), prompt.size()) < 0) std::cerr << prompt << std::flush;
     if (tty >= 0) close(tty);
@@ -111,6 +129,8 @@ class Console {
  private:
   bool FTerminal;
   bool FStatusShown = false;
+  bool FAsking = false;
+  std::string FHeld;  // other boards' lines while a question waits
   std::chrono::steady_clock::time_point FLastDraw;
 };
 
@@ -190,6 +210,7 @@ std::vector<std::string> SingleBoardArgs(const TCliOptions& o, const std::string
   if (!o.LogFile.empty()) a.push_back("--log=" + o.LogFile);
   if (o.Quiet) a.push_back("--quiet");
   if (o.Verbose) a.push_back("--verbose");
+  if (!o.FileName.empty()) a.push_back("--file-name=" + o.FileName);
   // One trace per board: FILE.<port>, the port's slashes made harmless.
   if (!o.TraceFile.empty()) {
     std::string suffix = port;
@@ -214,15 +235,29 @@ int RunSeveralBoards(const TCliOptions& options, const std::string& self) {
     return esUsage;
   }
   std::string inputCopy;
-  if (o.File == "-") {
-    std::string error;
-    // Read once, into a file every board's process can read.
-    inputCopy = CopyToPrivateFile(STDIN_FILENO, error);
-    if (inputCopy.empty()) {
-      std::cerr << "quenzil-cli: error: standard input: " << error << "\n";
+  if (!o.File.empty() && ReadableOnlyOnce(o.File)) {
+    // Read once, into a file every board's process reads whole.
+    const std::string name = o.File == "-" ? "standard input" : o.File;
+    const TInputCopy copy = CopyToPrivateFile(o.File, PollPlatform::Interrupted);
+    if (copy.Interrupted) {
+      std::cerr << "quenzil-cli: error: " << (PollPlatform::Terminated() ? "terminated" : "cancelled") << "\n";
+      return PollPlatform::Terminated() ? esTerminated : esCancelled;
+    }
+    if (copy.Path.empty()) {
+      std::cerr << "quenzil-cli: error: " << ConsoleView::Printable(name) << ": " << copy.Error << "\n";
       return esFileError;
     }
+    inputCopy = copy.Path;
     o.File = inputCopy;
+    o.FileName = name;
+  } else if (std::error_code ec; !o.File.empty() && o.Command != "read") {
+    // /dev/stdin or /dev/fd/N name this process's descriptors, which the
+    // boards' processes do not share: they get the file behind them.
+    const std::string real = std::filesystem::canonical(o.File, ec).string();
+    if (!ec && real != o.File) {
+      o.FileName = o.File;
+      o.File = real;
+    }
   }
   // Questions are asked here, on the terminal, and their answers handed on.
   const bool answers = isatty(STDIN_FILENO) != 0 && o.Answers == TAnswerPolicy::Ask;
@@ -303,6 +338,8 @@ int RunSeveralBoards(const TCliOptions& options, const std::string& self) {
         }
         questions.pop_front();
         questionShown = false;
+        console.Answered();
+        console.Status(boards, true);
         continue;
       }
       Board& b = *owners[k].first;
@@ -334,6 +371,7 @@ int RunSeveralBoards(const TCliOptions& options, const std::string& self) {
       }
     }
   }
+  console.Answered();
   console.ClearStatus();
   if (!inputCopy.empty()) unlink(inputCopy.c_str());
 

@@ -34,6 +34,8 @@ void OnSignal(int signal) {
 
 bool PollPlatform::Terminated() { return gTerminated; }
 
+bool PollPlatform::Interrupted() { return gInterrupts.load() > 0; }
+
 void PollPlatform::CatchInterrupts() {
   if (gSignalPipe[0] >= 0) return;
   if (pipe2(gSignalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;

@@ -51,6 +51,8 @@ class PollPlatform : public TPlatform {
   static void CatchInterrupts();
   // A SIGTERM came (rather than a Ctrl+C).
   static bool Terminated();
+  // A Ctrl+C or a SIGTERM came, whether or not a loop has handled it yet.
+  static bool Interrupted();
 
  private:
   using Clock = std::chrono::steady_clock;

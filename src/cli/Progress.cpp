@@ -34,6 +34,8 @@ void Progress::Observe(const std::string& status, int position, int max) {
       FPhaseStart = Clock::now();
       FPosition = 0;
       FMax = 0;
+      FPhaseMax = 0;
+      FStopped = false;
       Phases.push_back({PhaseName(status), 0, 0});
       if (FVerbose && FMode != Silent) {
         ClearLine();
@@ -45,6 +47,7 @@ void Progress::Observe(const std::string& status, int position, int max) {
   const bool moved = position != FPosition || max != FMax;
   FPosition = position;
   FMax = max;
+  FPhaseMax = std::max(FPhaseMax, max);
   if (position > Phases.back().Count) Phases.back().Count = position;
   if (FMode == Bar) DrawBar(moved && FPosition == 0);
   if (FMode == Parent) TellParent(moved && FPosition == 0);
@@ -114,20 +117,32 @@ void Progress::EndPhase() {
   if (!FInPhase || Phases.empty()) return;
   Phase& p = Phases.back();
   p.Seconds = std::chrono::duration<double>(Clock::now() - FPhaseStart).count();
+  // A phase that ran to its end shows its own count as all of it (it may
+  // cover less than the bar's scale); one that stopped shows where.
+  const int count = std::max(p.Count, FPosition);
+  const int max = FStopped ? std::max(FPhaseMax, count) : count;
   if (FMode == Bar) {
-    // The phase's own count: the controller may have reset its bar already.
-    const int count = std::max(p.Count, FPosition);
-    std::cerr << "\r" << BarLine(p.Name, count, count, p.Seconds, true, TerminalWidth(STDERR_FILENO)) << "\033[K\n";
+    std::cerr << "\r" << BarLine(p.Name, count, max, p.Seconds, true, TerminalWidth(STDERR_FILENO)) << "\033[K\n";
     FBarShown = false;
   } else if (FMode == Lines || FMode == Parent) {
-    char line[160];
-    if (p.Count > 0)
+    char line[200];
+    if (FStopped && max > 0)
+      std::snprintf(line, sizeof line, "%s: stopped at %d of %d after %.2f s\n", p.Name.c_str(), count, max, p.Seconds);
+    else if (FStopped)
+      std::snprintf(line, sizeof line, "%s: stopped after %.2f s\n", p.Name.c_str(), p.Seconds);
+    else if (p.Count > 0)
       std::snprintf(line, sizeof line, "%s: %d in %.2f s\n", p.Name.c_str(), p.Count, p.Seconds);
     else
       std::snprintf(line, sizeof line, "%s: %.2f s\n", p.Name.c_str(), p.Seconds);
     std::cerr << line;
   }
   FInPhase = false;
+  FStopped = false;
+}
+
+void Progress::Stop() {
+  FStopped = FInPhase;
+  EndPhase();
 }
 
 void Progress::Finish() {

@@ -24,6 +24,9 @@ class Progress {
   void Observe(const std::string& status, int position, int max);
   // The operation has ended: closes the last phase.
   void Finish();
+  // The phase running failed or was cancelled: it closes where it stopped,
+  // never as complete.
+  void Stop();
   // Clears the bar's line so other output starts on a clean line.
   void ClearLine();
 
@@ -43,6 +46,8 @@ class Progress {
   Clock::time_point FLastDraw;
   int FPosition = 0;
   int FMax = 0;
+  int FPhaseMax = 0;  // the phase's largest bar: the controller may reset it at the end
+  bool FStopped = false;
   bool FBarShown = false;
 };
 

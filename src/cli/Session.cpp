@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "app/ProDat.h"
@@ -16,6 +17,7 @@
 #include "base/TextFile.h"
 #include "cli/ExitStatus.h"
 #include "cli/InputCopy.h"
+#include "cli/ReadTarget.h"
 #include "cli/SimChipFile.h"
 #include "image/HexReader.h"
 #include "protocol/BoardModels.h"
@@ -79,7 +81,10 @@ CliSession::CliSession(const TCliOptions& options, const std::string& programDir
       View(options, isatty(STDIN_FILENO) != 0 || AnswersComeFromParent(options)),
       Bar(ProgressMode(options), options.Verbose),
       FProgramDir(IncludeTrailingPathDelimiter(programDir)) {
-  FileLabel = O.File != "-" ? O.File : O.Command == "read" ? "standard output" : "standard input";
+  FileLabel = !O.FileName.empty()   ? O.FileName
+              : O.File != "-"       ? O.File
+              : O.Command == "read" ? "standard output"
+                                    : "standard input";
   if (!O.File.empty() && O.File != "-") FilePath = Absolute(O.File, FNameError);
   if (!O.LogFile.empty()) FLogPath = Absolute(O.LogFile, FNameError);
   if (auto chip = Platform.GetEnv("QUENZIL_SIM_CHIP"); chip && !chip->empty())
@@ -121,10 +126,11 @@ void CliSession::PrintSummary(int status) {
 }
 
 int CliSession::Interrupted() {
+  const std::string reset = FReachedBoard ? "; the board was reset" : "";
   const std::string chip =
       Fm && Fm->Engine.Outcome.PartlyWritten ? "; the chip is partly written: erase it or program it again" : "";
-  if (PollPlatform::Terminated()) return Say(esTerminated, "terminated; the board was reset" + chip);
-  return Say(esCancelled, "cancelled; the board was reset" + chip);
+  if (PollPlatform::Terminated()) return Say(esTerminated, "terminated" + reset + chip);
+  return Say(esCancelled, "cancelled" + reset + chip);
 }
 
 int CliSession::CommonOutcome(size_t firstMessage) {
@@ -237,8 +243,9 @@ int CliSession::LoadFile() {
     if (O.Command == "program" && !O.Allowed.count(TQuestion::WrongChipId))
       return Say(esFileError, warning + " (--force programs it)");
   }
-  // A build that failed may leave an empty HEX file: never program it as blank.
-  if (O.Command == "program" && !HexFileHoldsData(FilePath))
+  // A build that failed may leave an empty HEX file: never program it as
+  // blank, nor call a blank chip its equal.
+  if ((O.Command == "program" || O.Command == "verify") && !HexFileHoldsData(FilePath))
     return Say(esFileError, FileLabel + ": holds no data record");
   return esSuccess;
 }
@@ -246,48 +253,55 @@ int CliSession::LoadFile() {
 int CliSession::PrepareFile() {
   if (O.File.empty()) return esSuccess;
   if (O.Command == "read") return CheckReadTarget();
-  if (O.File == "-") return CopyStandardInput();
+  if (ReadableOnlyOnce(O.File)) return CopyInput();
   struct stat st {};
   if (stat(FilePath.c_str(), &st) != 0)
     return Say(esFileError, FileLabel + (errno == ENOENT ? ": no such file" : ": " + std::string(strerror(errno))));
   if (S_ISDIR(st.st_mode)) return Say(esFileError, FileLabel + ": is a directory, not a HEX file");
-  // A pipe or a terminal (/dev/stdin, a process substitution) can be read once.
-  if (!S_ISREG(st.st_mode)) return CopyStandardInput();
   return esSuccess;
 }
 
-int CliSession::CopyStandardInput() {
-  const int in = O.File == "-" ? dup(STDIN_FILENO) : open(FilePath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Say(esFileError, FileLabel + ": " + strerror(errno));
-  std::string error;
-  const std::string copy = CopyToPrivateFile(in, error);
-  close(in);
-  if (copy.empty()) return Say(esFileError, FileLabel + ": " + error);
-  FInputCopy = copy;
-  FilePath = copy;
+int CliSession::CopyInput() {
+  const TInputCopy copy = CopyToPrivateFile(O.File == "-" ? O.File : FilePath, PollPlatform::Interrupted);
+  if (copy.Interrupted) return Interrupted();
+  if (copy.Path.empty()) return Say(esFileError, FileLabel + ": " + copy.Error);
+  FInputCopy = copy.Path;
+  FilePath = copy.Path;
   return esSuccess;
 }
 
 int CliSession::CheckReadTarget() {
-  if (O.File == "-") {
-    // The HEX file is written privately, then copied to standard output.
-    // With the extension the controller would give a name without one.
-    std::string path = std::filesystem::temp_directory_path().string() + "/quenzil-cli-read-XXXXXX.hex";
-    const int fd = mkstemps(path.data(), 4);
-    if (fd < 0) return Say(esFileError, "cannot make a temporary file: " + std::string(strerror(errno)));
-    close(fd);
-    FInputCopy = path;
-    FilePath = path;
-    return esSuccess;
+  ReadTarget = O.File == "-" ? O.File : FilePath;
+  // Found out now, not after a read that may take a minute. A FIFO or a
+  // device is written as it stands: its reader may come later.
+  if (!WrittenDirectly(ReadTarget)) {
+    struct stat st {};
+    if (stat(ReadTarget.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      return Say(esFileError, FileLabel + ": is a directory, not a file to write");
+    const std::string dir = std::filesystem::path(ReadTarget).parent_path().string();
+    if (access(dir.c_str(), W_OK | X_OK) != 0)
+      return Say(esFileError, FileLabel + ": cannot be written: " + dir + ": " + strerror(errno));
   }
-  // Found out now, not after a read that may take a minute.
-  struct stat st {};
-  if (stat(FilePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    return Say(esFileError, FileLabel + ": is a directory, not a file to write");
-  const std::string dir = std::filesystem::path(FilePath).parent_path().string();
-  if (access(dir.c_str(), W_OK | X_OK) != 0)
-    return Say(esFileError, FileLabel + ": cannot be written: " + dir + ": " + strerror(errno));
+  // The controller saves into a private file (with the extension it would
+  // add otherwise), which then goes to the target under its own name.
+  std::string path = std::filesystem::temp_directory_path().string() + "/quenzil-cli-read-XXXXXX.hex";
+  const int fd = mkstemps(path.data(), 4);
+  if (fd < 0) return Say(esFileError, "cannot make a temporary file: " + std::string(strerror(errno)));
+  close(fd);
+  FInputCopy = path;
+  FilePath = path;
   return esSuccess;
+}
+
+int CliSession::DeliverReadFile() {
+  std::ifstream in(FilePath, std::ios::binary);
+  const std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) return Say(esFileError, FileLabel + ": cannot be written: the read's copy is gone");
+  std::string error;
+  bool interrupted = false;
+  if (WriteReadTarget(ReadTarget, contents, PollPlatform::Interrupted, error, interrupted)) return esSuccess;
+  if (interrupted) return Interrupted();
+  return Say(esFileError, FileLabel + ": cannot be written: " + error);
 }
 
 void CliSession::PrepareSimulatedBoard() {
@@ -393,9 +407,10 @@ int CliSession::Run() {
       Fm->OnProgress = [this] { ObserveProgress(); };
       View.OnRepaint = [this] { ObserveProgress(); };
       View.BeforeOutput = [this] { Bar.ClearLine(); };
+      View.OnError = [this] { Bar.Stop(); };
       Platform.OnInterrupt = [this] {
         FInterrupted = true;
-        Bar.ClearLine();
+        Bar.Stop();
         std::cerr << (PollPlatform::Terminated() ? "quenzil-cli: terminating: resetting the board\n"
                                                  : "quenzil-cli: cancelling (Ctrl+C again to stop at once)\n");
         if (FOperationRunning) Fm->CanButtClick();

@@ -49,7 +49,10 @@ class CliSession {
   std::string FilePath;
   // FILE as messages name it.
   std::string FileLabel;
-  bool ToStandardOutput() const { return O.File == "-" && O.Command == "read"; }
+  // Where read puts the HEX file, exactly as named ("-": standard output).
+  std::string ReadTarget;
+  // Hands the HEX file the controller saved to ReadTarget.
+  int DeliverReadFile();
   PollPlatform Platform;
   ConsoleView View;
   std::unique_ptr<TProjFm> Fm;
@@ -85,7 +88,8 @@ class CliSession {
   int SelectChip();
   int LoadFile();
   int PrepareFile();
-  int CopyStandardInput();
+  // A file that can be read once (a pipe, a FIFO): read now, into a private copy.
+  int CopyInput();
   int CheckReadTarget();
   int Connect();
   void ObserveProgress();

@@ -11,5 +11,10 @@ inline constexpr int kRomUsed = 1, kEepromUsed = 2, kIdUsed = 4, kFuseUsed = 8, 
 // the first fuseCount words not erased (word 1 without the bandgap bits).
 int BlankCheckOfBlock(const std::string& block, int fuseCount, const std::array<int, 8>& fuseBlank, bool bandGap);
 
+// The memories the result finds not blank: "ROM", "EEPROM", "ID",
+// "configuration", joined by ", "; empty when none is (the calibration word
+// alone is the chip's own, not data).
+std::string NotBlankAreas(int result);
+
 // "Blank Results: ..." with one line per memory the chip has.
 std::string BlankResultText(int result, bool hasRom, bool hasEeprom, bool calWord, bool showId);

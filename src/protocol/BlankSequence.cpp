@@ -1,6 +1,7 @@
 // The blank check that the Blank command and programming share, and how its
 // result reads.
 #include <algorithm>
+#include <utility>
 
 #include "protocol/BlankCheck.h"
 #include "protocol/ProtocolEngine.h"
@@ -16,6 +17,14 @@ int BlankCheckOfBlock(const std::string& block, int fuseCount, const std::array<
     if ((ConfigBlockWord(block, i) & mask) != (fuseBlank[i] & mask)) result |= kFuseUsed;
   }
   return result;
+}
+
+std::string NotBlankAreas(int result) {
+  std::string areas;
+  for (const auto& [bit, name] : {std::pair{kRomUsed, "ROM"}, std::pair{kEepromUsed, "EEPROM"},
+                                  std::pair{kIdUsed, "ID"}, std::pair{kFuseUsed, "configuration"}})
+    if (result & bit) areas += (areas.empty() ? "" : ", ") + std::string(name);
+  return areas;
 }
 
 std::string BlankResultText(int result, bool hasRom, bool hasEeprom, bool calWord, bool showId) {
@@ -100,7 +109,7 @@ void TProtocolEngine::BlankStep() {
       Host.SetProgress(0);
       FRxBuffer.clear();
       if (FNextStep == -1) {
-        SetOutcome(FBlankResult != 0 ? TOutcomeKind::NotBlank : TOutcomeKind::Completed);
+        SetOutcome(FBlankResult != 0 ? TOutcomeKind::NotBlank : TOutcomeKind::Completed, NotBlankAreas(FBlankResult));
         Outcome.Value = text;
         Host.MessageDlg(text, mtInformation, mbOK);
         Send(pcQuit);

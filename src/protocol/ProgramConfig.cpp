@@ -123,10 +123,10 @@ void TProtocolEngine::FuseResult16() {
   Send(pcVoltagesOff);
   FStep = 500;
   Host.SetProgress(0);
-  const std::string error = FuseErrorMessage(kBlank16, Chip.FFuseCount, FRxBuffer, Config.FFuse);
-  if (!error.empty()) {
-    SetOutcome(TOutcomeKind::Difference, "configuration");
-    Host.MessageDlg(error, mtError, mbOK);
+  const TFuseDifference d = FuseDifference(kBlank16, Chip.FFuseCount, FRxBuffer, Config.FFuse);
+  if (!d.Message.empty()) {
+    SetOutcome(TOutcomeKind::Difference, "configuration", d.Address, d.Expected, d.Found);
+    Host.MessageDlg(d.Message, mtError, mbOK);
   } else {
     FProgramComplete = true;
     SetOutcome(TOutcomeKind::Completed);

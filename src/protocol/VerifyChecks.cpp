@@ -56,11 +56,16 @@ std::string IdErrorMessage(const std::string& idText, std::string_view block) {
   return "ID error\r\rGood " + idText + "\r" + "Bad " + read;
 }
 
-std::string FuseErrorMessage(int romBlank, int fuseCount, std::string_view block, const TFuseWords& fuse) {
+TFuseDifference FuseDifference(int romBlank, int fuseCount, std::string_view block, const TFuseWords& fuse) {
   for (const auto& [name, n] : FusePairs(romBlank, fuseCount)) {
     const int read = ConfigBlockWord(block, n);
     if (read != fuse[n])
-      return "Fuse error 0x" + name + "\r" + "\r" + "Good 0x" + Hex4(fuse[n]) + "\r" + "Bad 0x" + Hex4(read);
+      return {"Fuse error 0x" + name + "\r" + "\r" + "Good 0x" + Hex4(fuse[n]) + "\r" + "Bad 0x" + Hex4(read),
+              std::stoi(name, nullptr, 16), fuse[n], read};
   }
   return {};
+}
+
+std::string FuseErrorMessage(int romBlank, int fuseCount, std::string_view block, const TFuseWords& fuse) {
+  return FuseDifference(romBlank, fuseCount, block, fuse).Message;
 }

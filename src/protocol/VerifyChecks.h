@@ -19,6 +19,14 @@ size_t ReadBytesToCome(int cells, int bytesPerCell, size_t arrived);
 // ID locations; empty when they match (an empty text always matches).
 std::string IdErrorMessage(const std::string& idText, std::string_view block);
 
-// The "Fuse error" message for the first configuration word of the block that
-// differs from fuse[], by core family; empty when none differs.
+// The first configuration word of the block that differs from fuse[], by core
+// family: the "Fuse error" message (empty when none differs), and the word's
+// address as the message names it, the value wanted and the value read.
+struct TFuseDifference {
+  std::string Message;
+  int Address = -1;
+  int Expected = -1;
+  int Found = -1;
+};
+TFuseDifference FuseDifference(int romBlank, int fuseCount, std::string_view block, const TFuseWords& fuse);
 std::string FuseErrorMessage(int romBlank, int fuseCount, std::string_view block, const TFuseWords& fuse);

@@ -164,10 +164,9 @@ bool TProtocolEngine::IdCheckFailed() {
 }
 
 bool TProtocolEngine::FuseCheckFailed() {
-  const std::string message =
-      FuseErrorMessage(Chip.FRomBlank, Chip.FFuseCount, FConfigBlock, ProgrammedFuseWords(Chip, Config, FConfigBlock));
-  if (message.empty()) return false;
-  SetOutcome(TOutcomeKind::Difference, "configuration");
-  Host.MessageDlg(message, mtError, mbOK);
+  const TFuseDifference d = FuseDifference(Chip.FRomBlank, Chip.FFuseCount, FConfigBlock, ProgrammedFuseWords(Chip, Config, FConfigBlock));
+  if (d.Message.empty()) return false;
+  SetOutcome(TOutcomeKind::Difference, "configuration", d.Address, d.Expected, d.Found);
+  Host.MessageDlg(d.Message, mtError, mbOK);
   return true;
 }
