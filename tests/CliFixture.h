@@ -97,7 +97,7 @@ class Cli : public ::testing::Test {
   }
 
   // The environment that shows port's simulated board to a run on that port
-  // alone. The boards of a run on several ports share one chip file today.
+  // alone (with a "%n" chip file, that board's own chip).
   static std::map<std::string, std::string> BoardEnv(std::map<std::string, std::string> env, const std::string& port) {
     env["QUENZIL_COM" + port] = "sim";
     return env;

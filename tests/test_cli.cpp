@@ -881,7 +881,10 @@ TEST_F(Cli, SeveralBoardsFromAPipeEachGetTheWholeFile) {
   for (const Case& c : cases) {
     std::filesystem::remove(Dir.Path + "fifo");
     auto env = SimWith({});
-    Dir.Write("chip.txt", std::regex_replace(Dir.Read("chip.txt"), std::regex("chipid 560"), "chipid 760"));
+    // A chip of its own in each board's socket, so each is read back alone.
+    const std::string chip = std::regex_replace(Dir.Read("chip.txt"), std::regex("chipid 560"), "chipid 760");
+    for (const char* port : {"1", "2", "3"}) Dir.Write("chip-" + std::string(port) + ".txt", chip);
+    env["QUENZIL_SIM_CHIP"] = Dir.Path + "chip-%n.txt";
     env["QUENZIL_COM2"] = env["QUENZIL_COM3"] = "sim";
     CliProcess p("/bin/bash", {"-c", c.Script, Program(), file}, env);
     // A board that waits for the FIFO's writer would never end.

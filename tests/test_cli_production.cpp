@@ -257,8 +257,8 @@ TEST_F(Production, LogHasALineForEveryChip) {
   EXPECT_EQ(
       Run({"-p", "16F88", "-P", "7", "--log", Log(), "program", file}, {{"QUENZIL_COM7", "/dev/quenzil-none"}}).Status,
       4);
-  env = NewChip();
-  env["QUENZIL_COM2"] = "sim";
+  // A new chip in each board's socket.
+  env = {{"QUENZIL_COM1", "sim"}, {"QUENZIL_COM2", "sim"}, {"QUENZIL_SIM_CHIP", Dir.Path + "gang-%n.txt"}};
   EXPECT_EQ(
       Run({"-p", "16F88", "-P", "1,2", "--serial", "7", "--serial-at", "0x800", "--log", Log(), "program", file}, env)
           .Status,

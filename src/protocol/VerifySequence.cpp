@@ -164,7 +164,8 @@ bool TProtocolEngine::IdCheckFailed() {
 }
 
 bool TProtocolEngine::FuseCheckFailed() {
-  const TFuseDifference d = FuseDifference(Chip.FRomBlank, Chip.FFuseCount, FConfigBlock, ProgrammedFuseWords(Chip, Config, FConfigBlock));
+  const TFuseDifference d =
+      FuseDifference(Chip.FRomBlank, Chip.FFuseCount, FConfigBlock, ProgrammedFuseWords(Chip, Config, FConfigBlock));
   if (d.Message.empty()) return false;
   SetOutcome(TOutcomeKind::Difference, "configuration", d.Address, d.Expected, d.Found);
   Host.MessageDlg(d.Message, mtError, mbOK);
