@@ -35,13 +35,13 @@ userdir="$home/.local/share/quenzil"
 # The font library's caches live as long as the process; a sanitizer build
 # must not count them as leaks.
 echo "leak:libfontconfig" >"$root/lsan.supp"
-HOME="$home" XDG_DATA_HOME= QT_QPA_PLATFORM=offscreen QUENZIL_COM1=sim:1 \
+HOME="$home" XDG_DATA_HOME= QT_QPA_PLATFORM=offscreen QUENZIL_COM1=sim:1 QUENZIL_TRACE="$root/trace.txt" \
   LSAN_OPTIONS="suppressions=$root/lsan.supp" "$usr/bin/quenzil" &
 pid=$!
-# The user's folder is made before the window; the program closes on
-# SIGTERM only once its start-up has run.
+# The user's folder is made before the window; the board's greeting, traced,
+# comes at the end of the start-up, after which a SIGTERM saves the settings.
 for _ in $(seq 600); do
-  [ -f "$userdir/chipinfo.cid" ] && break
+  [ -f "$userdir/chipinfo.cid" ] && grep -q '^ *[0-9.]* <- ' "$root/trace.txt" 2>/dev/null && break
   kill -0 "$pid" 2>/dev/null || fail "the installed program ended before making $userdir"
   sleep 0.1
 done
@@ -54,7 +54,8 @@ kill -0 "$pid" 2>/dev/null && fail "the installed program did not close on SIGTE
 status=0
 wait "$pid" || status=$?
 pid=
-[ "$status" -eq 0 ] || fail "the installed program ended with status $status"
+# 143: ended by SIGTERM, as a caller waiting for it must be told.
+[ "$status" -eq 143 ] || fail "the installed program ended with status $status"
 
 cmp -s "$userdir/chipinfo.cid" "$usr/share/quenzil/chipinfo.cid" || fail "chipinfo.cid not seeded"
 [ -f "$userdir/pro.dat" ] || fail "no pro.dat in $userdir"
