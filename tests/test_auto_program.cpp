@@ -128,6 +128,87 @@ TEST(AutoProgram, EachChipsBlankCheckStartsFromNothing) {
   EXPECT_EQ(rig.Fm->Engine.FStep, 601);
 }
 
+// A used chip goes in during automatic programming: Yes erases and programs
+// it, No leaves it as it came and the run goes on with the next, Cancel ends
+// the run with a reset. A chip the user left alone is no failed chip. A
+// Program command outside the mode asks with Yes and No alone.
+TEST(AutoProgram, TheNotBlankQuestionSkipsTheChipOrStopsTheRun) {
+  struct Case {
+    TModalResult answer;
+    bool programmed;  // the used chip
+    bool goesOn;
+    const char* counts;  // once the next, blank chip is through, while the run goes on
+  };
+  const Case cases[] = {
+      {mrYes, true, true, "Done 2  Failed 0"},
+      {mrNo, false, true, "Done 1  Failed 0"},
+      {mrCancel, false, false, "Done 0  Failed 0"},
+  };
+  const std::vector<uint16_t> used(0x400, 0x0000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    AutoRig rig;
+    TProjFm& fm = *rig.Fm;
+    fm.Chip.FFlashChip = true;
+    rig.SwitchOn();
+    rig.NewChipOnTray([&](TSimBoard& b) { b.Tray.back().Rom = used; });
+    rig.H.View.Answers = {c.answer};
+    rig.Insert();
+    ASSERT_EQ(rig.H.View.Messages.size(), 1u);
+    const FakeView::Message& asked = rig.H.View.Messages[0];
+    EXPECT_EQ(asked.Buttons, mbYesNoCancel);
+    EXPECT_EQ(asked.Type, mtConfirmation);
+    EXPECT_EQ(asked.Text.substr(0, 34), "Blank Results: \r\rROM = Not Erased\r");
+    const std::string question = "\r\rContinue to erase and program this chip?";
+    EXPECT_EQ(asked.Text.substr(asked.Text.size() - question.size()), question);
+    const TSimChip chip = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
+    EXPECT_EQ(chip.Rom, c.programmed ? rig.ImageRom() : used);
+    EXPECT_EQ(rig.Sent(std::string(1, pcErase)), c.programmed);
+    EXPECT_EQ(fm.Ctl.CountLabel.Caption, c.programmed ? "Done 1  Failed 0" : "Done 0  Failed 0");
+    if (!c.goesOn) {
+      rig.ExpectEnded();
+      EXPECT_EQ(fm.Engine.Outcome.Kind, TOutcomeKind::Cancelled);
+      EXPECT_FALSE(fm.Engine.Outcome.PartlyWritten);
+      EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 200, 1000}));  // the reset
+      rig.Settle();
+      EXPECT_EQ(fm.Engine.FStep, 0);
+      EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
+      EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
+      rig.Remove();
+      rig.NewChipOnTray();
+      rig.Insert();  // starts nothing
+      EXPECT_EQ(rig.H.View.Messages.size(), 1u);
+      EXPECT_EQ(fm.Engine.FStep, 0);
+      continue;
+    }
+    EXPECT_EQ(fm.Engine.FStep, 503);
+    EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
+    rig.Remove();
+    rig.NewChipOnTray();
+    rig.Insert();
+    rig.Remove();
+    EXPECT_EQ(fm.Ctl.CountLabel.Caption, c.counts);
+    EXPECT_EQ(fm.Ctl.AutoLabel.Caption, c.programmed ? "Auto 2" : "Auto 1");
+    const std::vector<TSimChip> removed = rig.Removed();
+    ASSERT_EQ(removed.size(), 2u);
+    EXPECT_EQ(removed[1].Rom, rig.ImageRom());
+    EXPECT_EQ(fm.Engine.FStep, 601);
+  }
+  // Outside the mode: the same chip, the question as ever.
+  AutoRig rig;
+  TProjFm& fm = *rig.Fm;
+  fm.Chip.FFlashChip = true;
+  rig.NewChipOnTray([&](TSimBoard& b) { b.Tray.back().Rom = used; });
+  rig.Insert();
+  rig.H.View.Answers = {mrNo};
+  fm.ProgButtClick();
+  rig.Settle();
+  ASSERT_EQ(rig.H.View.Messages.size(), 1u);
+  EXPECT_EQ(rig.H.View.Messages[0].Buttons, mbYesNo);
+  EXPECT_EQ(rig.Sim->Look([](const TSimBoard& b) { return b.Chip.Rom; }), used);
+  EXPECT_EQ(fm.Engine.FStep, 0);
+}
+
 namespace {
 
 // The Options menu opens for "Auto Program" alone.

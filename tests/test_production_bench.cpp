@@ -223,6 +223,37 @@ TEST(ProductionBench, AFailedChipGivesItsNumberToTheNextUnlessBurnt) {
   }
 }
 
+// A used chip the user chose not to program (No), or at which the run was
+// stopped (Cancel), is left as it came: no log line, no failed count, and its
+// number goes to the next chip even where failed chips burn theirs.
+TEST(ProductionBench, AChipLeftAsItCameIsNeitherLoggedNorNumbered) {
+  for (const TModalResult answer : {mrNo, mrCancel}) {
+    SCOPED_TRACE(answer);
+    BenchRig rig;
+    TProjFm& fm = *rig.Fm;
+    fm.Chip.FFlashChip = true;
+    fm.Production.BurnFailed = true;
+    rig.SwitchOn();
+    rig.H.View.Answers = {answer};
+    rig.Cycle([](TSimBoard& b) { b.Tray.back().Rom.assign(0x400, 0x0000); });
+    ASSERT_EQ(rig.H.View.Messages.size(), 1u);
+    EXPECT_EQ(rig.LogLines().size(), 1u);  // the header alone
+    EXPECT_EQ(fm.Ctl.CountLabel.Caption, "Done 0  Failed 0");
+    EXPECT_EQ(fm.Ctl.AutoProgram.Checked, answer == mrNo);
+    if (answer == mrCancel) {
+      rig.Settle();
+      rig.SwitchOn();
+    }
+    rig.Cycle();
+    EXPECT_EQ(rig.SerialWords(1), (std::vector<uint16_t>{0x3403, 0x34E8}));
+    const TStringList lines = rig.LogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(Fields(lines[1])[7], "1000");
+    EXPECT_EQ(Fields(lines[1])[9], "ok");
+    EXPECT_EQ(fm.Ctl.CountLabel.Caption, "Done 1  Failed 0");
+  }
+}
+
 TEST(ProductionBench, DoesNotStartWhenTheNumberWouldOverwriteTheFile) {
   BenchRig rig;
   TProjFm& fm = *rig.Fm;

@@ -109,15 +109,17 @@ void TProjFm::EndProductionChip(bool programmed) {
   Image.FRomData = run->Unnumbered.FRomData;
   Image.FEepromData = run->Unnumbered.FEepromData;
 
+  // A chip the user chose not to program holds no number and made no line.
+  const bool skipped = Engine.FChipSkipped;
   std::string error;
   if (run->Number) {
-    const bool used = programmed || run->BurnFailed;
+    const bool used = programmed || (run->BurnFailed && !skipped);
     if (!(used ? run->Serials->Commit(*run->Number, error) : run->Serials->GiveBack(*run->Number, error))) {
       run->Stopped = true;
       View.MessageDlg(error, mtError, mbOK);
     }
   }
-  if (!run->Log) return;
+  if (!run->Log || skipped) return;
   TLogEntry entry;
   entry.Time = std::time(nullptr);
   entry.Port = Ctl.ComLabel.Caption;

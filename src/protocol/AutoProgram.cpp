@@ -33,8 +33,9 @@ void TProtocolEngine::AutoProgramStep() {
     case 502:
       if (!RxTakePrefix("PA")) break;
       Host.SetWatchdog(false);
-      // A bench counts the chips it has made, good and bad.
-      ++(FProgramComplete ? FAutoChipsDone : FAutoChipsFailed);
+      // A bench counts the chips it has made, good and bad; one the user
+      // chose not to program is neither.
+      if (!FChipSkipped) ++(FProgramComplete ? FAutoChipsDone : FAutoChipsFailed);
       Host.AutoChipDone(FProgramComplete, FAutoChipsDone, FAutoChipsFailed);
       Host.ShowAutoStatus("Waiting for chip removal...");
       FStep = 503;

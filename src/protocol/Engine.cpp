@@ -123,7 +123,7 @@ void TProtocolEngine::InitialiseProgrammerVariables(int entry) {
   Send(InitialiseCommand(Chip, Host.IcspMode()));
   FTransferCount = 0;
   FStep = 10;
-  FCancelled = false;
+  FCancelled = FChipSkipped = false;
   FOperation = entry;
   Host.SetWatchdog(true);
   Host.ShowStatus(Chip.FChipId == 0xFFFF ? "Initializing..." : "Checking for " + Host.ChipName() + "...");

@@ -36,12 +36,23 @@ void TProtocolEngine::ProgrammingDecision(const std::string& blankText) {
     FStep = 501;
   };
   if (Chip.FCalWord && !Host.CalibrationCheck()) return quit();
-  if (FBlankResult != 0 && !Host.IgnoreBlankCheck() &&
-      Host.Ask(TQuestion::NotBlank,
-               blankText + "\r\r" +
-                   (Chip.FFlashChip ? "Continue to erase and program this chip?" : "Continue to program this chip?"),
-               mtConfirmation, mbYesNo) != mrYes)
-    return quit();
+  if (FBlankResult != 0 && !Host.IgnoreBlankCheck()) {
+    // Chip after chip, the user may also end the run here, not only skip the chip.
+    const bool autoProgramming = Host.AutoProgramming();
+    const TModalResult answer =
+        Host.Ask(TQuestion::NotBlank,
+                 blankText + "\r\r" +
+                     (Chip.FFlashChip ? "Continue to erase and program this chip?" : "Continue to program this chip?"),
+                 mtConfirmation, autoProgramming ? mbYesNoCancel : mbYesNo);
+    if (answer != mrYes) {
+      // Nothing was written: a chip left as it came has not failed.
+      FChipSkipped = autoProgramming;
+      if (!autoProgramming || answer != mrCancel) return quit();
+      // As the Cancel button ends automatic programming.
+      SetOutcome(TOutcomeKind::Cancelled);
+      return ResetProgrammer();
+    }
+  }
   // A flash chip that holds anything is erased first.
   FStep = FBlankResult != 0 && Chip.FFlashChip ? 205 : FNextStep;
   Send(OnOrEcho(Chip.FRomBlank));

@@ -54,6 +54,9 @@ class TProtocolEngine {
   int FAutoChipsFailed = 0;  // and chips that were not
   // The last Program run wrote the chip and found it as the image says.
   bool FProgramComplete = false;
+  // Automatic programming: the user chose to leave the chip in the socket as
+  // it came; it is neither programmed nor failed.
+  bool FChipSkipped = false;
   // The command line asked to program and close.
   bool FQuitWhenDone = false;
   // How the last operation ended.

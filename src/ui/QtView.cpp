@@ -92,8 +92,9 @@ TModalResult QtView::MessageDlg(const std::string& text, TMsgDlgType type, TMsgD
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       break;
   }
-  // Enter must not say Yes to a question whose Yes destroys what a chip holds.
-  if (buttons == mbYesNo && defaultNo) box.setDefaultButton(QMessageBox::No);
+  // Enter must not say Yes to a question whose Yes destroys what a chip
+  // holds, nor stop what a Cancel beside it would stop.
+  if (buttons != mbOK && defaultNo) box.setDefaultButton(QMessageBox::No);
   // Wide enough that a window manager shows the title whole.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
     const int titleRoom = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleButtonsRoom;

@@ -237,6 +237,9 @@ TEST(MainWindow, EraseQuestionsDefaultToNoAndTitlesFit) {
       {TQuestion::NotBlank, "ROM = Not Erased\r\rContinue to erase and program this chip?", mtConfirmation, mbYesNo,
        mrNo},
       {TQuestion::NotBlank, "ROM = Not Erased\r\rContinue to program this chip?", mtConfirmation, mbYesNo, mrNo},
+      // During automatic programming, where Cancel stops the run.
+      {TQuestion::NotBlank, "ROM = Not Erased\r\rContinue to erase and program this chip?", mtConfirmation,
+       mbYesNoCancel, mrNo},
       {TQuestion::Other, "Do you want to erase the chip list's comments?", mtConfirmation, mbYesNo, mrYes},
       {TQuestion::Other, "Auto File Update is enabled.\r\rDo you want to un-check this feature?", mtInformation,
        mbYesNo, mrYes},
