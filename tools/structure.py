@@ -2,7 +2,10 @@
 """How the code hangs together, from its #include lines alone.
 
 Prints the data members of the controller class TProjFm, the files that
-include its header, and the include cycles between the folders of src/.
+include its header, the include cycles between the folders of src/, and how
+closed the protocol engine is: its public data members, the references to
+its fields from outside src/protocol, the text conversions of image cells,
+the controller's public methods and the longest functions.
 Run from anywhere: tools/structure.py [--quiet] [TREE]
 TREE is another checkout to measure (an older commit in a git worktree);
 this one by default.
@@ -14,6 +17,9 @@ import sys
 ROOT = pathlib.Path(next((a for a in sys.argv[1:] if not a.startswith("--")), pathlib.Path(__file__).resolve().parent.parent)).resolve()
 SRC = ROOT / "src"
 CONTROLLER = "app/TProjFm.h"
+ENGINE = "protocol/ProtocolEngine.h"
+# What turns an image cell into text or back.
+CELL_CONVERSION = re.compile(r"\b(CellValue|CellText)\s*\(")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SOURCES = (".h", ".hpp", ".cpp")
 
@@ -68,6 +74,101 @@ def declared_names(statement):
         return []
     match = re.search(r"(\w+)\s*$", head.split("=")[0].strip())
     return [match.group(1)] if match else []
+
+
+def public_parts(body, default_public=False):
+    """The top-level text of a class body that lies under public access."""
+    parts, public, depth, start = [], default_public, 0, 0
+    for match in re.finditer(r"[{}]|\b(public|private|protected)\s*:", body):
+        token = match.group(0)
+        if token == "{":
+            depth += 1
+        elif token == "}":
+            depth -= 1
+        elif depth == 0:
+            if public:
+                parts.append(body[start:match.start()])
+            public, start = match.group(1) == "public", match.end()
+    if public:
+        parts.append(body[start:])
+    return "".join(parts)
+
+
+def engine_fields():
+    """All data members of the engine (public or not), and the public ones."""
+    path = SRC / ENGINE
+    if not path.exists():
+        return [], []
+    body = class_body(strip_comments(path.read_text()), "TProtocolEngine")
+    return data_members(body), data_members(public_parts(body))
+
+
+def engine_references(fields):
+    """Uses of an engine field, `Engine.FStep` or `engine->Chip`, outside src/protocol."""
+    if not fields:
+        return {}
+    use = re.compile(r"\b[Ee]ngine\s*(?:\.|->)\s*(" + "|".join(map(re.escape, fields)) + r")\b(?!\s*\()")
+    found = {}
+    for path in code_files():
+        rel = str(path.relative_to(ROOT))
+        if rel.startswith("src/protocol/"):
+            continue
+        count = len(use.findall(strip_comments(path.read_text(errors="replace"))))
+        if count:
+            found[rel] = count
+    return found
+
+
+def by_area(found):
+    """Counts per file summed per src folder, tests, benches and fuzz targets."""
+    areas = {}
+    for name, n in found.items():
+        parts = name.split("/")
+        key = "/".join(parts[:2]) if parts[0] == "src" else parts[0]
+        areas[key] = areas.get(key, 0) + n
+    return ", ".join(f"{k} {v}" for k, v in sorted(areas.items()))
+
+
+def cell_conversions():
+    found = {}
+    for path in code_files():
+        count = len(CELL_CONVERSION.findall(strip_comments(path.read_text(errors="replace"))))
+        if count:
+            found[str(path.relative_to(ROOT))] = count
+    return found
+
+
+def public_methods(header_text, name):
+    body = public_parts(class_body(header_text, name))
+    # Declarations at the top level: a name followed by its parameter list.
+    names, depth = [], 0
+    for statement in re.split(r";|\}", re.sub(r"\{[^{}]*\}", ";", body)):
+        match = re.search(r"(~?\w+)\s*\([^()]*(\([^()]*\)[^()]*)*\)\s*(const)?\s*(override)?\s*(=\s*\w+)?\s*$",
+                          statement.strip())
+        if match and match.group(1) not in ("operator", name, "~" + name, "if", "return"):
+            names.append(match.group(1))
+    return names
+
+
+FUNCTION_START = re.compile(r"^(?!\s)(?!(?:namespace|class|struct|enum|extern|static_assert)\b)[^;#/{}][^;]*\)\s*(?:const)?\s*(?:override)?\s*\{\s*$")
+
+
+def longest_functions(count=8):
+    """Function definitions that start at the margin, with their lengths in lines."""
+    found = []
+    for path in sorted(SRC.rglob("*.cpp")):
+        lines = path.read_text(errors="replace").splitlines()
+        i = 0
+        while i < len(lines):
+            if FUNCTION_START.match(lines[i]):
+                j = i + 1
+                while j < len(lines) and not lines[j].startswith("}"):
+                    j += 1
+                name = re.search(r"([\w:~]+)\s*\(", lines[i])
+                found.append((j - i + 1, f"{path.relative_to(SRC)}:{i + 1} {name.group(1) if name else '?'}"))
+                i = j
+            i += 1
+    return sorted(found, reverse=True)[:count]
 
 
 def folder_of(path):
@@ -155,6 +256,28 @@ def main():
                 for t in group:
                     for line in edges.get(s, {}).get(t, [])[:3]:
                         print("    " + line)
+
+    fields, public = engine_fields()
+    print(f"engine public data members: {len(public)}")
+    if not quiet and public:
+        print("  " + " ".join(public))
+    references = engine_references(fields)
+    print(f"references to engine fields outside src/protocol: {sum(references.values())} in {len(references)} files")
+    print("  " + by_area(references))
+    if not quiet:
+        for name, n in sorted(references.items(), key=lambda item: -item[1])[:12]:
+            print(f"  {n:3} {name}")
+    conversions = cell_conversions()
+    print(f"image cell text conversions (CellValue/CellText): {sum(conversions.values())} in {len(conversions)} files")
+    print("  " + by_area(conversions))
+    if not quiet:
+        for name, n in sorted(conversions.items(), key=lambda item: -item[1]):
+            print(f"  {n:3} {name}")
+    methods = public_methods(header, "TProjFm")
+    print(f"TProjFm public methods: {len(methods)}")
+    print("longest functions (lines):")
+    for length, where in longest_functions():
+        print(f"  {length:4} {where}")
     return 0
 
 
