@@ -8,7 +8,7 @@
 
 #include "SimBoardRig.h"
 #include "app/TEraseFm.h"
-#include "protocol/BoardModels.h"
+#include "base/BoardModels.h"
 #include "protocol/WireProtocol.h"
 
 namespace {

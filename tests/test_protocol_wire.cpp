@@ -1,7 +1,7 @@
 // The bytes of the wire protocol and the board-model table.
 #include <gtest/gtest.h>
 
-#include "protocol/BoardModels.h"
+#include "base/BoardModels.h"
 #include "protocol/WireProtocol.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Choosing the board model, its reset polarity, and resetting the board by hand.
 #include "app/TProjFm.h"
-#include "protocol/BoardModels.h"
+#include "base/BoardModels.h"
 
 void TProjFm::SetProgramVersion(int type, bool apply) {
   // Asked first, while Save still has the chip to save for. Cancel, or a save

@@ -7,7 +7,7 @@
 #include "app/TProjFm.h"
 #include "base/FileUtils.h"
 #include "production/ImageChecksum.h"
-#include "protocol/BoardModels.h"
+#include "base/BoardModels.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "cli/Session.h"
 #include "config/FuseModel.h"
 #include "image/HexReader.h"
-#include "protocol/BoardModels.h"
+#include "base/BoardModels.h"
 #include "protocol/WireProtocol.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/Session.h"
-#include "protocol/BoardModels.h"
+#include "base/BoardModels.h"
 
 namespace {
 

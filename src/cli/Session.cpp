@@ -20,7 +20,7 @@
 #include "cli/ReadTarget.h"
 #include "cli/SimChipFile.h"
 #include "image/HexReader.h"
-#include "protocol/BoardModels.h"
+#include "base/BoardModels.h"
 #include "serial/TraceLog.h"
 #include "sim/SimSettings.h"
 #include "sim/SimulatedBoard.h"

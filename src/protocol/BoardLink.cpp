@@ -1,6 +1,6 @@
 // Keeping the link with the board: its reset, the return to idle, the
 // greeting after a reset, the watchdog and its probe, the protocol query.
-#include "protocol/BoardModels.h"
+#include "base/BoardModels.h"
 #include "protocol/ProtocolEngine.h"
 #include "protocol/WireProtocol.h"
 

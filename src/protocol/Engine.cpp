@@ -3,7 +3,7 @@
 // operation, the common end, the data-error path and cancellation.
 #include <algorithm>
 
-#include "protocol/BoardModels.h"
+#include "base/BoardModels.h"
 #include "protocol/ProtocolEngine.h"
 #include "protocol/WireProtocol.h"
 

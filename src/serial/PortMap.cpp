@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "protocol/BoardModels.h"
+#include "base/BoardModels.h"
 
 namespace {
 

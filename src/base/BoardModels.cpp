@@ -1,4 +1,4 @@
-#include "protocol/BoardModels.h"
+#include "base/BoardModels.h"
 
 namespace {
 
