@@ -100,6 +100,17 @@ void TProjFm::OscCalReadButtClick() {
   ReadCalibrationAndBG();
 }
 
+bool TProjFm::ReadCalibration() {
+  FFailureWatch.Clear();
+  // From empty values: the read fills them.
+  OscCalFm.OscEdit.Text.clear();
+  OscCalFm.BGedit.Text.clear();
+  ReadCalibrationAndBG();
+  return true;
+}
+
+bool TProjFm::CalibrationReadable() const { return Chip.FCoreType > 2 && Chip.FCoreType != 11 && Chip.FCalWord; }
+
 void TProjFm::ReadCalibrationAndBG() {
   Engine.FChipInfoRequest = false;
   Engine.InitialiseProgrammerVariables(-1);
@@ -148,7 +159,9 @@ void TProjFm::SetCalInsertStyle() {
   Ctl.InsertFileIntoOriginal1.Checked = Config.FCalInsertStyle != 0 && Config.FCalInsertStyle != 1;
 }
 
-void TProjFm::CalInsertStyleClick(int style) {
+void TProjFm::CalInsertStyleClick(int style) { SetCalibrationInsertStyle(style); }
+
+void TProjFm::SetCalibrationInsertStyle(int style) {
   Config.FCalInsertStyle = style;
   SetCalInsertStyle();
 }

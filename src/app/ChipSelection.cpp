@@ -59,7 +59,7 @@ void TProjFm::SelectTheChip() {
     FuseEditFM.IDedit.Visible = false;
     FuseEditFM.IDLabel.Visible = false;
   }
-  Ctl.OscalButt.Enabled = Chip.FCoreType > 2 && Chip.FCoreType != 11 && Chip.FCalWord;
+  Ctl.OscalButt.Enabled = CalibrationReadable();
   // 7.
   Ctl.Oscal1.Enabled = Ctl.OscalButt.Enabled;
   for (TButton* b : {&Ctl.SaveButt, &Ctl.ReadButt, &Ctl.VerfButt}) b->Enabled = true;
@@ -96,6 +96,15 @@ bool TProjFm::PreSelectChip() {
 void TProjFm::ChipSelectChange() {
   PreSelectChip();
   Ctl.StatusLabel.Caption = "Ready";
+}
+
+bool TProjFm::SelectChip(const std::string& name) {
+  const int index = FindChipCBText(name);
+  if (index < 0) return false;
+  Ctl.ChipSelect.ItemIndex = index;
+  // The save question may keep the chip in use: SelectedChipName() tells.
+  PreSelectChip();
+  return true;
 }
 
 int TProjFm::FindChipCBText(const std::string& name) {

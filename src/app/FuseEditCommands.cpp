@@ -7,6 +7,15 @@ void TProjFm::UpdateFuses16() { SelectFuseOptions(FuseEditFM.Slots, Chip.FListFu
 // Kept apart from UpdateFuses16 for its callers; 12- and 14-bit words match alike.
 void TProjFm::UpdateFuses1214() { UpdateFuses16(); }
 
+std::vector<TProjFm::TFuseSetting> TProjFm::FuseSettings() const {
+  std::vector<TFuseSetting> settings;
+  for (const TFuseSlot& slot : FuseEditFM.Slots)
+    if (slot.Label.Visible)
+      settings.push_back({slot.Label.Caption,
+                          slot.List.ItemIndex >= 0 ? std::optional(FuseItemName(slot.List.Text())) : std::nullopt});
+  return settings;
+}
+
 void TProjFm::CreateFuseValueFromFuseEdits() {
   TFuseWords words = BuildFuseWords(FuseEditFM.Slots, Chip.FListFuse, Chip.FFuseBlank);
   for (int k = 1; k <= 7; ++k) Config.FFuse[k] = words[k];

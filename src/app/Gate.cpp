@@ -6,6 +6,7 @@
 bool TProjFm::CheckButtonsAllow(bool chipRequired) {
   // A command begins: nothing has come of it yet.
   Engine.Outcome = TOutcome();
+  FFailureWatch.Clear();
   if (chipRequired && !IsChipSelected()) return false;
   if (!Serial1.Active()) {
     Engine.SetOutcome(TOutcomeKind::NoBoard);

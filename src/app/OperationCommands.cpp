@@ -39,48 +39,87 @@ bool TProjFm::CloseAfterCommandLineRun() {
   return Close();
 }
 
-void TProjFm::Version1Click() {
-  if (Engine.FStep == 0) Engine.StartProtocolQuery();
+void TProjFm::Version1Click() { ProtocolVersion(); }
+
+bool TProjFm::ProtocolVersion() {
+  if (Engine.FStep != 0) return false;
+  FFailureWatch.Clear();
+  Engine.StartProtocolQuery();
+  return true;
 }
 
-void TProjFm::VerfButtClick() {
-  if (!CheckButtonsAllow(true)) return;
+void TProjFm::VerfButtClick() { Verify(); }
+
+bool TProjFm::Verify() {
+  if (!CheckButtonsAllow(true)) return false;
   if (Image.FRomData.empty() && Image.FEepromData.empty()) {
     Engine.SetOutcome(TOutcomeKind::NothingToDo);
     View.MessageDlg("Nothing to verify", mtInformation, mbOK);
-    return;
+    return false;
   }
   Ctl.ProgressBar1.Max = Chip.FRomSize;
   Engine.InitialiseProgrammerVariables(100);
+  return true;
 }
 
 void TProjFm::BlankButtClick() {
   if (!CheckButtonsAllow(true)) return;
-  Engine.FNextStep = -1;
   EraseFm.Echeck.Checked = true;
   EraseFm.Echip.Checked = false;
-  Ctl.ProgressBar1.Max = Chip.FRomSize;
-  int entry = 200;
-  if (Chip.FFlashChip) {
-    if (View.ShowModal(EraseFm) != mrOk) return;
-    if (EraseFm.Echip.Checked) {
-      if (View.Ask(TQuestion::EraseChip, "This will totally erase the chip.\r\rDo you wish to continue?",
-                   mtConfirmation, mbYesNo) != mrYes)
-        return;
-      entry = 250;
-    } else if (Chip.FRomSize == 0) {
-      entry = 202;
-    }
+  PrepareBlankOrErase();
+  // A flash chip may be erased instead: the dialog asks which.
+  if (Chip.FFlashChip && View.ShowModal(EraseFm) != mrOk) return;
+  if (Chip.FFlashChip && EraseFm.Echip.Checked)
+    StartErase();
+  else
+    StartBlankCheck();
+}
+
+bool TProjFm::BlankCheck() {
+  if (!CheckButtonsAllow(true)) return false;
+  PrepareBlankOrErase();
+  StartBlankCheck();
+  return true;
+}
+
+bool TProjFm::Erase() {
+  if (!CheckButtonsAllow(true)) return false;
+  if (!Chip.FFlashChip) {
+    Engine.SetOutcome(TOutcomeKind::Unsupported);
+    return false;
   }
+  PrepareBlankOrErase();
+  return StartErase();
+}
+
+void TProjFm::PrepareBlankOrErase() {
+  Engine.FNextStep = -1;
+  Ctl.ProgressBar1.Max = Chip.FRomSize;
+}
+
+void TProjFm::StartBlankCheck() {
+  // A flash chip without ROM has only the rest to check.
+  const int entry = Chip.FFlashChip && Chip.FRomSize == 0 ? 202 : 200;
   Engine.InitialiseProgrammerVariables(entry);
 }
 
-void TProjFm::ProgButtClick() {
+bool TProjFm::StartErase() {
+  if (View.Ask(TQuestion::EraseChip, "This will totally erase the chip.\r\rDo you wish to continue?", mtConfirmation,
+               mbYesNo) != mrYes)
+    return false;
+  Engine.InitialiseProgrammerVariables(250);
+  return true;
+}
+
+void TProjFm::ProgButtClick() { Program(); }
+
+bool TProjFm::Program() {
   Engine.FProgramComplete = false;
   // In command-line programming mode every way of stopping here ends the
   // program, so an IDE is never left waiting on a window nobody looks at.
   const auto stop = [this] {
     if (Engine.FQuitWhenDone) CloseAfterCommandLineRun();
+    return false;
   };
   if (!CheckButtonsAllow(true)) return stop();
   if (Image.FRomData.empty() && Image.FEepromData.empty()) {
@@ -90,11 +129,12 @@ void TProjFm::ProgButtClick() {
   }
   if (Ctl.AutoUpdateFiles1.Checked && !ReloadHexFiles()) return stop();
   if (!ConfirmProgramming()) return stop();
-  if (!PrepareProductionChip()) return;
+  if (!PrepareProductionChip()) return false;
   Engine.SetProgrammingDataSize();
   Ctl.ProgressBar1.Max = Chip.FRomSize;
   Engine.InitialiseProgrammerVariables(200);
   Engine.FNextStep = Chip.FRomSize != 0 && Engine.FRomProgramSize != 0 ? 400 : 402;
+  return true;
 }
 
 bool TProjFm::ConfirmProgramming() {
@@ -126,6 +166,16 @@ void TProjFm::ReadButtClick() {
       if (Image.FDataChanged) return;  // not saved after all: keep the data
     }
   }
+  StartReading();
+}
+
+bool TProjFm::Read() {
+  if (!CheckButtonsAllow(true)) return false;
+  StartReading();
+  return true;
+}
+
+void TProjFm::StartReading() {
   ResetCodeMemory(false, true);
   SetCaption();
   Ctl.ProgressBar1.Max = Chip.FRomSize;
@@ -149,18 +199,23 @@ void TProjFm::ReadDebugClick() {
   if (CheckButtonsAllow(true)) Engine.InitialiseProgrammerVariables(560);
 }
 
-void TProjFm::ReadChipID1Click() {
-  if (!CheckButtonsAllow(true)) return;
+void TProjFm::ReadChipID1Click() { ChipInformation(); }
+
+bool TProjFm::ChipInformation() {
+  if (!CheckButtonsAllow(true)) return false;
   if (Chip.FChipId == 0xFFFF || Chip.FCoreType == kCoreTypeWithoutChipId) {
     Engine.SetOutcome(TOutcomeKind::Unsupported);
     View.MessageDlg("Chip ID is not supported for this device.", mtInformation, mbOK);
-    return;
+    return false;
   }
   Engine.FChipInfoRequest = true;
   Engine.InitialiseProgrammerVariables(-1);
+  return true;
 }
 
-void TProjFm::CanButtClick() {
+void TProjFm::CanButtClick() { Cancel(); }
+
+void TProjFm::Cancel() {
   if (Ctl.AutoProgram.Checked) {
     // Ended by the reset at once: the outcome says what it cut short.
     Engine.SetOutcome(TOutcomeKind::Cancelled);

@@ -1,4 +1,6 @@
 // Saving the memory image, and the save question before it is discarded.
+#include <functional>
+
 #include "app/TProjFm.h"
 #include "base/FileUtils.h"
 
@@ -11,39 +13,56 @@ std::string WithHexExtension(const std::string& path) {
   return name.find('.') == std::string::npos ? path + ".hex" : path;
 }
 
+// The image into the file: the name gets the image's files, the recent list
+// and the folder of the next save.
+bool WriteImage(TProjFm& fm, const std::string& path) {
+  fm.SaveDialog1.FileName = ExpandFileName(WithHexExtension(path));
+  fm.Engine.SetProgrammingDataSize();
+  // The core decides the format, not the file name.
+  bool saved = fm.Chip.FRomBlank == 0xFFFF ? fm.SaveINHX32File() : fm.SaveINHX8MFile();
+  if (saved) {
+    fm.Image.FHexFiles = {fm.SaveDialog1.FileName};
+    fm.AddToRecentFileNamesMenu(fm.SaveDialog1.FileName, false);
+    fm.Settings.FHexDir = ExtractFilePath(fm.SaveDialog1.FileName);
+    fm.SetCaption();
+    fm.Image.FDataChanged = false;
+    fm.FCalibrationChangeOnly = false;
+  }
+  return saved;
+}
+
+// A save runs in the HEX folder, with its status shown; save says whether it wrote.
+bool SaveIn(TProjFm& fm, const std::function<bool()>& save) {
+  if (!fm.IsChipSelected()) return false;
+  if (fm.Image.FRomData.empty() && fm.Image.FEepromData.empty()) {
+    fm.View.MessageDlg("Nothing to save", mtInformation, mbOK);
+    return false;
+  }
+  fm.SetTheCurrentDirectory();
+  fm.Ctl.StatusLabel.Caption = "Saving...";
+  const bool saved = save();
+  fm.Ctl.StatusLabel.Caption = "Program Ready";
+  SetCurrentDir(fm.FExeDir);
+  return saved;
+}
+
 }  // namespace
 
 void TProjFm::SaveButtClick() {
-  if (!IsChipSelected()) return;
-  if (Image.FRomData.empty() && Image.FEepromData.empty()) {
-    View.MessageDlg("Nothing to save", mtInformation, mbOK);
-    return;
-  }
-  SetTheCurrentDirectory();
-  Ctl.StatusLabel.Caption = "Saving...";
-  SaveDialog1.Title = "Save HEX File";
-  SaveDialog1.Filter = "Hex Files|*.hex|Object Files|*.obj|All Files|*.*";
-  SaveDialog1.OverwritePrompt = true;
-  SaveDialog1.InitialDir = GetCurrentDir();
-  SaveDialog1.DefaultExt = "hex";
-  // The file the image came from is the name most often meant.
-  SaveDialog1.FileName = Image.FHexFiles.empty() ? std::string() : Image.FHexFiles.front();
-  if (View.SaveFileDialog(SaveDialog1)) {
-    SaveDialog1.FileName = ExpandFileName(WithHexExtension(SaveDialog1.FileName));
-    Engine.SetProgrammingDataSize();
-    // The core decides the format, not the file name.
-    bool saved = Chip.FRomBlank == 0xFFFF ? SaveINHX32File() : SaveINHX8MFile();
-    if (saved) {
-      Image.FHexFiles = {SaveDialog1.FileName};
-      AddToRecentFileNamesMenu(SaveDialog1.FileName, false);
-      Settings.FHexDir = ExtractFilePath(SaveDialog1.FileName);
-      SetCaption();
-      Image.FDataChanged = false;
-      FCalibrationChangeOnly = false;
-    }
-  }
-  Ctl.StatusLabel.Caption = "Program Ready";
-  SetCurrentDir(FExeDir);
+  SaveIn(*this, [this] {
+    SaveDialog1.Title = "Save HEX File";
+    SaveDialog1.Filter = "Hex Files|*.hex|Object Files|*.obj|All Files|*.*";
+    SaveDialog1.OverwritePrompt = true;
+    SaveDialog1.InitialDir = GetCurrentDir();
+    SaveDialog1.DefaultExt = "hex";
+    // The file the image came from is the name most often meant.
+    SaveDialog1.FileName = Image.FHexFiles.empty() ? std::string() : Image.FHexFiles.front();
+    return View.SaveFileDialog(SaveDialog1) && WriteImage(*this, SaveDialog1.FileName);
+  });
+}
+
+bool TProjFm::SaveImage(const std::string& path) {
+  return SaveIn(*this, [&] { return WriteImage(*this, path); });
 }
 
 bool TProjFm::FileSaveQuery(bool allowCancel) {

@@ -7,7 +7,8 @@
 #include "base/TextFile.h"
 
 TProjFm::TProjFm(TView& view, TPlatform& platform, const std::string& exeDir, const TStringList& args)
-    : View(view),
+    : FFailureWatch(view),
+      View(FFailureWatch),
       Platform(platform),
       FArgs(args),
       Serial1(platform),

@@ -12,8 +12,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/FailureWatch.h"
 #include "app/ProductionSettings.h"
 #include "app/Settings.h"
 #include "app/TDebugFm.h"
@@ -122,6 +125,10 @@ class TProjFm {
   TProjFm(const TProjFm&) = delete;
   TProjFm& operator=(const TProjFm&) = delete;
 
+ private:
+  TFailureWatch FFailureWatch;  // before View, which shows through it
+
+ public:
   TView& View;
   TPlatform& Platform;
   TStringList FArgs;
@@ -379,6 +386,66 @@ class TProjFm {
   void PutSelectedChipInSimulatedSocket();
   // ---- end protocol ----
 
+  // ---- Operations: what the buttons and menu items do, without the window ----
+  // Each takes its parameters, asks its questions through View.Ask and leaves
+  // its outcome in LastOutcome(); false when it did not start. The window's
+  // handlers are these with their dialogs around them.
+  bool Read();
+  bool Verify();
+  bool BlankCheck();
+  // Flash chips only; asks TQuestion::EraseChip.
+  bool Erase();
+  bool Program();
+  bool ChipInformation();
+  bool ProtocolVersion();
+  // The chip's OSCAL and bandgap values into CalibrationValues().
+  bool ReadCalibration();
+  void Cancel();
+  // The image into a HEX file; false when nothing was written.
+  bool SaveImage(const std::string& path);
+
+  const TOutcome& LastOutcome() const { return Engine.Outcome; }
+  // The error the last operation showed the user, as shown; empty when none.
+  const std::string& FailureShown() const { return FFailureWatch.Failure(); }
+  // The last reset ended with the greeting of the board model selected.
+  bool BoardConnected() const;
+
+  // The chip list's names, the chip in use ("" when none), and a choice by
+  // name (with or without "PIC"): false when the list has no such chip.
+  const TStringList& ChipNames() const { return Ctl.ChipSelect.Items; }
+  std::string SelectedChipName() const { return Ctl.ChipSelect.Text(); }
+  bool SelectChip(const std::string& name);
+
+  // The settings an operation uses, as the Options and File menus hold them.
+  bool IcspMode() const { return Ctl.ICSPMode1.Checked; }
+  void SetIcspMode(bool on) { Ctl.ICSPMode1.Checked = on; }
+  bool IgnoreBlankCheck() const { return Ctl.IgnoreBlankCheck1.Checked; }
+  void SetIgnoreBlankCheck(bool on) { Ctl.IgnoreBlankCheck1.Checked = on; }
+  void SetResetPolarity(bool positive);
+  void SetEepromOverride(bool on) { Ctl.EepLineMode.Checked = on; }
+  void SetCalibrationInsertStyle(int style);  // 0 message prompt, 1 insert original, 2 use file
+  // The chip has an OSCAL word the calibration read can fetch.
+  bool CalibrationReadable() const;
+
+  // The fuse settings the chip's record names, with the option the
+  // configuration words select, and the ID.
+  struct TFuseSetting {
+    std::string Name;
+    std::optional<std::string> Value;  // none when no option matches
+  };
+  std::vector<TFuseSetting> FuseSettings() const;
+  const std::string& IdText() const { return FuseEditFM.IDedit.Text; }
+  struct TCalibrationValues {
+    std::string Oscal, Bandgap;  // hex and two bits; empty until a read fills them
+  };
+  TCalibrationValues CalibrationValues() const { return {OscCalFm.OscEdit.Text, OscCalFm.BGedit.Text}; }
+
+  // What an operation is doing and how far it is.
+  const std::string& StatusText() const { return Ctl.StatusLabel.Caption; }
+  int ProgressPosition() const { return Ctl.ProgressBar1.Position; }
+  int ProgressMax() const { return Ctl.ProgressBar1.Max; }
+  // ---- end operations ----
+
   // ---- Production: checksums, serial numbers, the log ----
   TProductionSettings Production;
   // While automatic programming numbers or logs its chips.
@@ -399,4 +466,11 @@ class TProjFm {
   void EndProductionChip(bool programmed);
   void ShowChipCounts(int done, int failed);
   // ---- end production ----
+
+ private:
+  // The parts of the operations after their gate, shared with the handlers.
+  void StartReading();
+  void PrepareBlankOrErase();
+  void StartBlankCheck();
+  bool StartErase();
 };
