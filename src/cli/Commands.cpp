@@ -1,5 +1,5 @@
-// Each command: the controller's handler that the window's button or menu
-// item runs, and how its outcome is judged from what the controller showed.
+// Each command: the controller's operation that the window's button or menu
+// item runs, and how its outcome is judged from what the operation left.
 #include <fnmatch.h>
 
 #include <cstdio>
@@ -9,7 +9,6 @@
 #include "chipdb/ChipRecord.h"
 #include "cli/ExitStatus.h"
 #include "cli/Session.h"
-#include "config/FuseModel.h"
 #include "image/HexReader.h"
 #include "base/BoardModels.h"
 #include "protocol/WireProtocol.h"
@@ -29,50 +28,34 @@ void Out(const CliSession& s, const std::string& line) {
 }
 
 int ReadCommand(CliSession& s) {
-  const size_t first = s.RunOperation([&] { s.Fm->ReadButtClick(); });
-  if (int status = s.CommonOutcome(first)) return status;
+  s.RunOperation([&] { s.Fm->Read(); });
+  if (int status = s.CommonOutcome()) return status;
   // A read that ran to its end leaves a changed image; one that stopped early
   // (a question answered No) leaves none.
   if (!s.Fm->Image.FDataChanged) return s.Say(esFailed, "the read stopped before the end");
   s.Checksum = s.ImageChecksumNow();
-  const std::string chip = s.Fm->Ctl.ChipSelect.Text();
+  const std::string chip = s.Fm->SelectedChipName();
   if (s.O.DryRun) return s.Say(esSuccess, "read " + chip + "; " + s.FileLabel + " not written (--dry-run)");
-  s.View.OnSaveFile = [&](TFileDialog& dialog) {
-    dialog.FileName = s.FilePath;
-    return true;
-  };
-  s.Fm->SaveButtClick();
-  if (s.Fm->Image.FDataChanged) return s.Say(esFileError, s.FileLabel + ": cannot be written");
+  if (!s.Fm->SaveImage(s.FilePath)) return s.Say(esFileError, s.FileLabel + ": cannot be written");
   if (int status = s.DeliverReadFile()) return status;
   s.Result["file"] = s.O.File;
   return s.Say(esSuccess, "read " + chip + " into " + s.FileLabel);
 }
 
 int VerifyCommand(CliSession& s) {
-  const size_t first = s.RunOperation([&] { s.Fm->VerfButtClick(); });
-  if (int status = s.CommonOutcome(first)) return status;
+  s.RunOperation([&] { s.Fm->Verify(); });
+  if (int status = s.CommonOutcome()) return status;
   if (s.Ended(TOutcomeKind::NothingToDo)) return s.Say(esFileError, s.FileLabel + " holds nothing for this chip");
   if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esFailed, "verify ended without a result");
   return s.Say(esSuccess, "verified: the chip holds " + s.FileLabel);
-}
-
-// The erase dialog of the Blank command: check, or erase.
-void ChooseInEraseDialog(CliSession& s, bool erase) {
-  s.View.OnShowModal = [&s, erase](TForm& form) {
-    if (&form != &s.Fm->EraseFm) return mrCancel;
-    s.Fm->EraseFm.Echip.Checked = erase;
-    s.Fm->EraseFm.Echeck.Checked = !erase;
-    return mrOk;
-  };
 }
 
 // A dry run checks the chip as the real run would (its ID, whether it is
 // blank) with the blank check, which reads and changes nothing. Returns
 // esSuccess and whether the chip is blank, or the status that ends the run.
 int CheckChipWithoutChanging(CliSession& s, bool& blank) {
-  ChooseInEraseDialog(s, false);
-  const size_t first = s.RunOperation([&] { s.Fm->BlankButtClick(); });
-  if (int status = s.CommonOutcome(first)) return status;
+  s.RunOperation([&] { s.Fm->BlankCheck(); });
+  if (int status = s.CommonOutcome()) return status;
   if (!s.Ended(TOutcomeKind::Completed) && !s.Ended(TOutcomeKind::NotBlank))
     return s.Say(esFailed, "the chip check ended without a result");
   blank = s.Ended(TOutcomeKind::Completed);
@@ -86,9 +69,8 @@ int DryRunProgram(CliSession& s) {
     return s.Say(esFileError, s.FileLabel + " holds nothing for this chip");
   // The questions the real run asks before it reaches the chip, asked and
   // answered as they would be: their answers change only the image in memory.
-  const size_t asked = s.View.Messages.size();
   if (!fm.ConfirmProgramming()) {
-    if (int status = s.CommonOutcome(asked)) return status;
+    if (int status = s.CommonOutcome()) return status;
     return s.Say(esFailed, "stopped: a question was answered No");
   }
   bool blank = false;
@@ -101,10 +83,10 @@ int DryRunProgram(CliSession& s) {
   std::string words;
   for (int k = 1; k <= (fm.Chip.FFuseCount == 1 ? 1 : fm.Chip.FFuseCount == 2 ? 2 : 7); ++k)
     words += (words.empty() ? "" : " ") + Hex4(fm.Config.FFuse[k]);
-  const std::string chip = fm.Ctl.ChipSelect.Text();
+  const std::string chip = fm.SelectedChipName();
   Out(s, "would write " + std::to_string(romWords) + " ROM words, " + std::to_string(eepromBytes) +
              " EEPROM bytes and the configuration words " + words + " into " + chip);
-  if (!blank && !fm.Ctl.IgnoreBlankCheck1.Checked) {
+  if (!blank && !fm.IgnoreBlankCheck()) {
     const bool allowed = s.O.Allowed.count(TQuestion::NotBlank) || s.O.Answers == TAnswerPolicy::Yes;
     const std::string what = fm.Chip.FFlashChip ? "erase it first" : "program over what it holds";
     if (!allowed) {
@@ -122,25 +104,25 @@ int DryRunProgram(CliSession& s) {
 int ProgramCommand(CliSession& s) {
   if (s.O.DryRun) return DryRunProgram(s);
   if (int status = s.TakeSerial()) return status;
-  const size_t first = s.RunOperation([&] { s.Fm->ProgButtClick(); });
+  s.RunOperation([&] { s.Fm->Program(); });
   const int status = [&] {
-    if (int status = s.CommonOutcome(first)) return status;
+    if (int status = s.CommonOutcome()) return status;
     if (s.Ended(TOutcomeKind::NothingToDo)) return s.Say(esFileError, s.FileLabel + " holds nothing for this chip");
     if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esFailed, "programming ended without a result");
-    return s.Say(esSuccess, "programmed " + s.Fm->Ctl.ChipSelect.Text() + " with " + s.FileLabel);
+    return s.Say(esSuccess, "programmed " + s.Fm->SelectedChipName() + " with " + s.FileLabel);
   }();
   s.SettleSerial(status == esSuccess);
   if (status == esSuccess && s.Result.contains("serial"))
-    s.Say(esSuccess, "programmed " + s.Fm->Ctl.ChipSelect.Text() + " with " + s.FileLabel + ", serial number " +
+    s.Say(esSuccess, "programmed " + s.Fm->SelectedChipName() + " with " + s.FileLabel + ", serial number " +
                          std::to_string(s.Result["serial"].get<uint64_t>()));
   return status;
 }
 
 int BoardCommand(CliSession& s) {
-  const size_t first = s.RunOperation([&] { s.Fm->Version1Click(); });
-  if (int status = s.CommonOutcome(first)) return status;
+  s.RunOperation([&] { s.Fm->ProtocolVersion(); });
+  if (int status = s.CommonOutcome()) return status;
   if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esBoardError, "the board did not tell its protocol number");
-  const std::string protocol = s.Fm->Engine.Outcome.Value;
+  const std::string protocol = s.Fm->LastOutcome().Value;
   s.Result["protocol"] = protocol;
   Out(s, "board: " + BoardName(s.Fm->Engine.FBoardType) + " on port " + s.PortText() + " (" +
              s.Result["device"].get<std::string>() + ")");
@@ -156,13 +138,13 @@ TModalResult GoOnWithAnotherChip(TQuestion question) { return question == TQuest
 
 int IdCommand(CliSession& s) {
   s.View.OwnAnswer = GoOnWithAnotherChip;
-  const size_t first = s.RunOperation([&] { s.Fm->ReadChipID1Click(); });
-  if (int status = s.CommonOutcome(first)) return status;
+  s.RunOperation([&] { s.Fm->ChipInformation(); });
+  if (int status = s.CommonOutcome()) return status;
   if (s.Ended(TOutcomeKind::Unsupported))
-    return s.Say(esUsage, "the chip ID cannot be read for " + s.Fm->Ctl.ChipSelect.Text());
+    return s.Say(esUsage, "the chip ID cannot be read for " + s.Fm->SelectedChipName());
   if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esFailed, "the chip ID read ended without a result");
   // The chip ID word: the device ID above a 5-bit revision.
-  const int word = std::stoi(s.Fm->Engine.Outcome.Value, nullptr, 16);
+  const int word = std::stoi(s.Fm->LastOutcome().Value, nullptr, 16);
   const int revision = word & 0x1F;
   const int id = DeviceId(word);
   const std::vector<std::string> chips = s.ChipsWithId(id);
@@ -177,20 +159,19 @@ int IdCommand(CliSession& s) {
 }
 
 int BlankCommand(CliSession& s) {
-  ChooseInEraseDialog(s, false);
-  const size_t first = s.RunOperation([&] { s.Fm->BlankButtClick(); });
-  if (int status = s.CommonOutcome(first)) return status;
+  s.RunOperation([&] { s.Fm->BlankCheck(); });
+  if (int status = s.CommonOutcome()) return status;
   if (!s.Ended(TOutcomeKind::Completed) && !s.Ended(TOutcomeKind::NotBlank))
     return s.Say(esFailed, "the blank check ended without a result");
-  const std::string result = s.Fm->Engine.Outcome.Value;
-  const std::string areas = s.Fm->Engine.Outcome.Area;
+  const std::string result = s.Fm->LastOutcome().Value;
+  const std::string areas = s.Fm->LastOutcome().Area;
   // The factory calibration word is the chip's own: erase writes it back.
   const bool calibrationOnly = s.Ended(TOutcomeKind::NotBlank) && areas.empty();
   const bool blank = s.Ended(TOutcomeKind::Completed) || calibrationOnly;
   s.Result["blank"] = blank;
   s.Result["calibration_word_only"] = calibrationOnly;
   s.Result["result"] = ConsoleView::Lines(result);
-  const std::string chip = s.Fm->Ctl.ChipSelect.Text();
+  const std::string chip = s.Fm->SelectedChipName();
   if (!blank) return s.Say(esFailed, chip + " is not blank: " + areas + " not erased");
   if (calibrationOnly) return s.Say(esSuccess, chip + " is blank but for its factory calibration word");
   return s.Say(esSuccess, chip + " is blank");
@@ -198,35 +179,31 @@ int BlankCommand(CliSession& s) {
 
 int EraseCommand(CliSession& s) {
   if (!s.Fm->Chip.FFlashChip)
-    return s.Say(esUsage, s.Fm->Ctl.ChipSelect.Text() + " is not a flash chip: it cannot be erased");
+    return s.Say(esUsage, s.Fm->SelectedChipName() + " is not a flash chip: it cannot be erased");
   if (s.O.DryRun) {
     bool blank = false;
     if (int status = CheckChipWithoutChanging(s, blank)) return status;
-    const std::string chip = s.Fm->Ctl.ChipSelect.Text();
+    const std::string chip = s.Fm->SelectedChipName();
     Out(s, "would erase " + chip + (blank ? ", which is blank already" : ", which holds data"));
     return s.Say(esSuccess, "dry run: " + chip + " was not erased");
   }
-  ChooseInEraseDialog(s, true);
   // The command is the consent the window asks for.
   s.View.OwnAnswer = [](TQuestion question) { return question == TQuestion::EraseChip ? mrYes : mrNone; };
-  const size_t first = s.RunOperation([&] { s.Fm->BlankButtClick(); });
-  if (int status = s.CommonOutcome(first)) return status;
+  s.RunOperation([&] { s.Fm->Erase(); });
+  if (int status = s.CommonOutcome()) return status;
   if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esFailed, "the erase ended without a result");
-  return s.Say(esSuccess, s.Fm->Ctl.ChipSelect.Text() + " erased");
+  return s.Say(esSuccess, s.Fm->SelectedChipName() + " erased");
 }
 
 int CalibCommand(CliSession& s) {
-  TOscCalFm& dialog = s.Fm->OscCalFm;
-  // What the dialog's Read button does; the read fills the two fields.
-  dialog.OscEdit.Text.clear();
-  dialog.BGedit.Text.clear();
-  const size_t first = s.RunOperation([&] { s.Fm->OscCalReadButtClick(); });
-  if (int status = s.CommonOutcome(first)) return status;
-  if (dialog.OscEdit.Text.empty()) return s.Say(esFailed, "the calibration read ended without a result");
-  s.Result["oscal"] = dialog.OscEdit.Text;
-  s.Result["bandgap"] = dialog.BGedit.Text;
-  Out(s, "OSCAL: " + dialog.OscEdit.Text);
-  Out(s, "bandgap: " + dialog.BGedit.Text);
+  s.RunOperation([&] { s.Fm->ReadCalibration(); });
+  if (int status = s.CommonOutcome()) return status;
+  const TProjFm::TCalibrationValues values = s.Fm->CalibrationValues();
+  if (values.Oscal.empty()) return s.Say(esFailed, "the calibration read ended without a result");
+  s.Result["oscal"] = values.Oscal;
+  s.Result["bandgap"] = values.Bandgap;
+  Out(s, "OSCAL: " + values.Oscal);
+  Out(s, "bandgap: " + values.Bandgap);
   return esSuccess;
 }
 
@@ -241,7 +218,7 @@ int ChipsCommand(CliSession& s) {
   nlohmann::json list = nlohmann::json::array();
   std::string pattern = UpperCase(s.O.Pattern.empty() ? "*" : s.O.Pattern);
   if (pattern.rfind("PIC", 0) == 0) pattern = pattern.substr(3);
-  for (const std::string& name : s.Fm->Ctl.ChipSelect.Items) {
+  for (const std::string& name : s.Fm->ChipNames()) {
     if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
     list.push_back(name);
     Out(s, name);
@@ -273,17 +250,15 @@ int FusesCommand(CliSession& s) {
     Out(s, "word " + std::to_string(k) + ": " + Hex4(fm.Config.FFuse[k]));
   }
   nlohmann::json settings = nlohmann::json::array();
-  for (const TFuseSlot& slot : fm.FuseEditFM.Slots) {
-    if (!slot.Label.Visible) continue;
-    const std::string value =
-        slot.List.ItemIndex >= 0 ? FuseItemName(slot.List.Text()) : std::string("(no option matches)");
-    settings.push_back({{"setting", slot.Label.Caption}, {"value", value}});
-    Out(s, slot.Label.Caption + ": " + value);
+  for (const TProjFm::TFuseSetting& setting : fm.FuseSettings()) {
+    const std::string value = setting.Value.value_or("(no option matches)");
+    settings.push_back({{"setting", setting.Name}, {"value", value}});
+    Out(s, setting.Name + ": " + value);
   }
-  if (!fm.FuseEditFM.IDedit.Text.empty()) Out(s, "ID: " + fm.FuseEditFM.IDedit.Text);
+  if (!fm.IdText().empty()) Out(s, "ID: " + fm.IdText());
   s.Result["words"] = wordList;
   s.Result["settings"] = settings;
-  s.Result["id"] = fm.FuseEditFM.IDedit.Text;
+  s.Result["id"] = fm.IdText();
   s.Result["file"] = s.O.File;
   return esSuccess;
 }
@@ -316,7 +291,7 @@ const CliSession::Command* CliSession::FindCommand(const std::string& name) {
 
 std::vector<std::string> CliSession::ChipsWithId(int chipId) const {
   std::vector<std::string> names;
-  const TStringList& items = Fm->Ctl.ChipSelect.Items;
+  const TStringList& items = Fm->ChipNames();
   for (size_t i = 0; i < items.size(); ++i) {
     const int r = FindRecordLine(Fm->FChipInfo, static_cast<int>(i));
     if (r < 0) continue;

@@ -32,7 +32,6 @@ void ConsoleView::Print(const std::string& text) {
 
 TModalResult ConsoleView::MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                                      const std::string& detail) {
-  Messages.push_back({text, type, detail});
   if (type == mtConfirmation || buttons != mbOK) return Ask(text, buttons);
   if (type == mtError && OnError) OnError();
   if (type == mtInformation && FOptions.Quiet) return mrOk;
@@ -113,9 +112,4 @@ TModalResult ConsoleView::AskParent(const std::string& text, TMsgDlgButtons butt
     return buttons == mbYesNoCancel ? mrCancel : mrNo;
   }
   return line == "y" ? mrYes : line == "c" ? mrCancel : mrNo;
-}
-
-std::vector<ConsoleView::Message> ConsoleView::Since(size_t index) const {
-  if (index >= Messages.size()) return {};
-  return std::vector<Message>(Messages.begin() + static_cast<long>(index), Messages.end());
 }

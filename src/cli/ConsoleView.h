@@ -1,32 +1,23 @@
 // The controller's view on a console: messages go to standard error (a "\r"
 // is a line break); a question is answered by its own option or by
 // --yes/--no, asked on the terminal, handed to the parent process of a run on
-// several boards, or left unanswered; dialogs and file dialogs are played by
-// the command being run.
+// several boards, or left unanswered. The command line runs the controller's
+// operations, which show no dialog: one that comes anyway is cancelled.
 #pragma once
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "base/TView.h"
 #include "cli/CliOptions.h"
 
 class ConsoleView : public TView {
  public:
-  struct Message {
-    std::string Text;  // with "\r"
-    TMsgDlgType Type;
-    std::string Detail;
-  };
-
   ConsoleView(const TCliOptions& options, bool stdinIsTerminal);
   ~ConsoleView() override;
   ConsoleView(const ConsoleView&) = delete;
   ConsoleView& operator=(const ConsoleView&) = delete;
 
-  // Every message so far, in order.
-  std::vector<Message> Messages;
   // A question came that nobody could answer, and the option that answers it.
   bool Unanswered = false;
   std::string UnansweredOption;
@@ -34,9 +25,6 @@ class ConsoleView : public TView {
   std::function<void()> BeforeOutput;
   // Called when an error is shown: the phase running stopped there.
   std::function<void()> OnError;
-  // The command plays the dialogs' and file dialogs' part.
-  std::function<TModalResult(TForm&)> OnShowModal;
-  std::function<bool(TFileDialog&)> OnSaveFile;
   std::function<void()> OnRepaint;
   // A question the command answers itself (its own confirmation): returns
   // mrNone to leave it to the policy.
@@ -45,11 +33,11 @@ class ConsoleView : public TView {
   TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                           const std::string& detail = std::string()) override;
   TModalResult Ask(TQuestion question, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
-  TModalResult ShowModal(TForm& form) override { return OnShowModal ? OnShowModal(form) : mrCancel; }
+  TModalResult ShowModal(TForm&) override { return mrCancel; }
   void ShowForm(TForm&) override {}
   void HideForm(TForm&) override {}
   bool OpenFileDialog(TFileDialog&) override { return false; }
-  bool SaveFileDialog(TFileDialog& dialog) override { return OnSaveFile ? OnSaveFile(dialog) : false; }
+  bool SaveFileDialog(TFileDialog&) override { return false; }
   void Repaint() override {
     if (OnRepaint) OnRepaint();
   }
@@ -59,8 +47,6 @@ class ConsoleView : public TView {
 
   // A question without an answer of its own can still be asked.
   bool CanAsk() const { return FTerminal; }
-  // Messages from index on.
-  std::vector<Message> Since(size_t index) const;
   // "\r" as line breaks; other control characters (a file name or a quoted
   // line of a file may hold escape sequences) shown as "?".
   static std::string Lines(const std::string& text);

@@ -41,7 +41,7 @@ TOutcome LoggedOutcome(const TOutcome& outcome, int status) {
 
 std::optional<TImageChecksum> CliSession::ImageChecksumNow() const {
   if (!Fm) return std::nullopt;
-  return ImageChecksum(Fm->Image, Fm->FuseEditFM.IDedit.Text, Fm->Config, Fm->Chip);
+  return ImageChecksum(Fm->Image, Fm->IdText(), Fm->Config, Fm->Chip);
 }
 
 int CliSession::OpenProductionLog() {
@@ -131,7 +131,7 @@ int CliSession::AppendLogLine(int status) {
     }
   if (FSerialNumber) entry.Serial = std::to_string(*FSerialNumber);
   entry.Operation = O.Command;
-  entry.Outcome = LoggedOutcome(Fm ? Fm->Engine.Outcome : TOutcome(), status);
+  entry.Outcome = LoggedOutcome(Fm ? Fm->LastOutcome() : TOutcome(), status);
   if (status == esSuccess) entry.Outcome.Kind = TOutcomeKind::Completed;
   entry.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() - FStarted;
   std::string error;

@@ -114,7 +114,7 @@ void CliSession::PrintSummary(int status) {
   }
   // One line that says what failed, and where on the chip.
   std::string summary = FSummary.empty() ? OutcomeName(status) : FSummary;
-  const TOutcome outcome = Fm ? Fm->Engine.Outcome : TOutcome();
+  const TOutcome outcome = Fm ? Fm->LastOutcome() : TOutcome();
   if (status == esFailed && !outcome.Area.empty() && outcome.Address >= 0) {
     summary = Doing(O.Command) + " failed: " + outcome.Area + " at " + Hex(outcome.Address, 4);
     if (outcome.Expected >= 0 && outcome.Found >= 0)
@@ -128,22 +128,21 @@ void CliSession::PrintSummary(int status) {
 int CliSession::Interrupted() {
   const std::string reset = FReachedBoard ? "; the board was reset" : "";
   const std::string chip =
-      Fm && Fm->Engine.Outcome.PartlyWritten ? "; the chip is partly written: erase it or program it again" : "";
+      Fm && Fm->LastOutcome().PartlyWritten ? "; the chip is partly written: erase it or program it again" : "";
   if (PollPlatform::Terminated()) return Say(esTerminated, "terminated" + reset + chip);
   return Say(esCancelled, "cancelled" + reset + chip);
 }
 
-int CliSession::CommonOutcome(size_t firstMessage) {
+int CliSession::CommonOutcome() {
   if (FInterrupted) return Interrupted();
   if (View.Unanswered) return Say(esUnanswered, "a question was left unanswered");
-  const TOutcomeKind kind = Fm->Engine.Outcome.Kind;
+  const TOutcomeKind kind = Fm->LastOutcome().Kind;
   const bool failed = kind == TOutcomeKind::Difference || kind == TOutcomeKind::WriteFailure ||
                       kind == TOutcomeKind::Refused || kind == TOutcomeKind::Cancelled;
-  // The message shown goes into the result as it stands; what it says decides nothing.
-  for (const ConsoleView::Message& m : View.Since(firstMessage)) {
-    if (m.Type != mtError) continue;
-    Result["message"] = ConsoleView::Lines(m.Text);
-    FSummary = FirstLine(ConsoleView::Lines(m.Text));
+  // The failure shown goes into the result as it stands; what it says decides nothing.
+  if (const std::string& failure = Fm->FailureShown(); !failure.empty()) {
+    Result["message"] = ConsoleView::Lines(failure);
+    FSummary = FirstLine(ConsoleView::Lines(failure));
     return IsBoardFailure(kind) ? esBoardError : esFailed;
   }
   if (IsBoardFailure(kind)) return esBoardError;
@@ -153,14 +152,12 @@ int CliSession::CommonOutcome(size_t firstMessage) {
 
 void CliSession::ObserveProgress() {
   if (!FOperationRunning && !FConnecting) return;
-  Bar.Observe(Fm->Ctl.StatusLabel.Caption, Fm->Ctl.ProgressBar1.Position, Fm->Ctl.ProgressBar1.Max);
+  Bar.Observe(Fm->StatusText(), Fm->ProgressPosition(), Fm->ProgressMax());
 }
 
-size_t CliSession::RunOperation(const std::function<void()>& click) {
-  const size_t first = View.Messages.size();
-  Fm->Engine.Outcome = TOutcome();
+void CliSession::RunOperation(const std::function<void()>& operation) {
   FOperationRunning = true;
-  click();
+  operation();
   ObserveProgress();
   // The watchdog brings every operation back to idle: a silent board is
   // probed, then reset, then reported.
@@ -172,7 +169,6 @@ size_t CliSession::RunOperation(const std::function<void()>& click) {
   }
   FOperationRunning = false;
   Bar.Finish();
-  return first;
 }
 
 void CliSession::HardStop() {
@@ -194,13 +190,11 @@ void CliSession::ReadSettings() {
   FPortText = std::to_string(s.Port);
   if (!O.Ports.empty()) FPortText = O.Ports.front();
   fm.Engine.FBoardType = O.BoardType.value_or(s.BoardType);
-  const bool positive = s.PositivePolarity.value_or(true);
-  fm.Ctl.Positive1.Checked = positive;
-  fm.Ctl.Negative1.Checked = !positive;
-  fm.Ctl.IgnoreBlankCheck1.Checked = O.IgnoreBlankCheck.value_or(s.IgnoreBlankCheck);
-  fm.CalInsertStyleClick(O.CalInsertStyle.value_or(s.CalInsertStyle));
-  fm.Ctl.EepLineMode.Checked = O.EepromOverride.value_or(s.EepromOverride);
-  fm.Ctl.ICSPMode1.Checked = s.IcspMode;
+  fm.SetResetPolarity(s.PositivePolarity.value_or(true));
+  fm.SetIgnoreBlankCheck(O.IgnoreBlankCheck.value_or(s.IgnoreBlankCheck));
+  fm.SetCalibrationInsertStyle(O.CalInsertStyle.value_or(s.CalInsertStyle));
+  fm.SetEepromOverride(O.EepromOverride.value_or(s.EepromOverride));
+  fm.SetIcspMode(s.IcspMode);
   if (!O.Chip && s.SavedPosition >= 0) {
     FChipName = s.SavedName;
     FChipFromSettings = true;
@@ -213,21 +207,18 @@ int CliSession::SelectChip() {
   TProjFm& fm = *Fm;
   if (O.Chip) FChipName = UpperCase(*O.Chip);
   if (FChipName.empty()) return Say(esUsage, "no chip chosen: give --chip NAME ('quenzil-cli chips' lists them)");
-  const int index = fm.FindChipCBText(FChipName);
-  if (index < 0)
+  const bool icsp = fm.IcspMode();
+  if (!fm.SelectChip(FChipName))
     return Say(esUsage, "chip " + FChipName + " is not in the chip list for the " + BoardName(fm.Engine.FBoardType) +
                             " board ('quenzil-cli chips' lists them)");
-  const bool icsp = fm.Ctl.ICSPMode1.Checked;
-  fm.Ctl.ChipSelect.ItemIndex = index;
-  fm.PreSelectChip();
-  FChipName = fm.Ctl.ChipSelect.Text();
+  FChipName = fm.SelectedChipName();
   if (FChipFromSettings && !O.Quiet && !Result.contains("chip"))
     std::cerr << "quenzil-cli: using chip " << ConsoleView::Printable(FChipName)
               << ", the window's last chip (-p NAME chooses another)\n";
   Result["chip"] = FChipName;
   // Selecting a chip starts in socket mode; the settings or the command line
   // say otherwise.
-  fm.Ctl.ICSPMode1.Checked = O.Icsp.value_or(icsp) || fm.Chip.FIcspOnly;
+  fm.SetIcspMode(O.Icsp.value_or(icsp) || fm.Chip.FIcspOnly);
   return esSuccess;
 }
 
@@ -339,11 +330,7 @@ int CliSession::Connect() {
   }
   PrepareSimulatedBoard();
   FReachedBoard = true;
-  const size_t first = View.Messages.size();
-  if (!fm.ActivateSerialPort(FPort)) {
-    CommonOutcome(first);
-    return Say(esBoardError, "port " + FPortText + " cannot be opened");
-  }
+  if (!fm.ActivateSerialPort(FPort)) return Say(esBoardError, "port " + FPortText + " cannot be opened");
   Result["device"] = fm.Serial1.DeviceName();
   FConnecting = true;
   fm.Engine.ResetProgrammer();
@@ -351,13 +338,8 @@ int CliSession::Connect() {
   FConnecting = false;
   Bar.Finish();
   if (FInterrupted) return Interrupted();
-  const std::string& status = fm.Ctl.StatusLabel.Caption;
-  const std::string connected = " board connected";
-  if (status.size() < connected.size() ||
-      status.compare(status.size() - connected.size(), connected.size(), connected) != 0) {
-    CommonOutcome(first);
+  if (!fm.BoardConnected())
     return Say(esBoardError, "no board answers on port " + FPortText + " (" + fm.Serial1.DeviceName() + ")");
-  }
   Result["board"] = BoardName(fm.Engine.FBoardType);
   return esSuccess;
 }
@@ -413,7 +395,7 @@ int CliSession::Run() {
         Bar.Stop();
         std::cerr << (PollPlatform::Terminated() ? "quenzil-cli: terminating: resetting the board\n"
                                                  : "quenzil-cli: cancelling (Ctrl+C again to stop at once)\n");
-        if (FOperationRunning) Fm->CanButtClick();
+        if (FOperationRunning) Fm->Cancel();
       };
       Platform.OnHardStop = [this] { HardStop(); };
 
@@ -426,7 +408,7 @@ int CliSession::Run() {
       if (command->NeedsChip)
         if (int s = SelectChip()) return s;
       // The window greys the command for these chips: there is nothing to read.
-      if (O.Command == "calib" && !Fm->Ctl.OscalButt.Enabled)
+      if (O.Command == "calib" && !Fm->CalibrationReadable())
         return Say(esUsage, FChipName + " has no oscillator calibration word to read");
       if (command->LoadsFile) {
         if (int s = LoadFile()) return s;
@@ -436,7 +418,7 @@ int CliSession::Run() {
       if (command->NeedsBoard) {
         if (int s = Connect()) return s;
         // Matching another board model empties the chip selection and the image.
-        if (command->NeedsChip && Fm->Ctl.ChipSelect.ItemIndex < 0) {
+        if (command->NeedsChip && Fm->SelectedChipName().empty()) {
           if (int s = SelectChip()) return s;
           if (command->LoadsFile) {
             if (int s = LoadFile()) return s;
@@ -485,7 +467,7 @@ void CliSession::FinishResult(int status) {
   for (const char* key : {"failure", "area", "address", "expected", "found"}) Result[key] = nullptr;
   // Where the chip or the board failed, as the operation left it.
   if (Fm && status != esSuccess) {
-    const TOutcome& o = Fm->Engine.Outcome;
+    const TOutcome& o = Fm->LastOutcome();
     if (o.Kind != TOutcomeKind::None && o.Kind != TOutcomeKind::Completed) Result["failure"] = OutcomeKindName(o.Kind);
     if (!o.Area.empty()) Result["area"] = o.Area;
     if (o.Address >= 0) Result["address"] = o.Address;

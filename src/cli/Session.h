@@ -61,14 +61,13 @@ class CliSession {
   // Records the run's closing message (an error unless status is success);
   // it is printed as the run's last line.
   int Say(int status, const std::string& message);
-  // Starts an operation with click, waits until the controller is idle
-  // again, and returns the index of the first message it showed.
-  size_t RunOperation(const std::function<void()>& click);
-  // The outcome every operation shares: cancelled, unanswered, an error
-  // message (board or chip). esSuccess when none of them.
-  int CommonOutcome(size_t firstMessage);
+  // Starts the controller's operation and waits until the controller is idle again.
+  void RunOperation(const std::function<void()>& operation);
+  // The outcome every operation shares: cancelled, unanswered, a failure
+  // (board or chip). esSuccess when none of them.
+  int CommonOutcome();
   // The operation just run ended so.
-  bool Ended(TOutcomeKind kind) const { return Fm->Engine.Outcome.Kind == kind; }
+  bool Ended(TOutcomeKind kind) const { return Fm->LastOutcome().Kind == kind; }
   // The port as given (a number or a device path).
   const std::string& PortText() const { return FPortText; }
   // Production (ProductionRun.cpp): the image's checksum (the file's, or the
