@@ -32,7 +32,7 @@ bool RunUntilIdle(SimBoardRig& rig) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
   for (;;) {
     rig.H.Platform.ProcessMessages();
-    if (rig.Fm->Engine.FStep == 0 && rig.Sim->Quiet() && !rig.H.Platform.Queue.HasPending()) return true;
+    if (rig.Fm->Engine.Step() == TStep::Idle && rig.Sim->Quiet() && !rig.H.Platform.Queue.HasPending()) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(microseconds(50));
   }
@@ -63,7 +63,7 @@ void BM_ProgramLargestChipAtLineSpeed(benchmark::State& state) {
     const double cpuBefore = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     fm.ProgButtClick();
-    complete = RunUntilIdle(rig) && fm.Engine.FProgramComplete && complete;
+    complete = RunUntilIdle(rig) && fm.Engine.ProgramComplete() && complete;
     operation += Seconds(std::chrono::steady_clock::now() - start);
     cpu += ProcessCpuSeconds() - cpuBefore;
     wire += static_cast<double>(rig.Sim->BytesToBoard() + rig.Sim->BytesToHost() - bytesBefore) * 10.0 / 19200.0;

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int board = 0; board < 6; board += 5) {
     fm.FChipInfo = FuzzLines(data, size);
     fm.SyntaxCheckChipList();
-    fm.Engine.FBoardType = board;
+    fm.Engine.SetBoardType(board);
     fm.DeleteUnwantedChipData();
     const int offered = fm.ExtractChipNames();
     for (int i = 0; i < offered; ++i) {

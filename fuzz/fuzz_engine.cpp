@@ -68,7 +68,7 @@ struct TWorkingFolder {
   ~TWorkingFolder() { std::filesystem::current_path(Path); }
 };
 
-bool Idle(TProjFm& fm) { return fm.Engine.FStep == 0 && !fm.Timer1.Enabled(); }
+bool Idle(TProjFm& fm) { return fm.Engine.Step() == TStep::Idle && !fm.Timer1.Enabled(); }
 
 // The scripted board, and once flooding, bytes of its own that never stop:
 // from a given command of the host on, with it and whenever the host has
@@ -212,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int notifications = 0;
   fm->Serial1.OnRxData = [&] {
     fm->Serial1RxData();
-    mostKept = std::max(mostKept, fm->Engine.FRxBuffer.size());
+    mostKept = std::max(mostKept, fm->Engine.RxBuffer().size());
     ++notifications;
   };
   // Hands over what the board sent until the line is quiet, or while it
@@ -239,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 20 && !Idle(*fm); ++i) settle();
   // A board of another type than the program's is matched at start-up.
   FUZZ_CHECK(Idle(*fm));
-  FUZZ_CHECK(fm->Engine.FBoardType == boardType);
+  FUZZ_CHECK(fm->Engine.BoardType() == boardType);
   if (fm->Ctl.ChipSelect.Items.empty()) return 0;
 
   fm->Ctl.ChipSelect.ItemIndex = chip % static_cast<int>(fm->Ctl.ChipSelect.Items.size());
@@ -271,7 +271,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Automatic programming waits for the next chip without a time limit, as
   // it should: there the user switches it off.
   const auto waitingForChip = [&] {
-    return fm->Ctl.AutoProgram.Checked && !fm->Timer1.Enabled() && (fm->Engine.FStep == 601 || fm->Engine.FStep == 503);
+    return fm->Ctl.AutoProgram.Checked && !fm->Timer1.Enabled() &&
+           (fm->Engine.Step() == TStep::WaitInsertion || fm->Engine.Step() == TStep::WaitRemoval);
   };
   int ticks = 0;
   for (settle(); !Idle(*fm) && !waitingForChip() && ticks < 400; ++ticks) {

@@ -27,7 +27,7 @@ inline bool SwitchOnOverAnEmptySocket(SimBoardRig& rig) {
   rig.Board([](TSimBoard& b) { b.RemoveChip(); });
   rig.Fm->AutoProgramClick();
   rig.Settle();
-  return rig.Fm->Engine.FStep == 601;
+  return rig.Fm->Engine.Step() == TStep::WaitInsertion;
 }
 
 // A new chip from the tray goes into the socket.

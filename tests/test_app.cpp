@@ -22,7 +22,7 @@ TEST(Startup, FirstRunWritesSixteenDefaultLinesOnExit) {
   EXPECT_FALSE(fm.FStartupPending);
   EXPECT_FALSE(fm.Timer1.Enabled());
   EXPECT_TRUE(fm.Timer2.Enabled());
-  EXPECT_EQ(fm.Engine.FBoardType, 1);
+  EXPECT_EQ(fm.Engine.BoardType(), 1);
   EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, -1);
   ASSERT_TRUE(fm.Close());
   EXPECT_TRUE(h.View.Closed);
@@ -161,11 +161,11 @@ TEST(Startup, SettingsSurviveARestart) {
   {
     TProjFm& fm = h.Start();
     EXPECT_FALSE(fm.Ctl.AutoUpdateFiles1.Checked);
-    EXPECT_EQ(fm.Engine.FBoardType, 2);
+    EXPECT_EQ(fm.Engine.BoardType(), 2);
     EXPECT_TRUE(fm.Ctl.ModelItems[2].Checked);
     EXPECT_FALSE(fm.Ctl.Positive1.Checked);
     EXPECT_TRUE(fm.Ctl.Negative1.Checked);
-    EXPECT_FALSE(fm.Engine.FResetPolarity);
+    EXPECT_FALSE(fm.Engine.ResetPolarity());
     EXPECT_TRUE(fm.Ctl.IgnoreBlankCheck1.Checked);
     EXPECT_EQ(fm.Config.FCalInsertStyle, 2);
     EXPECT_TRUE(fm.Ctl.InsertFileIntoOriginal1.Checked);
@@ -253,7 +253,7 @@ TEST(Startup, OversizedSettingsAndChipListAreNotRead) {
   std::string list((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
   h.Dir.Write("chipinfo.cid", list + std::string(17 << 20, ' ') + "\r\n");
   TProjFm& fm = h.Start();
-  EXPECT_EQ(fm.Engine.FBoardType, 1);  // the default, not the file's 3
+  EXPECT_EQ(fm.Engine.BoardType(), 1);  // the default, not the file's 3
   EXPECT_TRUE(h.View.Shown("Chip configuration file is missing or contains no data"));
 }
 
@@ -328,7 +328,7 @@ TEST(Startup, SavedChipAndFirstRecentEntryComeBack) {
   EXPECT_EQ(fm.Image.FHexFiles, TStringList{a});
   ASSERT_FALSE(fm.Image.FRomData.empty());
   EXPECT_EQ(fm.Image.FRomData[0], "10245");
-  EXPECT_FALSE(fm.Engine.FQuitWhenDone);
+  EXPECT_FALSE(fm.FQuitWhenDone);
   EXPECT_EQ(fm.Serial1.Port(), 1);
 }
 
@@ -398,7 +398,7 @@ TEST(Startup, CommandLineWindowChoicesOnAnOpenPort) {
     TProjFm& fm = h.Start(args);
     EXPECT_TRUE(fm.Serial1.Active());
     EXPECT_EQ(fm.Serial1.Port(), c.quit ? 3 : 1);
-    EXPECT_EQ(fm.Engine.FQuitWhenDone, c.quit);
+    EXPECT_EQ(fm.FQuitWhenDone, c.quit);
     EXPECT_EQ(h.View.WindowState == wsMinimized, c.minimised);
     EXPECT_EQ(fm.FlyForm.Visible, c.fly);
     EXPECT_EQ(h.View.MainVisible, !c.fly);
@@ -437,13 +437,13 @@ TEST(Help, EverySectionIsInTheManual) {
 TEST(BoardModel, AWrongModelLeavesTheStatusOnTheFailedReset) {
   SimBoardRig rig(2);
   TProjFm& fm = rig.Start();
-  ASSERT_EQ(fm.Engine.FBoardType, 2);  // matched from Qelta-A, which resets alike
+  ASSERT_EQ(fm.Engine.BoardType(), 2);  // matched from Qelta-A, which resets alike
   rig.H.View.Messages.clear();
   fm.ProgrammerModelClick(0);
   rig.Ticks(16);
   ASSERT_EQ(rig.H.View.Messages.size(), 1u);
   EXPECT_EQ(rig.H.View.Messages[0].Text.rfind("Reset failed. Please check...", 0), 0u);
-  EXPECT_EQ(fm.Engine.FBoardType, 0);
+  EXPECT_EQ(fm.Engine.BoardType(), 0);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Reset failed: choose the board's model in File > Programmer");
   // Choosing the board's model brings it back.
   fm.ProgrammerModelClick(2);
@@ -507,14 +507,14 @@ TEST(Startup, ARestartNeverLoadsTheFilesOfAnotherChip) {
 TEST(Cancel, AProgramRunCutShortSaysTheChipIsPartlyWritten) {
   struct Case {
     const char* what;
-    int step;  // cancelled at the first notification of this step
+    TStep step;  // cancelled at the first notification of this step
     bool program;
     bool partly;
   };
-  const Case cases[] = {{"ROM writes", 401, true, true},
-                        {"EEPROM writes", 403, true, true},
-                        {"blank check", 201, true, true},
-                        {"read", 51, false, false}};
+  const Case cases[] = {{"ROM writes", TStep::ProgramRomData, true, true},
+                        {"EEPROM writes", TStep::ProgramEepromData, true, true},
+                        {"blank check", TStep::BlankRomResult, true, true},
+                        {"read", TStep::ReadRomData, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SimBoardRig rig;
@@ -529,7 +529,7 @@ TEST(Cancel, AProgramRunCutShortSaysTheChipIsPartlyWritten) {
     fm.Config.FFuse[1] = 0x3FF1;
     bool pressed = false;
     rig.AfterEachNotification([&] {
-      if (fm.Engine.FStep != c.step || pressed) return;
+      if (fm.Engine.Step() != c.step || pressed) return;
       pressed = true;
       fm.CanButtClick();
     });
@@ -540,9 +540,9 @@ TEST(Cancel, AProgramRunCutShortSaysTheChipIsPartlyWritten) {
       fm.ReadButtClick();
     rig.Settle();
     ASSERT_TRUE(pressed);
-    ASSERT_EQ(fm.Engine.FStep, 0);
-    EXPECT_EQ(fm.Engine.Outcome.Kind, TOutcomeKind::Cancelled);
-    EXPECT_EQ(fm.Engine.Outcome.PartlyWritten, c.partly);
+    ASSERT_EQ(fm.Engine.Step(), TStep::Idle);
+    EXPECT_EQ(fm.Engine.Outcome().Kind, TOutcomeKind::Cancelled);
+    EXPECT_EQ(fm.Engine.Outcome().PartlyWritten, c.partly);
     if (c.partly) {
       EXPECT_EQ(fm.Ctl.StatusLabel.Caption, kPartlyWrittenStatus);
       EXPECT_EQ(fm.FlyForm.StatusLabel.Caption, kPartlyWrittenStatus);

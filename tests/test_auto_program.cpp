@@ -22,13 +22,13 @@ TEST(AutoProgram, WaitsForAChipWithoutAWatchdog) {
   EXPECT_FALSE(fm.Ctl.ButtonPanelEnabled);
   EXPECT_FALSE(fm.Ctl.ChipSelect.Enabled);
   EXPECT_EQ(rig.Commands().back(), std::string(pcWaitInsert));
-  EXPECT_EQ(fm.Engine.FStep, 601);
+  EXPECT_EQ(fm.Engine.Step(), TStep::WaitInsertion);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Waiting for chip insertion...");
   EXPECT_EQ(fm.FlyForm.StatusLabel.Caption, "Waiting for chip insertion...");
   EXPECT_FALSE(fm.Timer1.Enabled());
   // A minute without a chip: no probe, no reset.
   rig.Ticks(600);
-  EXPECT_EQ(fm.Engine.FStep, 601);
+  EXPECT_EQ(fm.Engine.Step(), TStep::WaitInsertion);
   EXPECT_TRUE(rig.H.View.Messages.empty());
   EXPECT_EQ(rig.Commands().back(), std::string(pcWaitInsert));
 }
@@ -46,13 +46,13 @@ TEST(AutoProgram, ProgramsEachChipInsertedUntilStopped) {
     SCOPED_TRACE(cycle);
     rig.NewChipOnTray();
     rig.Insert();
-    EXPECT_EQ(fm.Engine.FStep, 503);
+    EXPECT_EQ(fm.Engine.Step(), TStep::WaitRemoval);
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Waiting for chip removal...");
     EXPECT_EQ(fm.Ctl.AutoLabel.Caption, "Auto " + std::to_string(cycle));  // chips done
     EXPECT_FALSE(fm.Timer1.Enabled());
     rig.Ticks(50);  // however long the chip stays in
     rig.Remove();
-    EXPECT_EQ(fm.Engine.FStep, 601);
+    EXPECT_EQ(fm.Engine.Step(), TStep::WaitInsertion);
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Waiting for chip insertion...");
     EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
   }
@@ -82,7 +82,7 @@ TEST(AutoProgram, AFailedChipIsReportedAndTheNextIsProgrammed) {
   rig.Insert();
   ASSERT_EQ(rig.H.View.Texts(),
             std::vector<std::string>{"ROM programming error at address 0x0010\r\rGood  0x2810\rBad 0x3FFF"});
-  EXPECT_EQ(fm.Engine.FStep, 503);
+  EXPECT_EQ(fm.Engine.Step(), TStep::WaitRemoval);
   EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
   EXPECT_EQ(fm.Ctl.AutoLabel.Caption, "Auto");  // a failed chip is not counted
   rig.Remove();
@@ -95,7 +95,7 @@ TEST(AutoProgram, AFailedChipIsReportedAndTheNextIsProgrammed) {
   ASSERT_EQ(removed.size(), 2u);
   EXPECT_NE(removed[0].Rom, rig.ImageRom());
   EXPECT_EQ(removed[1].Rom, rig.ImageRom());
-  EXPECT_EQ(fm.Engine.FStep, 601);
+  EXPECT_EQ(fm.Engine.Step(), TStep::WaitInsertion);
 }
 
 // One used chip must not make every blank chip after it look used.
@@ -125,7 +125,7 @@ TEST(AutoProgram, EachChipsBlankCheckStartsFromNothing) {
     EXPECT_EQ(chip.Rom, rig.ImageRom());
     EXPECT_EQ(chip.Config[0], 0x3FF1);
   }
-  EXPECT_EQ(rig.Fm->Engine.FStep, 601);
+  EXPECT_EQ(rig.Fm->Engine.Step(), TStep::WaitInsertion);
 }
 
 // A used chip goes in during automatic programming: Yes erases and programs
@@ -167,21 +167,21 @@ TEST(AutoProgram, TheNotBlankQuestionSkipsTheChipOrStopsTheRun) {
     EXPECT_EQ(fm.Ctl.CountLabel.Caption, c.programmed ? "Done 1  Failed 0" : "Done 0  Failed 0");
     if (!c.goesOn) {
       rig.ExpectEnded();
-      EXPECT_EQ(fm.Engine.Outcome.Kind, TOutcomeKind::Cancelled);
-      EXPECT_FALSE(fm.Engine.Outcome.PartlyWritten);
+      EXPECT_EQ(fm.Engine.Outcome().Kind, TOutcomeKind::Cancelled);
+      EXPECT_FALSE(fm.Engine.Outcome().PartlyWritten);
       EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 200, 1000}));  // the reset
       rig.Settle();
-      EXPECT_EQ(fm.Engine.FStep, 0);
+      EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
       EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
       EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
       rig.Remove();
       rig.NewChipOnTray();
       rig.Insert();  // starts nothing
       EXPECT_EQ(rig.H.View.Messages.size(), 1u);
-      EXPECT_EQ(fm.Engine.FStep, 0);
+      EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
       continue;
     }
-    EXPECT_EQ(fm.Engine.FStep, 503);
+    EXPECT_EQ(fm.Engine.Step(), TStep::WaitRemoval);
     EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
     rig.Remove();
     rig.NewChipOnTray();
@@ -192,7 +192,7 @@ TEST(AutoProgram, TheNotBlankQuestionSkipsTheChipOrStopsTheRun) {
     const std::vector<TSimChip> removed = rig.Removed();
     ASSERT_EQ(removed.size(), 2u);
     EXPECT_EQ(removed[1].Rom, rig.ImageRom());
-    EXPECT_EQ(fm.Engine.FStep, 601);
+    EXPECT_EQ(fm.Engine.Step(), TStep::WaitInsertion);
   }
   // Outside the mode: the same chip, the question as ever.
   AutoRig rig;
@@ -206,7 +206,7 @@ TEST(AutoProgram, TheNotBlankQuestionSkipsTheChipOrStopsTheRun) {
   ASSERT_EQ(rig.H.View.Messages.size(), 1u);
   EXPECT_EQ(rig.H.View.Messages[0].Buttons, mbYesNo);
   EXPECT_EQ(rig.Sim->Look([](const TSimBoard& b) { return b.Chip.Rom; }), used);
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
 }
 
 namespace {
@@ -237,24 +237,24 @@ TEST(AutoProgram, ItsMenuItemStaysUsableWhileTheModeRunsAndSwitchesItOff) {
   AutoRig rig;
   TProjFm& fm = *rig.Fm;
   rig.SwitchOn();
-  ASSERT_EQ(fm.Engine.FStep, 601);
+  ASSERT_EQ(fm.Engine.Step(), TStep::WaitInsertion);
   ExpectOnlyAutoProgramUsable(fm.Ctl);
   // Also while a chip is being programmed.
   bool looked = false;
   rig.AfterEachNotification([&] {
-    if (fm.Engine.FStep != 401 || looked) return;
+    if (fm.Engine.Step() != TStep::ProgramRomData || looked) return;
     looked = true;
     ExpectOnlyAutoProgramUsable(fm.Ctl);
   });
   rig.NewChipOnTray();
   rig.Insert();
   EXPECT_TRUE(looked);
-  ASSERT_EQ(fm.Engine.FStep, 503);
+  ASSERT_EQ(fm.Engine.Step(), TStep::WaitRemoval);
   ExpectOnlyAutoProgramUsable(fm.Ctl);
   // Switched off while the board waits for the chip to come out.
   fm.AutoProgramClick();
   rig.ExpectEnded();
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   ExpectEveryOptionUsable(fm.Ctl);
   EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
   EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 200}));
@@ -268,7 +268,7 @@ TEST(AutoProgram, SwitchedOffDuringAChipFinishesThatChipFirst) {
   rig.SwitchOn();
   bool switched = false;
   rig.AfterEachNotification([&] {
-    if (fm.Engine.FStep != 401 || switched || fm.Engine.FTransferCount < 0x20) return;
+    if (fm.Engine.Step() != TStep::ProgramRomData || switched || fm.Engine.TransferCount() < 0x20) return;
     switched = true;
     fm.AutoProgramClick();
     EXPECT_FALSE(fm.Ctl.AutoProgram.Checked);
@@ -283,7 +283,7 @@ TEST(AutoProgram, SwitchedOffDuringAChipFinishesThatChipFirst) {
   EXPECT_EQ(chip.Rom, rig.ImageRom());
   EXPECT_EQ(chip.Config[0], 0x3FF1);
   EXPECT_FALSE(rig.Sent(std::string(pcWaitRemove)));
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
   rig.ExpectEnded();
   ExpectEveryOptionUsable(fm.Ctl);
@@ -304,7 +304,7 @@ TEST(AutoProgram, NoCompletionMessageForAnyCore) {
     FillImageWithCode(fm);
     ASSERT_TRUE(SwitchOnOverAnEmptySocket(rig));
     InsertNewChip(rig);
-    EXPECT_EQ(fm.Engine.FStep, 503);
+    EXPECT_EQ(fm.Engine.Step(), TStep::WaitRemoval);
     EXPECT_EQ(rig.H.View.Texts(), TStringList{});
     const TSimChip chip = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
     EXPECT_EQ(chip.Config[0], fm.Config.FFuse[1]);
@@ -324,14 +324,14 @@ TEST(AutoProgram, AChipWithoutRomIsStillGreetedWithProgrammingComplete) {
   for (size_t chip = 1; chip <= 2; ++chip) {
     SCOPED_TRACE(chip);
     InsertNewChip(rig);
-    EXPECT_EQ(fm.Engine.FStep, 503);
+    EXPECT_EQ(fm.Engine.Step(), TStep::WaitRemoval);
     EXPECT_EQ(rig.H.View.Texts(), TStringList(chip, "Programming complete."));
     EXPECT_EQ(fm.Ctl.AutoLabel.Caption, "Auto " + std::to_string(chip));
     const TSimChip inSocket = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
     EXPECT_EQ(inSocket.Eeprom, std::vector<uint8_t>(0x80, 90));
     rig.Board([](TSimBoard& b) { b.RemoveChip(); });
     rig.Settle();
-    EXPECT_EQ(fm.Engine.FStep, 601);
+    EXPECT_EQ(fm.Engine.Step(), TStep::WaitInsertion);
   }
 }
 
@@ -344,7 +344,7 @@ TEST(AutoProgram, AProgramCommandThatStopsLeavesTheModeWaitingForTheUser) {
   rig.NewChipOnTray();
   rig.Insert();
   ASSERT_EQ(rig.H.View.Messages.size(), 1u);
-  EXPECT_EQ(fm.Engine.FStep, 601);
+  EXPECT_EQ(fm.Engine.Step(), TStep::WaitInsertion);
   EXPECT_FALSE(fm.Timer1.Enabled());
   EXPECT_TRUE(fm.Ctl.AutoProgram.Checked);
   EXPECT_EQ(rig.Commands().back(), std::string(pcWaitInsert));
@@ -356,17 +356,17 @@ TEST(AutoProgram, CancelWhileWaitingResetsAtOnceAndEndsTheMode) {
   AutoRig rig;
   TProjFm& fm = *rig.Fm;
   rig.SwitchOn();
-  ASSERT_EQ(fm.Engine.FStep, 601);
+  ASSERT_EQ(fm.Engine.Step(), TStep::WaitInsertion);
   fm.CanButtClick();
   EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000}));  // the reset came at once
   rig.ExpectEnded();
-  EXPECT_FALSE(fm.Engine.FCancelled);
+  EXPECT_FALSE(fm.Engine.Cancelled());
   rig.Settle();
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
   EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
   // A chip inserted now starts nothing.
   rig.Insert();
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   EXPECT_TRUE(rig.H.View.Messages.empty());
 }
 
@@ -376,7 +376,7 @@ TEST(AutoProgram, SwitchingOffReturnsToIdleWithoutAReset) {
   rig.SwitchOn();
   fm.AutoProgramClick();
   rig.ExpectEnded();
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
   EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});
 }
@@ -388,7 +388,7 @@ TEST(AutoProgram, AnEmptyImageOrIcspModeIsSaidFirst) {
     rig.SwitchOn();
     EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Nothing to program"});
     EXPECT_FALSE(rig.Fm->Ctl.AutoProgram.Checked);
-    EXPECT_EQ(rig.Fm->Engine.FStep, 0);
+    EXPECT_EQ(rig.Fm->Engine.Step(), TStep::Idle);
   }
   {
     AutoRig rig;
@@ -400,7 +400,7 @@ TEST(AutoProgram, AnEmptyImageOrIcspModeIsSaidFirst) {
               std::vector<std::string>{"Auto Program Mode may not work correctly when ICSP is enabled."});
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
     EXPECT_TRUE(rig.Fm->Ctl.AutoProgram.Checked);
-    EXPECT_EQ(rig.Fm->Engine.FStep, 601);
+    EXPECT_EQ(rig.Fm->Engine.Step(), TStep::WaitInsertion);
   }
 }
 
@@ -482,6 +482,6 @@ TEST(AutoProgram, WaitRepliesInPiecesOrJoinedStillProgramTheChip) {
     const TSimChip chip = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
     EXPECT_EQ(chip.Rom, rig.ImageRom());
     EXPECT_EQ(chip.Config[0], 0x3FF1);
-    EXPECT_EQ(fm.Engine.FStep, 503);  // the board waits for the chip to go
+    EXPECT_EQ(fm.Engine.Step(), TStep::WaitRemoval);  // the board waits for the chip to go
   }
 }

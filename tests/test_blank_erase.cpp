@@ -103,7 +103,7 @@ TEST(BlankCheck, ResultTextsOfErasedAndWrittenChips) {
     rig.Blank();
     ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{c.text}) << c.chip;
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
-    EXPECT_EQ(rig.Fm->Engine.FStep, 0);
+    EXPECT_EQ(rig.Fm->Engine.Step(), TStep::Idle);
     EXPECT_EQ(rig.Fm->Ctl.StatusLabel.Caption, "Ready");
     EXPECT_EQ(rig.Fm->Image.FRomData, rom);
     EXPECT_EQ(rig.Chip().Rom.size(), static_cast<size_t>(rig.Fm->Chip.FRomSize));  // nothing erased
@@ -126,7 +126,8 @@ TEST(BlankCheck, ProgressBytesMoveBothBars) {
   rig.Board([](TSimBoard& b) { b.Faults.Trickle.insert(Cmd(pcRomBlank)); });
   std::vector<int> positions;
   rig.AfterEachNotification([&] {
-    if ((fm.Engine.FStep == 201 || fm.Engine.FStep == 202) && fm.Ctl.ProgressBar1.Position > 0)
+    if ((fm.Engine.Step() == TStep::BlankRomResult || fm.Engine.Step() == TStep::BlankEeprom) &&
+        fm.Ctl.ProgressBar1.Position > 0)
       positions.push_back(fm.FlyForm.ProgressBar1.Position);
   });
   rig.Choose(false);
@@ -197,7 +198,7 @@ TEST(Erase, CalibrationChipGetsItsOwnOscalAndBandgapBack) {
     EXPECT_EQ(std::vector<std::string>(all.end() - 5, all.end()),
               (std::vector<std::string>{Cmd(pcErase), Cmd(pcCycleVoltages), Cmd(pcWriteCalibration), Cmd(pcVoltagesOff),
                                         Cmd(pcQuit)}));
-    EXPECT_EQ(rig.Fm->Engine.FStep, 0);
+    EXPECT_EQ(rig.Fm->Engine.Step(), TStep::Idle);
   }
 }
 
@@ -234,7 +235,7 @@ TEST(Erase, FailedWriteBackIsReported) {
     ASSERT_EQ(rig.H.View.Messages.size(), 2u) << c.chip;
     EXPECT_EQ(rig.H.View.Messages[1].Text, c.message);
     EXPECT_EQ(rig.H.View.Messages[1].Type, mtError);
-    EXPECT_EQ(rig.Fm->Engine.FStep, 0);
+    EXPECT_EQ(rig.Fm->Engine.Step(), TStep::Idle);
     // The chip is erased all the same.
     EXPECT_EQ(rig.Chip().Rom.back(), c.calibrationKept ? c.calibrationWord : rig.Fm->Chip.FRomBlank);
   }
@@ -256,7 +257,8 @@ TEST(Erase, FlashChipWithoutCalibrationOrWithoutRom) {
   eeprom.Board([](TSimBoard& b) { b.Chip.Eeprom[0x2FF] = 0; });
   std::vector<int> positions;
   eeprom.AfterEachNotification([&] {
-    if (fm.Engine.FStep == 255 && fm.Ctl.ProgressBar1.Position > 0) positions.push_back(fm.Ctl.ProgressBar1.Position);
+    if (fm.Engine.Step() == TStep::EraseEepromProgress && fm.Ctl.ProgressBar1.Position > 0)
+      positions.push_back(fm.Ctl.ProgressBar1.Position);
   });
   eeprom.Choose(true);
   eeprom.Blank();
@@ -285,7 +287,7 @@ TEST(BlankAndErase, WrongRepliesAreDataErrors) {
     rig.Choose(c.erase);
     rig.Blank();
     EXPECT_TRUE(rig.H.View.Shown(kDataError)) << c.chip << " " << int(c.command) << " " << c.reply;
-    EXPECT_EQ(rig.Fm->Engine.FStep, 0);
+    EXPECT_EQ(rig.Fm->Engine.Step(), TStep::Idle);
   }
   // Two progress bytes together while a chip without ROM erases.
   BlankRig rig(TestChip{"EEONLY", 0, 0x300, 6, 0x3FFF});

@@ -25,7 +25,7 @@ struct CalRig : SimBoardRig {
     block[11] = static_cast<char>(configWord1 >> 8);
     block[24] = static_cast<char>(calibrationByte);
     block[25] = 0x34;
-    Fm->Engine.FConfigBlock = block;
+    Fm->Engine.SetConfigBlock(block);
   }
   bool CodeLinesShow(const std::string& text) {
     for (const std::string& line : Fm->FCodeLines)
@@ -357,14 +357,14 @@ TEST(OscalDialog, ReadFillsTheFieldsFromTheChipWithThePanelDisabledMeanwhile) {
   fm.OscCalFm.BGedit.Text = "11";
   bool disabledWhileRunning = false;
   rig.AfterEachNotification([&] {
-    if (fm.Engine.FStep != 0) disabledWhileRunning = !fm.OscCalFm.Panel1Enabled;
+    if (fm.Engine.Step() != TStep::Idle) disabledWhileRunning = !fm.OscCalFm.Panel1Enabled;
   });
   fm.OscCalReadButtClick();
   EXPECT_FALSE(fm.OscCalFm.Panel1Enabled);
   rig.Settle();
   EXPECT_TRUE(disabledWhileRunning);
   EXPECT_TRUE(fm.OscCalFm.Panel1Enabled);
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   EXPECT_EQ(fm.OscCalFm.OscEdit.Text, "48");
   EXPECT_EQ(fm.OscCalFm.BGedit.Text, "10");
   EXPECT_TRUE(rig.H.View.Messages.empty());
@@ -399,10 +399,10 @@ TEST(CalibrationCheck, ValuesPutInByProgrammingChangeTheImageAndItsChecksum) {
     fm.ShowChecksum();
     const std::string fileChecksum = fm.Ctl.ChecksumLabel.Caption;
     ASSERT_FALSE(fileChecksum.empty());
-    fm.Engine.FQuitWhenDone = commandLine;
+    fm.FQuitWhenDone = commandLine;
     fm.ProgButtClick();
     rig.Settle();
-    ASSERT_TRUE(fm.Engine.FProgramComplete);
+    ASSERT_TRUE(fm.Engine.ProgramComplete());
     EXPECT_EQ(rig.Oscal(), 0x3448);
     EXPECT_EQ(fm.Config.FFuse[1] & 0x3000, 0x3000);
     const std::string shown = fm.Ctl.ChecksumLabel.Caption;

@@ -63,7 +63,7 @@ TEST(ShippedChipFile, EveryRecordSelectsOnEveryBoard) {
     std::filesystem::copy_file(kShipped, h.Dir.Path + "chipinfo.cid",
                                std::filesystem::copy_options::overwrite_existing);
     TProjFm& fm = h.Create();
-    fm.Engine.FBoardType = board;
+    fm.Engine.SetBoardType(board);
     ASSERT_TRUE(fm.CheckAndLoadChipData());
     fm.FStartupPending = false;
     const int count = static_cast<int>(fm.Ctl.ChipSelect.Items.size());

@@ -55,7 +55,7 @@ struct DebugRig : SimBoardRig {
   }
   void ExpectEndedThroughQuit() {
     EXPECT_EQ(Tail(*this, 2), (std::vector<std::string>{Cmd(pcVoltagesOff), Cmd(pcQuit)}));
-    EXPECT_EQ(Fm->Engine.FStep, 0);
+    EXPECT_EQ(Fm->Engine.Step(), TStep::Idle);
     EXPECT_EQ(Fm->Ctl.StatusLabel.Caption, "Ready");
     EXPECT_FALSE(Fm->Timer1.Enabled());
   }
@@ -82,9 +82,9 @@ TEST(ChipInformation, ShowsRevisionAndDeviceIdAndReadsNothingElse) {
   EXPECT_EQ(rig.TimerOnAtMessage, std::vector<bool>{false});
   // The handshake alone: configuration read, then straight to quit.
   EXPECT_EQ(Tail(rig, 3), (std::vector<std::string>{Cmd(pcReadConfig), Cmd(pcVoltagesOff), Cmd(pcQuit)}));
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
-  EXPECT_FALSE(fm.Engine.FChipInfoRequest);
+  EXPECT_FALSE(fm.Engine.ChipInfoRequest());
   EXPECT_TRUE(fm.Image.FRomData.empty());
 }
 
@@ -122,7 +122,7 @@ TEST(ChipInformation, RefusedForChipsWithoutAnId) {
     EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Chip ID is not supported for this device."});
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
     EXPECT_EQ(rig.Commands().size(), before);
-    EXPECT_EQ(rig.Fm->Engine.FStep, 0);
+    EXPECT_EQ(rig.Fm->Engine.Step(), TStep::Idle);
   }
 }
 
@@ -237,7 +237,7 @@ TEST(DebugVector, NothingIsSentWhenTheUserDeclines) {
     rig.Settle();
     EXPECT_EQ(rig.H.View.Messages.size(), dialog == mrOk ? 1u : 0u);
     EXPECT_EQ(rig.Commands().size(), before);
-    EXPECT_EQ(rig.Fm->Engine.FStep, 0);
+    EXPECT_EQ(rig.Fm->Engine.Step(), TStep::Idle);
     // The dialog computed its vector on closing, whatever closed it.
     EXPECT_EQ(rig.Fm->DebugFm.DbEdit.Text, "0012");
     EXPECT_EQ(rig.Fm->DebugFm.DisplayText, "0x EF F0 00 09");

@@ -16,7 +16,7 @@ struct Loaded {
   Loaded(std::initializer_list<ChipDraft> chips, int boardType = 1) {
     h.Dir.Write("chipinfo.cid", ChipFileText(ChipFileLines(chips)));
     fm = &h.Create();
-    fm->Engine.FBoardType = boardType;
+    fm->Engine.SetBoardType(boardType);
     EXPECT_TRUE(fm->CheckAndLoadChipData());
   }
   TProjFm& Select(int index) {
@@ -274,7 +274,7 @@ TEST(SocketPicture, FollowsSelectionIcspModeAndBoard) {
   EXPECT_EQ(fm.Ctl.SocketPicture, "icsp");
   fm.ICSPMode1Click();
   EXPECT_EQ(fm.Ctl.SocketPicture, "pin811");
-  fm.Engine.FBoardType = 3;
+  fm.Engine.SetBoardType(3);
   fm.DrawTheSocket();
   EXPECT_EQ(fm.Ctl.SocketPicture, "pin813");
   // A chip without a socket shows the ICSP wiring with ICSP mode off.

@@ -329,7 +329,7 @@ TEST(EditHexCode, OkAfterTheImageWasEmptiedMeanwhileWritesNothing) {
     return mrOk;
   };
   fm.EditHEXCode1Click();
-  EXPECT_EQ(fm.Engine.FBoardType, 3);
+  EXPECT_EQ(fm.Engine.BoardType(), 3);
   EXPECT_TRUE(fm.Image.FRomData.empty());
   EXPECT_TRUE(fm.Image.FEepromData.empty());
   EXPECT_FALSE(fm.Image.FDataChanged);

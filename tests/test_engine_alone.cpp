@@ -6,55 +6,11 @@
 #include <memory>
 
 #include "ManualPlatform.h"
+#include "RecordingHost.h"
 #include "protocol/ProtocolEngine.h"
 #include "protocol/WireProtocol.h"
 #include "sim/SimLine.h"
 #include "sim/SimulatedBoard.h"
-
-namespace {
-
-struct RecordingHost : TOperationHost {
-  std::vector<std::string> Statuses;
-  std::vector<std::string> Messages;
-  std::vector<std::string> IdsRead;
-  bool Watchdog = false;
-  bool Idle = false;
-
-  void ShowStatus(const std::string& text) override { Statuses.push_back(text); }
-  void ShowAutoStatus(const std::string& text) override { Statuses.push_back(text); }
-  void AutoChipDone(bool, int, int) override {}
-  void SetProgress(int) override {}
-  void SetProgressMax(int) override {}
-  TModalResult MessageDlg(const std::string& text, TMsgDlgType, TMsgDlgButtons buttons, const std::string&) override {
-    Messages.push_back(text);
-    return buttons == mbOK ? mrOk : mrNo;
-  }
-  TModalResult Ask(TQuestion, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override {
-    return MessageDlg(text, type, buttons, std::string());
-  }
-  void Repaint() override {}
-  void Delay(int) override {}
-  void SetWatchdog(bool enabled) override { Watchdog = enabled; }
-  bool WatchdogEnabled() const override { return Watchdog; }
-  std::string ChipName() const override { return "16F84A"; }
-  bool IcspMode() const override { return false; }
-  bool AutoProgramming() const override { return false; }
-  bool IgnoreBlankCheck() const override { return false; }
-  std::string IdText() const override { return "1234"; }
-  std::array<uint8_t, 3> DebugVector() const override { return {}; }
-  void LockControls() override { Idle = false; }
-  void OperationStarting() override { Idle = false; }
-  void ControlsToIdle(bool) override { Idle = true; }
-  void MatchBoardModel(int) override {}
-  void ProgramChip() override {}
-  bool CloseAfterCommandLineRun() override { return false; }
-  bool WindowClosed() const override { return false; }
-  bool CalibrationCheck() override { return true; }
-  void ImageRead(const std::string* idText, bool) override { IdsRead.push_back(idText ? *idText : "-"); }
-  void ShowCalibrationValues(const std::string&, const std::string&) override {}
-};
-
-}  // namespace
 
 TEST(EngineAlone, ReadsAndVerifiesAChipIntoTheImageItIsGiven) {
   ManualPlatform platform;
@@ -80,6 +36,10 @@ TEST(EngineAlone, ReadsAndVerifiesAChipIntoTheImageItIsGiven) {
   TConfigWords config;
   RecordingHost host;
   TProtocolEngine engine(chip, image, config, serial, host);
+  host.Engine = &engine;
+  TOperationOptions options;
+  options.ChipName = "16F84A";
+  options.IdText = "1234";
   serial.OnRxData = [&] { engine.Serial1RxData(); };
   serial.SetPort(1);
   serial.SetActive(true);
@@ -91,9 +51,9 @@ TEST(EngineAlone, ReadsAndVerifiesAChipIntoTheImageItIsGiven) {
     return !host.Statuses.empty() && host.Statuses.back() == "Qelta-A board connected";
   })) << (host.Statuses.empty() ? "" : host.Statuses.back());
 
-  engine.InitialiseProgrammerVariables(50);
-  ASSERT_TRUE(platform.WaitFor([&] { return host.Idle && engine.FStep == 0; }));
-  EXPECT_EQ(engine.Outcome.Kind, TOutcomeKind::Completed);
+  engine.StartRead(options);
+  ASSERT_TRUE(platform.WaitFor([&] { return host.Idle && engine.Step() == TStep::Idle; }));
+  EXPECT_EQ(engine.Outcome().Kind, TOutcomeKind::Completed);
   ASSERT_EQ(image.FRomData.size(), 0x400u);
   EXPECT_EQ(image.FRomData[0x123], std::to_string((0x123 * 37 + 5) & 0x3FFF));
   EXPECT_EQ(image.FEepromData, TStringList(64, "90"));
@@ -103,13 +63,13 @@ TEST(EngineAlone, ReadsAndVerifiesAChipIntoTheImageItIsGiven) {
 
   board->With([](TSimBoard& b) { b.Chip.Eeprom[9] = 0x00; });
   host.Idle = false;
-  engine.InitialiseProgrammerVariables(100);
-  ASSERT_TRUE(platform.WaitFor([&] { return host.Idle && engine.FStep == 0; }));
-  EXPECT_EQ(engine.Outcome.Kind, TOutcomeKind::Difference);
-  EXPECT_EQ(engine.Outcome.Area, "EEPROM");
-  EXPECT_EQ(engine.Outcome.Address, 9);
-  EXPECT_EQ(engine.Outcome.Expected, 0x5A);
-  EXPECT_EQ(engine.Outcome.Found, 0);
+  engine.StartVerify(options);
+  ASSERT_TRUE(platform.WaitFor([&] { return host.Idle && engine.Step() == TStep::Idle; }));
+  EXPECT_EQ(engine.Outcome().Kind, TOutcomeKind::Difference);
+  EXPECT_EQ(engine.Outcome().Area, "EEPROM");
+  EXPECT_EQ(engine.Outcome().Address, 9);
+  EXPECT_EQ(engine.Outcome().Expected, 0x5A);
+  EXPECT_EQ(engine.Outcome().Found, 0);
   EXPECT_EQ(host.Messages.back(), "EEPROM error at 0x0009\r\rGood 0x5A\rBad 0x00");
   serial.OnRxData = nullptr;
 }

@@ -37,7 +37,8 @@ TFileStates Files(const std::string& dir) {
 }
 
 bool Idle(const TProjFm& fm) {
-  return fm.Engine.FStep == 0 && !fm.Timer1.Enabled() && fm.Ctl.ButtonPanelEnabled && fm.Ctl.ChipSelect.Enabled;
+  return fm.Engine.Step() == TStep::Idle && !fm.Timer1.Enabled() && fm.Ctl.ButtonPanelEnabled &&
+         fm.Ctl.ChipSelect.Enabled;
 }
 
 // The image holds a prefix of the chip's ROM, in whole blocks of 8 words.
@@ -274,7 +275,7 @@ TEST(DeviceVanishes, WhileAutomaticProgrammingWaitsForAChip) {
   ReadyToProgram(rig);
   const auto files = Files(rig.H.Dir.Path);
   fm.AutoProgramClick();
-  ASSERT_TRUE(rig.Until([&] { return fm.Engine.FStep == 601; }));
+  ASSERT_TRUE(rig.Until([&] { return fm.Engine.Step() == TStep::WaitInsertion; }));
   EXPECT_FALSE(fm.Timer1.Enabled());
   rig.Device.Unplug();
   ASSERT_TRUE(rig.Until([&] { return !fm.Serial1.DeviceFault().empty(); }));
@@ -305,7 +306,7 @@ TEST(DeviceVanishes, MidProgramOnAPseudoTerminal) {
   rig.Settle();
   ExpectLostBoardReported(rig, files);
   EXPECT_TRUE(Image(fm) == image);
-  EXPECT_FALSE(fm.Engine.FProgramComplete);
+  EXPECT_FALSE(fm.Engine.ProgramComplete());
   rig.ExpectDeviceNamed();
 
   // Switched off and on before the device is back: the port stays off, and
@@ -321,7 +322,7 @@ TEST(DeviceVanishes, MidProgramOnAPseudoTerminal) {
   fm.ProgButtClick();
   ASSERT_TRUE(rig.Until([&] { return rig.H.View.Messages.size() == 4; }));
   EXPECT_EQ(rig.H.View.Messages[3].Text, "Programming complete.");
-  EXPECT_TRUE(fm.Engine.FProgramComplete);
+  EXPECT_TRUE(fm.Engine.ProgramComplete());
   EXPECT_TRUE(rig.Until([&] { return Idle(fm); }));
   EXPECT_TRUE(Image(fm) == image);
   EXPECT_EQ(fm.Serial1.DeviceFault(), "");
@@ -361,13 +362,13 @@ TEST(DeviceVanishes, MidProgramEndsACommandLineRunWithFailure) {
 // as it was, automatic programming ends, and after a reset the chip programs.
 TEST(BoardFallsSilent, MidProgrammingLeavesTheImageAsItWas) {
   struct Case {
-    int Step;
+    TStep Step;
     bool Automatic;
   };
   // ROM blocks, EEPROM pairs, the EEPROM read-back, the configuration read-back.
-  for (const Case c : {Case{401, false}, Case{403, false}, Case{405, false}, Case{410, false}, Case{401, true}}) {
-    SCOPED_TRACE(testing::Message() << c.Step << (c.Automatic ? " automatic" : ""));
-    const int step = c.Step;
+  for (const Case c : {Case{TStep::ProgramRomData, false}, Case{TStep::ProgramEepromData, false}, Case{TStep::EepromCheck, false}, Case{TStep::ConfigRead, false}, Case{TStep::ProgramRomData, true}}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.Step) << (c.Automatic ? " automatic" : ""));
+    const TStep step = c.Step;
     SimBoardRig rig;
     TProjFm& fm = rig.Start();
     rig.Board(FillChip);
@@ -376,7 +377,7 @@ TEST(BoardFallsSilent, MidProgrammingLeavesTheImageAsItWas) {
     const auto files = Files(rig.H.Dir.Path);
     bool fell = false;
     rig.AfterEachNotification([&] {
-      if (fm.Engine.FStep != step || fell) return;
+      if (fm.Engine.Step() != step || fell) return;
       fell = true;
       rig.Board([](TSimBoard& b) {
         b.Faults.Silent = true;
@@ -391,7 +392,7 @@ TEST(BoardFallsSilent, MidProgrammingLeavesTheImageAsItWas) {
     rig.Settle();
     ExpectLostBoardReported(rig, files);
     EXPECT_TRUE(Image(fm) == image);
-    EXPECT_FALSE(fm.Engine.FProgramComplete);
+    EXPECT_FALSE(fm.Engine.ProgramComplete());
     EXPECT_FALSE(fm.Ctl.AutoProgram.Checked);
 
     rig.Board([](TSimBoard& b) { b.Faults.Silent = false; });
@@ -416,7 +417,7 @@ TEST(BoardFallsSilent, MidBlockEndsIdleWithTheWholeBlocksRead) {
   });
   const auto files = Files(rig.H.Dir.Path);
   rig.AfterEachNotification([&] {
-    if (fm.Engine.FStep != 51 || fm.Engine.FRxBuffer.empty()) return;
+    if (fm.Engine.Step() != TStep::ReadRomData || fm.Engine.RxBuffer().empty()) return;
     rig.Board([](TSimBoard& b) {
       b.Faults.Silent = true;
       b.TakeOutput();
@@ -448,7 +449,7 @@ TEST(BoardSendsGarbage, AtIdleItIsDropped) {
   rig.Ticks(20);
   EXPECT_TRUE(rig.H.View.Messages.empty());
   EXPECT_TRUE(Idle(fm));
-  EXPECT_TRUE(fm.Engine.FRxBuffer.empty());
+  EXPECT_TRUE(fm.Engine.RxBuffer().empty());
 }
 
 TEST(BoardSendsGarbage, InPlaceOfAnyReplyTheReadEndsIdle) {
@@ -471,7 +472,7 @@ TEST(BoardSendsGarbage, InPlaceOfAnyReplyTheReadEndsIdle) {
       fm.ReadButtClick();
       rig.Settle();
       rig.Ticks(40);
-      EXPECT_TRUE(Idle(fm)) << int(command[0]) << " run " << run << " step " << fm.Engine.FStep;
+      EXPECT_TRUE(Idle(fm)) << int(command[0]) << " run " << run << " step " << static_cast<int>(fm.Engine.Step());
       EXPECT_FALSE(rig.H.View.Messages.empty()) << int(command[0]) << " run " << run;
       EXPECT_FALSE(rig.H.View.Closed);
     }
@@ -495,7 +496,7 @@ TEST(BoardAnswersSlowly, NearTheWatchdogsLimit) {
     });
     rig.Sim->SetPaced(true);
     fm.ReadButtClick();
-    for (int i = 0; i < 40 && fm.Engine.FStep != 0; ++i) {
+    for (int i = 0; i < 40 && fm.Engine.Step() != TStep::Idle; ++i) {
       rig.Ticks(c.Ticks);
       rig.Sim->Release();
       rig.Settle();

@@ -53,7 +53,7 @@ void ExpectStopped(const GateRow& row, const char* message, TProjFm& fm, AppHarn
   const size_t delays = h.Platform.Delays.size();
   row.Click(fm);
   EXPECT_EQ(h.View.Texts(), std::vector<std::string>{message});
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   EXPECT_FALSE(fm.Timer1.Enabled());
   EXPECT_EQ(h.Platform.Delays.size(), delays);
   EXPECT_TRUE(h.View.ShownDialogs.empty());
@@ -75,9 +75,9 @@ struct CancelRig : SimBoardRig {
   // Presses Cancel once, after the first notification handled at this step
   // that stored something (stored: the size of the list the step fills).
   void CancelAt(
-      int step, std::function<size_t()> stored = [] { return 1; }) {
+      TStep step, std::function<size_t()> stored = [] { return 1; }) {
     AfterEachNotification([this, step, stored] {
-      if (Fm->Engine.FStep != step || stored() == 0 || pressed) return;
+      if (Fm->Engine.Step() != step || stored() == 0 || pressed) return;
       Fm->CanButtClick();
       pressed = true;
       commandsAtPress = Commands().size();
@@ -99,8 +99,8 @@ struct CancelRig : SimBoardRig {
   void ExpectResetToIdle() {
     EXPECT_TRUE(pressed);
     EXPECT_EQ(H.Platform.Delays, (std::vector<int>{1000, 1000}));
-    EXPECT_EQ(Fm->Engine.FStep, 0);
-    EXPECT_FALSE(Fm->Engine.FCancelled);
+    EXPECT_EQ(Fm->Engine.Step(), TStep::Idle);
+    EXPECT_FALSE(Fm->Engine.Cancelled());
     EXPECT_EQ(Fm->Ctl.StatusLabel.Caption, "Qelta-A board connected");
     EXPECT_TRUE(Fm->Ctl.ButtonPanelEnabled);
     EXPECT_TRUE(H.View.Messages.empty());
@@ -122,7 +122,7 @@ struct CommandLineCancelRig : SimBoardRig {
     Fm = &H.Create({hex, "16F84A", "/F", "/Q", "1"});
     Fm->FSimulatedBoard = Sim;
     AfterEachNotification([this, atPress] {
-      if (Fm->Engine.FStep != 401 || pressed) return;
+      if (Fm->Engine.Step() != TStep::ProgramRomData || pressed) return;
       atPress();
       Fm->CanButtClick();
       pressed = true;
@@ -166,9 +166,9 @@ TEST(Cancel, InCommandLineModeEndsAtIdleWhenTheCloseIsRefused) {
   TProjFm& fm = *rig.Fm;
   EXPECT_EQ(rig.H.View.Texts(), TStringList{"Data file has changed. Do you wish to save it?"});
   EXPECT_FALSE(fm.FClosed);
-  EXPECT_FALSE(fm.Engine.FQuitWhenDone);
+  EXPECT_FALSE(fm.FQuitWhenDone);
   rig.Ticks(30);
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   // Cancelled among the ROM writes.
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, kPartlyWrittenStatus);
   EXPECT_TRUE(fm.Ctl.ButtonPanelEnabled);
@@ -196,7 +196,7 @@ TEST(Cancel, InCommandLineModeAStopBeforeProgrammingEndsTheRunWhenTheCloseIsRefu
                          "programming?",
                          "Data file has changed. Do you wish to save it?"}));
   EXPECT_FALSE(fm.FClosed);
-  EXPECT_FALSE(fm.Engine.FQuitWhenDone);
+  EXPECT_FALSE(fm.FQuitWhenDone);
   fm.Engine.ResetProgrammer();  // the board greets again
   rig.Ticks(30);
   EXPECT_EQ(rig.Initialisations(), 0u);
@@ -215,7 +215,7 @@ TEST(Gate, EveryCommandWithoutChipOrPortShowsTheTablesMessageAndSendsNothing) {
     SelectTestChip(fm, k18F452);
     fm.Image.FRomData = {"1"};  // something to program
     for (const GateRow& row : GateTable()) ExpectStopped(row, row.ChipNoPort, fm, h);
-    EXPECT_EQ(fm.Engine.FBoardType, 1);
+    EXPECT_EQ(fm.Engine.BoardType(), 1);
   }
   {
     SimBoardRig rig;  // a port, no chip
@@ -236,20 +236,20 @@ TEST(Gate, PolarityChangesAtOnceThoughTheResetIsRefused) {
   fm.Negative1Click();
   EXPECT_TRUE(fm.Ctl.Negative1.Checked);
   EXPECT_FALSE(fm.Ctl.Positive1.Checked);
-  EXPECT_FALSE(fm.Engine.FResetPolarity);
+  EXPECT_FALSE(fm.Engine.ResetPolarity());
 }
 
 TEST(Cancel, AtEachCancellationPointResetsAndKeepsWhatWasRead) {
   struct Point {
-    int Step;
+    TStep Step;
     size_t Rom, Eeprom;  // what the image keeps
   };
   // The press follows the first block stored; the next block meets the point.
-  for (const Point& p : {Point{51, 8, 0}, Point{53, 0x400, 16}}) {
-    SCOPED_TRACE(p.Step);
+  for (const Point& p : {Point{TStep::ReadRomData, 8, 0}, Point{TStep::ReadEepromData, 0x400, 16}}) {
+    SCOPED_TRACE(static_cast<int>(p.Step));
     CancelRig rig;
     const TProjFm& fm = *rig.Fm;
-    rig.CancelAt(p.Step, [&] { return p.Step == 51 ? fm.Image.FRomData.size() : fm.Image.FEepromData.size(); });
+    rig.CancelAt(p.Step, [&] { return p.Step == TStep::ReadRomData ? fm.Image.FRomData.size() : fm.Image.FEepromData.size(); });
     rig.Read();
     rig.ExpectResetToIdle();
     EXPECT_EQ(rig.Fm->Image.FRomData.size(), p.Rom);
@@ -260,7 +260,7 @@ TEST(Cancel, AtEachCancellationPointResetsAndKeepsWhatWasRead) {
 
 TEST(Cancel, DuringTheHandshakeWaitsForTheFirstBlock) {
   CancelRig rig;
-  rig.CancelAt(13);
+  rig.CancelAt(TStep::HandshakeVoltagesOn);
   rig.Read();
   rig.ExpectResetToIdle();
   EXPECT_TRUE(rig.Sent(Cmd(pcReadRom)));
@@ -281,14 +281,14 @@ TEST(Cancel, DuringIdAndConfigurationProgrammingIsTooLateForThatOperation) {
   CancelRig rig;
   TProjFm& fm = *rig.Fm;
   rig.FillImage();
-  rig.CancelAt(408);
+  rig.CancelAt(TStep::ConfigPowerOff);
   fm.ProgButtClick();
   rig.Settle();
   EXPECT_TRUE(rig.pressed);
   EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Programming complete."});
   EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});
   // The return to idle forgot the press.
-  EXPECT_FALSE(fm.Engine.FCancelled);
+  EXPECT_FALSE(fm.Engine.Cancelled());
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
 }
 
@@ -298,7 +298,7 @@ TEST(FlyWindow, ProgramAndVerifyAreIgnoredWhileAnOperationRuns) {
   rig.FillImage();
   bool clicked = false;
   rig.AfterEachNotification([&] {
-    if (fm.Engine.FStep != 51 || clicked) return;
+    if (fm.Engine.Step() != TStep::ReadRomData || clicked) return;
     clicked = true;
     fm.FlyProgButtClick();
     fm.FlyVerfButtClick();

@@ -345,7 +345,7 @@ TEST(SaveCommand, SavesInTheCoresFormatAndTakesTheNewName) {
   EXPECT_EQ(app.fm.Ctl.Caption, "Q <image.hex>");
   EXPECT_FALSE(app.fm.Image.FDataChanged);
   EXPECT_EQ(app.fm.Ctl.StatusLabel.Caption, "Program Ready");
-  EXPECT_EQ(app.fm.Engine.FRomProgramSize, 32);
+  EXPECT_EQ(app.fm.Engine.RomProgramSize(), 32);
 }
 
 // The dialog offers the file the image came from; a name given without an
@@ -551,7 +551,7 @@ TEST(SaveQuery, BoardModelChangeCanBeCancelled) {
   ASSERT_EQ(rig.H.View.Messages.size(), 1u);
   EXPECT_EQ(rig.H.View.Messages[0].Text, "Data file has changed. Do you wish to save it?");
   EXPECT_EQ(rig.H.View.Messages[0].Buttons, mbYesNoCancel);
-  EXPECT_EQ(fm.Engine.FBoardType, 1);
+  EXPECT_EQ(fm.Engine.BoardType(), 1);
   EXPECT_TRUE(fm.Ctl.ModelItems[1].Checked);
   EXPECT_FALSE(fm.Ctl.ModelItems[2].Checked);
   EXPECT_EQ(fm.Ctl.ChipSelect.Text(), "16F84A");
@@ -595,7 +595,7 @@ TEST(SaveQuery, ACancelledSaveAbandonsEveryCommandThatDiscardsTheImage) {
        },
        [](SimBoardRig& r) { return r.Fm->Ctl.ChipSelect.Text() == "16F628A" && r.Fm->Chip.FRomSize == 2048; }},
       {"board model", [](SimBoardRig& r) { r.Fm->ProgrammerModelClick(2); },
-       [](SimBoardRig& r) { return r.Fm->Engine.FBoardType == 2; }},
+       [](SimBoardRig& r) { return r.Fm->Engine.BoardType() == 2; }},
   };
   for (const Case& c : cases) {
     for (const bool saveConfirmed : {false, true}) {
@@ -664,9 +664,9 @@ TEST(ProgrammingDataSize, TrimsTrailingBlanksAndRounds) {
   for (int i = 0; i < 1048; ++i) app.fm.Image.FRomData[i] = "0";
   for (int i = 0; i < 101; ++i) app.fm.Image.FEepromData[i] = "0";
   app.fm.Engine.SetProgrammingDataSize();
-  EXPECT_EQ(app.fm.Engine.FRomProgramSize, 1056);
-  EXPECT_EQ(app.fm.Engine.FEepromProgramSize, 102);
+  EXPECT_EQ(app.fm.Engine.RomProgramSize(), 1056);
+  EXPECT_EQ(app.fm.Engine.EepromProgramSize(), 102);
   app.fm.Chip.FCalWord = true;
   app.fm.Engine.SetProgrammingDataSize();
-  EXPECT_EQ(app.fm.Engine.FRomProgramSize, 2048);
+  EXPECT_EQ(app.fm.Engine.RomProgramSize(), 2048);
 }

@@ -41,7 +41,7 @@ struct OutcomeRig : SimBoardRig {
     command(*Fm);
     Settle();
     Ticks(50);
-    return Fm->Engine.Outcome;
+    return Fm->Engine.Outcome();
   }
 };
 
@@ -131,7 +131,7 @@ TEST(Outcome, EveryWayAnOperationEndsIsLeftAsData) {
          r.Board([](TSimBoard& b) { b.ReadPieceSize = 16; });
          r.Fm->Image.FDataChanged = false;
          r.AfterEachNotification([&r] {
-           if (r.Fm->Engine.FStep == 51) r.Fm->CanButtClick();
+           if (r.Fm->Engine.Step() == TStep::ReadRomData) r.Fm->CanButtClick();
          });
        },
        [](TProjFm& fm) { fm.ReadButtClick(); }, TOutcomeKind::Cancelled},

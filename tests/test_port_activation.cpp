@@ -138,7 +138,7 @@ TEST_F(PortFixture, SwitchOffThenOnWithTheDeviceGone) {
   EXPECT_TRUE(Fm->Timer1.Enabled());
   EXPECT_TRUE(Fm->Ctl.ComLabel.Enabled);
   EXPECT_TRUE(Fm->Ctl.ComLabel.ShowHint);
-  EXPECT_EQ(Fm->Engine.FStep, 0);
+  EXPECT_EQ(Fm->Engine.Step(), TStep::Idle);
 }
 
 bool ControlsLocked(const TProjFm& fm) {

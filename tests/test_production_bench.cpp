@@ -142,7 +142,7 @@ TEST(ProductionBench, NumbersLogsAndCountsEachChip) {
   TProjFm& fm = *rig.Fm;
   const TStringList imageBefore = fm.Image.FRomData;
   rig.SwitchOn();
-  ASSERT_EQ(fm.Engine.FStep, 601);
+  ASSERT_EQ(fm.Engine.Step(), TStep::WaitInsertion);
   EXPECT_EQ(fm.Ctl.CountLabel.Caption, "Done 0  Failed 0");
   EXPECT_EQ(fm.FlyForm.CountLabel.Caption, "Done 0  Failed 0");
   for (int chip = 0; chip < 3; ++chip) rig.Cycle();
@@ -262,7 +262,7 @@ TEST(ProductionBench, DoesNotStartWhenTheNumberWouldOverwriteTheFile) {
   EXPECT_EQ(rig.H.View.Texts(),
             std::vector<std::string>{"The serial number would overwrite data of the file at ROM 0x003F"});
   EXPECT_FALSE(fm.Ctl.AutoProgram.Checked);
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   EXPECT_FALSE(rig.H.Dir.Exists("bench.csv"));
 }
 
@@ -282,7 +282,7 @@ TEST(ProductionBench, DoesNotStartBesideTheNumberFileOfTheFormerName) {
                                      "log, rename it to " +
                                      log + ".serial"});
   EXPECT_FALSE(fm.Ctl.AutoProgram.Checked);
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   std::filesystem::rename(rig.H.Dir.Path + "bench.serial", log + ".serial");
   rig.H.View.Messages.clear();
   rig.SwitchOn();
@@ -324,14 +324,14 @@ TEST(ProductionBench, AChipFinishedAfterSwitchingOffIsLoggedToo) {
   rig.SwitchOn();
   bool switched = false;
   rig.AfterEachNotification([&] {
-    if (fm.Engine.FStep != 401 || switched) return;
+    if (fm.Engine.Step() != TStep::ProgramRomData || switched) return;
     switched = true;
     fm.AutoProgramClick();
   });
   rig.NewChipOnTray();
   rig.Insert();
   ASSERT_TRUE(switched);
-  ASSERT_EQ(fm.Engine.FStep, 0);
+  ASSERT_EQ(fm.Engine.Step(), TStep::Idle);
   const TStringList lines = rig.LogLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(Fields(lines[1])[7], "1000");

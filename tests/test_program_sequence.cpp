@@ -63,8 +63,8 @@ struct ProgramRig : SimBoardRig {
   // Programming ended without success: the controller is idle and the board
   // back at its prompt with the voltages off.
   void ExpectStoppedUnprogrammed() {
-    EXPECT_FALSE(Fm->Engine.FProgramComplete);
-    EXPECT_EQ(Fm->Engine.FStep, 0);
+    EXPECT_FALSE(Fm->Engine.ProgramComplete());
+    EXPECT_EQ(Fm->Engine.Step(), TStep::Idle);
     EXPECT_TRUE(Sim->Look([](const TSimBoard& b) { return !b.InProgrammingMode() && !b.VoltagesOn(); }));
   }
   size_t Count(const std::string& command) {
@@ -114,14 +114,14 @@ TEST(ProgramSizes, TrailingBlanksAreNotSentAndCountsAreRounded) {
     fm.Image.FEepromData.assign(128, "255");
     for (int a = 0; a < c.eepromUsed; ++a) fm.Image.FEepromData[a] = "0";
     fm.Engine.SetProgrammingDataSize();
-    EXPECT_EQ(fm.Engine.FRomProgramSize, c.romSize);
-    EXPECT_EQ(fm.Engine.FEepromProgramSize, c.eepromSize);
+    EXPECT_EQ(fm.Engine.RomProgramSize(), c.romSize);
+    EXPECT_EQ(fm.Engine.EepromProgramSize(), c.eepromSize);
 
     // A chip without ROM or EEPROM sends nothing, not an earlier chip's count.
     fm.Chip.FRomSize = fm.Chip.FEepromSize = 0;
     fm.Engine.SetProgrammingDataSize();
-    EXPECT_EQ(fm.Engine.FRomProgramSize, 0);
-    EXPECT_EQ(fm.Engine.FEepromProgramSize, 0);
+    EXPECT_EQ(fm.Engine.RomProgramSize(), 0);
+    EXPECT_EQ(fm.Engine.EepromProgramSize(), 0);
   }
 }
 
@@ -153,8 +153,8 @@ TEST(Program, EachCoreFamilyReadsBackAsTheImage) {
     const std::string id = fm.FuseEditFM.IDedit.Text;
     rig.Program();
     EXPECT_EQ(rig.H.View.Texts(), TStringList{c.complete});
-    EXPECT_TRUE(fm.Engine.FProgramComplete);
-    EXPECT_EQ(fm.Engine.FStep, 0);
+    EXPECT_TRUE(fm.Engine.ProgramComplete());
+    EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
     for (char command : c.mustSend) EXPECT_EQ(rig.Count(Cmd(command)), 1u) << int(command);
     EXPECT_FALSE(rig.Sent(Cmd(pcErase)));  // a fresh chip is blank
@@ -216,7 +216,7 @@ TEST(Program, CoreTypeTenWithEepromTakesItsConfigurationAfterTheVerifyPass) {
   EXPECT_EQ(Decimal(chip.Rom), fm.Image.FRomData);
   EXPECT_EQ(Decimal(chip.Eeprom), fm.Image.FEepromData);
   EXPECT_EQ(chip.Config[0], fm.Config.FFuse[1]);
-  EXPECT_FALSE(fm.Engine.FConfigAfterVerify);  // cleared with the return to idle
+  EXPECT_FALSE(fm.Engine.ConfigAfterVerify());  // cleared with the return to idle
 }
 
 TEST(Program, ChipWithoutRomEndsAfterTheEepromCheck) {
@@ -388,7 +388,7 @@ TEST(ProgramCommand, FuseQuestionYesOpensTheFuseEditorBeforeTheOscalCheck) {
   EXPECT_EQ(rig.H.View.Texts()[0].substr(0, 15), "The FUSES are s");
   EXPECT_EQ(rig.H.View.Texts()[1].substr(0, 30), "The OSCAL value should be in t");
   EXPECT_EQ(rig.H.View.ShownDialogs.size(), 1u);
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
 }
 
 // Cancel in the fuse editor the question opened stops the Program command:
@@ -400,7 +400,7 @@ TEST(ProgramCommand, CancelInTheFuseEditorStopsProgramming) {
     TProjFm& fm = *rig.Fm;
     rig.FillImage();
     fm.Config.FFuse[1] = fm.Chip.FFuseBlank[1];
-    fm.Engine.FQuitWhenDone = commandLine;
+    fm.FQuitWhenDone = commandLine;
     fm.Ctl.AutoUpdateFiles1.Checked = false;
     const TSimChip before = rig.Chip();
     const size_t sent = rig.Commands().size();
@@ -412,7 +412,7 @@ TEST(ProgramCommand, CancelInTheFuseEditorStopsProgramming) {
     EXPECT_EQ(rig.Commands().size(), sent);
     EXPECT_EQ(rig.Chip().Rom, before.Rom);
     EXPECT_EQ(rig.Chip().Config, before.Config);
-    EXPECT_EQ(fm.Engine.FStep, 0);
+    EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
     EXPECT_EQ(rig.H.View.Closed, commandLine);
   }
 }
@@ -483,7 +483,7 @@ TEST(Program, ChipThatIsNotBlankIsErasedOrAskedAbout) {
     }
     EXPECT_EQ(rig.Sent(Cmd(pcErase)), c.erases);
     EXPECT_EQ(rig.Sent(Cmd(pcProgramRom)), c.programs);
-    EXPECT_EQ(fm.Engine.FStep, 0);
+    EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
     if (c.erases) {
       EXPECT_EQ(Decimal(rig.Chip().Rom), fm.Image.FRomData);
     }
@@ -655,8 +655,8 @@ TEST(Program, StuckWordGivesTheRomError) {
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
     EXPECT_EQ(status, "Programming error...");
     EXPECT_FALSE(rig.Sent(Cmd(pcProgramEeprom)));
-    EXPECT_FALSE(fm.Engine.FProgramComplete);
-    EXPECT_EQ(fm.Engine.FStep, 0);
+    EXPECT_FALSE(fm.Engine.ProgramComplete());
+    EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
   }
 }
@@ -684,20 +684,20 @@ TEST(Program, DifferencesAfterProgrammingAreReported) {
     rig.UsedOneTimeChip(c.spoil);
     rig.Program();
     EXPECT_EQ(rig.H.View.Texts(), TStringList{c.message});
-    EXPECT_FALSE(fm.Engine.FProgramComplete);
-    EXPECT_EQ(fm.Engine.FStep, 0);
+    EXPECT_FALSE(fm.Engine.ProgramComplete());
+    EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   }
 }
 
 TEST(Program, CancelResetsTheBoardAtEachCancellationPoint) {
-  for (int point : {401, 403, 405}) {
-    SCOPED_TRACE(point);
+  for (TStep point : {TStep::ProgramRomData, TStep::ProgramEepromData, TStep::EepromCheck}) {
+    SCOPED_TRACE(static_cast<int>(point));
     ProgramRig rig("16F84A");
     TProjFm& fm = *rig.Fm;
     rig.FillImage();
     bool pressed = false;
     rig.AfterEachNotification([&] {
-      if (fm.Engine.FStep == point && !pressed) {
+      if (fm.Engine.Step() == point && !pressed) {
         fm.CanButtClick();
         pressed = true;
       }
@@ -708,8 +708,8 @@ TEST(Program, CancelResetsTheBoardAtEachCancellationPoint) {
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, kPartlyWrittenStatus);
     EXPECT_TRUE(rig.H.View.Messages.empty());
     EXPECT_FALSE(rig.Sent(Cmd(pcProgramConfig)));
-    EXPECT_EQ(rig.Sent(Cmd(pcProgramEeprom)), point != 401);
-    EXPECT_EQ(rig.Sent(Cmd(pcReadEeprom)), point == 405);
+    EXPECT_EQ(rig.Sent(Cmd(pcProgramEeprom)), point != TStep::ProgramRomData);
+    EXPECT_EQ(rig.Sent(Cmd(pcReadEeprom)), point == TStep::EepromCheck);
   }
 }
 
@@ -719,7 +719,7 @@ TEST(Program, WrongReplyIsADataError) {
   rig.Board([](TSimBoard& b) { b.Faults.Replies[Cmd(pcProgramRom)] = "Q"; });
   rig.Program();
   EXPECT_EQ(rig.H.View.Texts(), TStringList{"Received data error.\r\rAbout to apply reset..."});
-  EXPECT_FALSE(rig.Fm->Engine.FProgramComplete);
+  EXPECT_FALSE(rig.Fm->Engine.ProgramComplete());
 }
 
 // ---- Command-line programming ----
@@ -859,6 +859,6 @@ TEST(SimulatedPort, TheSocketHoldsTheSelectedChip) {
     settle();
     EXPECT_EQ(h.View.Texts(), TStringList{});  // no "Continue anyway?"
     EXPECT_EQ(fm.Image.FRomData.size(), static_cast<size_t>(fm.Chip.FRomSize));
-    EXPECT_EQ(fm.Engine.FStep, 0);
+    EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   }
 }

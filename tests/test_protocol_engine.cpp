@@ -53,7 +53,7 @@ TEST(BoardMatching, StartUpResetsTheBoardAndItsGreetingConnects) {
   TProjFm& fm = rig.Start();
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
   EXPECT_TRUE(rig.H.View.Messages.empty());
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   EXPECT_FALSE(fm.Timer1.Enabled());
   EXPECT_TRUE(ControlsEnabled(fm));
   EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});  // the reset pulse
@@ -70,7 +70,7 @@ TEST(BoardMatching, AGreetingOfAnotherTypeSwitchesTheModelAndResetsAgain) {
       rig.H.View.Texts(),
       std::vector<std::string>{"Program mode = Vorna, connected board = Dravik.\r\rWill attempt to match the board"});
   EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
-  EXPECT_EQ(fm.Engine.FBoardType, 3);
+  EXPECT_EQ(fm.Engine.BoardType(), 3);
   EXPECT_TRUE(fm.Ctl.ModelItems[3].Checked);
   EXPECT_FALSE(fm.Ctl.ModelItems[0].Checked);
   EXPECT_EQ(fm.Ctl.Caption.rfind("Quenzil. Re.1.30 ", 0), 0u);
@@ -84,7 +84,7 @@ TEST(BoardMatching, AGreetingOfAnUnknownTypeIsDroppedSilently) {
   rig.H.Platform.Env["QUENZIL_COM1"] = "sim";
   TProjFm& fm = rig.Start();
   EXPECT_TRUE(rig.H.View.Messages.empty());
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   EXPECT_FALSE(fm.Timer1.Enabled());
   EXPECT_TRUE(ControlsEnabled(fm));
   rig.Ticks(20);
@@ -114,7 +114,7 @@ TEST(BoardMatching, NoGreetingReportsTheFailedResetNamingPortAndModel) {
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, kResetFailedStatus);
     EXPECT_FALSE(fm.Timer1.Enabled());
-    EXPECT_FALSE(fm.Engine.FResetPending);
+    EXPECT_FALSE(fm.Engine.ResetPending());
   }
 }
 
@@ -124,7 +124,7 @@ TEST(BoardMatching, WrongResetPolarityFailsAndTheRightOneGreets) {
   fm.Negative1Click();
   EXPECT_FALSE(fm.Ctl.Positive1.Checked);
   EXPECT_TRUE(fm.Ctl.Negative1.Checked);
-  EXPECT_FALSE(fm.Engine.FResetPolarity);
+  EXPECT_FALSE(fm.Engine.ResetPolarity());
   rig.Ticks(14);
   ASSERT_EQ(rig.H.View.Messages.size(), 1u);
   EXPECT_EQ(rig.H.View.Messages[0].Text.rfind("Reset failed.", 0), 0u);
@@ -143,11 +143,11 @@ TEST(BoardMatching, ModelItemsAndResetPassTheGate) {
   fm.ProgrammerModelClick(2);
   fm.Reset1Click();
   EXPECT_EQ(h.View.Texts(), std::vector<std::string>(2, "COM port innactive, cannot execute selected function."));
-  EXPECT_EQ(fm.Engine.FBoardType, 1);
+  EXPECT_EQ(fm.Engine.BoardType(), 1);
 
   SimBoardRig rig(2);
   TProjFm& fm2 = rig.Start();  // type 1 selected: matched to 2 by the greeting
-  ASSERT_EQ(fm2.Engine.FBoardType, 2);
+  ASSERT_EQ(fm2.Engine.BoardType(), 2);
   rig.H.View.Messages.clear();
   const size_t delays = rig.H.Platform.Delays.size();
   fm2.ProgrammerModelClick(2);  // already ticked: nothing
@@ -173,7 +173,7 @@ TEST(Gate, ChipFirstThenPort) {
   fm.ReadButtClick();
   EXPECT_EQ(h.View.Texts(), std::vector<std::string>{"COM port innactive, cannot execute selected function."});
   EXPECT_EQ(h.View.Messages[0].Type, mtError);
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
 }
 
 TEST(Handshake, ReadyAfterTheHandshakeLocksControlsUntilIdle) {
@@ -182,17 +182,17 @@ TEST(Handshake, ReadyAfterTheHandshakeLocksControlsUntilIdle) {
   rig.Select(k16F84A);
   rig.Board([](TSimBoard& b) { b.Chip.ChipId = 0x0563; });
   bool lockedDuringOperation = false;
-  fm.Engine.InitialiseProgrammerVariables(50);
+  fm.Engine.StartRead(fm.OperationOptions());
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Checking for 16F84A...");
-  EXPECT_EQ(fm.Engine.FStep, 10);
+  EXPECT_EQ(fm.Engine.Step(), TStep::HandshakeInitialise);
   EXPECT_TRUE(fm.Timer1.Enabled());
   lockedDuringOperation = ControlsLocked(fm);
   rig.Settle();
   EXPECT_TRUE(lockedDuringOperation);
   EXPECT_TRUE(ControlsEnabled(fm));
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
-  EXPECT_EQ(fm.Engine.FConfigBlock.size(), kConfigBlockSize);
-  EXPECT_EQ(ChipIdWord(fm.Engine.FConfigBlock), 0x0563);
+  EXPECT_EQ(fm.Engine.ConfigBlock().size(), kConfigBlockSize);
+  EXPECT_EQ(ChipIdWord(fm.Engine.ConfigBlock()), 0x0563);
   const std::vector<std::string> handshake{std::string(pcInitialise), Cmd(pcBoardType),   Cmd(pcVoltagesOn),
                                            Cmd(pcReadConfig),         Cmd(pcVoltagesOff), Cmd(pcVoltagesOn)};
   const std::vector<std::string> commands = rig.Commands();
@@ -201,7 +201,7 @@ TEST(Handshake, ReadyAfterTheHandshakeLocksControlsUntilIdle) {
   EXPECT_TRUE(rig.H.View.Messages.empty());
 
   rig.Select({"NOID", 0x40, 0, 6, 0x3FFF, 0xFFFF});
-  fm.Engine.InitialiseProgrammerVariables(50);
+  fm.Engine.StartRead(fm.OperationOptions());
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Initializing...");
 }
 
@@ -239,11 +239,11 @@ TEST(Handshake, AConfigurationReplyBeginningWithZeroIsLeftForTheWatchdog) {
       rig, [](TSimBoard& b) { b.Faults.Replies[std::string(1, pcReadConfig)] = std::string(kConfigReplySize, '\0'); });
   fm.ReadButtClick();
   rig.Settle();
-  EXPECT_EQ(fm.Engine.FStep, 14);
-  EXPECT_EQ(fm.Engine.FRxBuffer.size(), kConfigReplySize);
+  EXPECT_EQ(fm.Engine.Step(), TStep::HandshakeConfigBlock);
+  EXPECT_EQ(fm.Engine.RxBuffer().size(), kConfigReplySize);
   EXPECT_TRUE(rig.H.View.Messages.empty());
   rig.Ticks(14);
-  EXPECT_EQ(fm.Engine.FStep, 760);  // probed
+  EXPECT_EQ(fm.Engine.Step(), TStep::ProbeAnswer);  // probed
 }
 
 TEST(Handshake, ChipIdMismatchAsksAndNoEndsThroughQuit) {
@@ -263,7 +263,7 @@ TEST(Handshake, ChipIdMismatchAsksAndNoEndsThroughQuit) {
   EXPECT_EQ(rig.H.View.Messages[0].Type, mtConfirmation);
   EXPECT_EQ(rig.H.View.Messages[0].Buttons, mbYesNo);
   EXPECT_TRUE(timerOffWhileAsking);
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
   EXPECT_FALSE(rig.Sent(Cmd(pcReadRom)));
   EXPECT_EQ(rig.Commands().back(), Cmd(pcQuit));
@@ -299,10 +299,10 @@ TEST(Handshake, BoardTypeMismatchEndsThroughQuit) {
       std::vector<std::string>{
           "You are trying to connect to [ Qelta-A ]\r\rPlease select [ Dravik ] to match your programmer board."});
   EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
   EXPECT_FALSE(fm.Timer1.Enabled());
-  EXPECT_EQ(fm.Engine.FBoardType, 1);
+  EXPECT_EQ(fm.Engine.BoardType(), 1);
 }
 
 TEST(DataError, WrongReplyResetsTheBoard) {
@@ -324,7 +324,7 @@ TEST(DataError, CommandLineModeClosesWithoutAMessage) {
   TProjFm& fm = rig.Start();
   rig.Select(k16F84A);
   rig.Board([](TSimBoard& b) { b.Faults.Replies[std::string(1, pcBoardType)] = "\x09"; });
-  fm.Engine.FQuitWhenDone = true;
+  fm.FQuitWhenDone = true;
   fm.ReadButtClick();
   rig.Settle();
   EXPECT_TRUE(rig.H.View.Messages.empty());
@@ -339,7 +339,7 @@ TEST(DataError, CommandLineModeEndsAtIdleWhenTheCloseIsRefused) {
   TProjFm& fm = rig.Start();
   rig.Select(k16F84A);
   rig.Board([](TSimBoard& b) { b.Faults.Replies[std::string(1, pcBoardType)] = "\x09"; });
-  fm.Engine.FQuitWhenDone = true;
+  fm.FQuitWhenDone = true;
   fm.ReadButtClick();
   fm.Image.FDataChanged = true;
   rig.H.View.Answers = {mrCancel};
@@ -347,9 +347,9 @@ TEST(DataError, CommandLineModeEndsAtIdleWhenTheCloseIsRefused) {
   EXPECT_EQ(rig.H.View.Texts(), (std::vector<std::string>{"Data file has changed. Do you wish to save it?",
                                                           "Received data error.\r\rAbout to apply reset..."}));
   EXPECT_FALSE(rig.H.View.Closed);
-  EXPECT_FALSE(fm.Engine.FQuitWhenDone);
-  EXPECT_EQ(fm.Engine.FStep, 0);
-  EXPECT_TRUE(fm.Engine.FRxBuffer.empty());
+  EXPECT_FALSE(fm.FQuitWhenDone);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
+  EXPECT_TRUE(fm.Engine.RxBuffer().empty());
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
   // No second run starts after the board's greeting.
   EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000}));
@@ -360,14 +360,14 @@ TEST(DataError, CommandLineModeEndsAtIdleWhenTheCloseIsRefused) {
 TEST(CommonEnd, CommandLineModeEndsAtIdleWhenTheCloseIsRefused) {
   SimBoardRig rig(1);
   TProjFm& fm = StartWith16F84A(rig);
-  fm.Engine.FQuitWhenDone = true;
+  fm.FQuitWhenDone = true;
   rig.H.View.Answers = {mrCancel};  // a read changes the image: the close asks
   fm.ReadButtClick();
   rig.Settle();
   EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Data file has changed. Do you wish to save it?"});
   EXPECT_FALSE(rig.H.View.Closed);
-  EXPECT_FALSE(fm.Engine.FQuitWhenDone);
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_FALSE(fm.FQuitWhenDone);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
   EXPECT_FALSE(fm.Timer1.Enabled());
   EXPECT_TRUE(ControlsEnabled(fm));
@@ -376,21 +376,21 @@ TEST(CommonEnd, CommandLineModeEndsAtIdleWhenTheCloseIsRefused) {
 TEST(BoardMatching, CommandLineModeStartsProgrammingAfterTheGreeting) {
   SimBoardRig rig(1);
   TProjFm& fm = rig.Start();
-  fm.Engine.FQuitWhenDone = true;
+  fm.FQuitWhenDone = true;
   // The wait before programming comes once the board is matched and idle.
   std::string statusAtWait;
-  int stepAtWait = -1;
+  TStep stepAtWait = TStep::ChipInformation;
   bool timerAtWait = true;
   rig.H.Platform.OnDelay = [&](int) {
     statusAtWait = fm.Ctl.StatusLabel.Caption;
-    stepAtWait = fm.Engine.FStep;
+    stepAtWait = fm.Engine.Step();
     timerAtWait = fm.Timer1.Enabled();
   };
   fm.Reset1Click();
   rig.Settle();
   EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000, 1000}));
   EXPECT_EQ(statusAtWait, "Qelta-A board connected");
-  EXPECT_EQ(stepAtWait, 0);
+  EXPECT_EQ(stepAtWait, TStep::Idle);
   EXPECT_FALSE(timerAtWait);
 }
 
@@ -402,12 +402,12 @@ TEST(Watchdog, SilenceProbesThenResets) {
   fm.ReadButtClick();
   rig.Settle();
   rig.Ticks(13);
-  EXPECT_EQ(fm.Engine.FStep, 10);
+  EXPECT_EQ(fm.Engine.Step(), TStep::HandshakeInitialise);
   rig.Ticks(1);
-  EXPECT_EQ(fm.Engine.FStep, 760);
-  EXPECT_EQ(fm.Engine.FTimerTicks, 10);
-  EXPECT_TRUE(fm.Engine.FRetryPending);
-  EXPECT_FALSE(fm.Engine.FResetPending);
+  EXPECT_EQ(fm.Engine.Step(), TStep::ProbeAnswer);
+  EXPECT_EQ(fm.Engine.TimerTicks(), 10);
+  EXPECT_TRUE(fm.Engine.RetryPending());
+  EXPECT_FALSE(fm.Engine.ResetPending());
   EXPECT_TRUE(fm.Timer1.Enabled());
   EXPECT_TRUE(ControlsEnabled(fm));
   EXPECT_TRUE(rig.H.View.Messages.empty());
@@ -428,7 +428,7 @@ TEST(Watchdog, ReceivedBytesRestartTheCount) {
   fm.Version1Click();
   rig.Settle();  // answered at once: back to idle, watchdog off
   EXPECT_FALSE(fm.Timer1.Enabled());
-  EXPECT_EQ(fm.Engine.FTimerTicks, 0);
+  EXPECT_EQ(fm.Engine.TimerTicks(), 0);
 }
 
 TEST(Watchdog, UnsupportedRequestIsReportedFromTheProbeAnswer) {
@@ -436,7 +436,7 @@ TEST(Watchdog, UnsupportedRequestIsReportedFromTheProbeAnswer) {
   TProjFm& fm = StartWith16F84A(rig, [](TSimBoard& b) { b.Faults.Unsupported.insert(std::string(1, pcReadRom)); });
   fm.ReadButtClick();
   rig.Settle();
-  EXPECT_EQ(fm.Engine.FStep, 51);
+  EXPECT_EQ(fm.Engine.Step(), TStep::ReadRomData);
   rig.Ticks(14);
   ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received function not supported by this firmware version."});
   EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
@@ -444,7 +444,7 @@ TEST(Watchdog, UnsupportedRequestIsReportedFromTheProbeAnswer) {
   EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000}));
   EXPECT_FALSE(rig.Sim->Look([](const TSimBoard& b) { return b.InProgrammingMode(); }));
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   EXPECT_FALSE(fm.Timer1.Enabled());
   EXPECT_TRUE(ControlsEnabled(fm));
 
@@ -458,7 +458,7 @@ TEST(Watchdog, UnsupportedRequestIsReportedFromTheProbeAnswer) {
 TEST(Watchdog, AnUnsupportedRequestInCommandLineModeCloses) {
   SimBoardRig rig(1);
   TProjFm& fm = StartWith16F84A(rig, [](TSimBoard& b) { b.Faults.Unsupported.insert(std::string(1, pcReadRom)); });
-  fm.Engine.FQuitWhenDone = true;
+  fm.FQuitWhenDone = true;
   fm.ReadButtClick();
   rig.Settle();
   rig.Ticks(14);
@@ -508,7 +508,7 @@ TEST(ProtocolQuery, ReportsTheFirmwaresNumberAndVerdict) {
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
     EXPECT_EQ(statusAtMessage, "Protocol Number...");
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
-    EXPECT_EQ(fm.Engine.FStep, 0);
+    EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
     EXPECT_FALSE(fm.Timer1.Enabled());
   }
 }
@@ -516,11 +516,14 @@ TEST(ProtocolQuery, ReportsTheFirmwaresNumberAndVerdict) {
 TEST(ProtocolQuery, DoesNothingWhileAnOperationRuns) {
   SimBoardRig rig(1);
   TProjFm& fm = rig.Start();
-  fm.Engine.FStep = 51;
+  rig.Select(k16F84A);
+  fm.ReadButtClick();
+  const TStep during = fm.Engine.Step();
+  ASSERT_NE(during, TStep::Idle);
   const size_t before = rig.Commands().size();
   fm.Version1Click();
   EXPECT_EQ(rig.Commands().size(), before);
-  EXPECT_EQ(fm.Engine.FStep, 51);
+  EXPECT_EQ(fm.Engine.Step(), during);
 }
 
 TEST(BoardMatching, AGreetingInTwoNotificationsIsAccepted) {
@@ -534,7 +537,7 @@ TEST(BoardMatching, AGreetingInTwoNotificationsIsAccepted) {
     rig.Board([](TSimBoard& b) { b.Faults.SplitGreeting = true; });
     TProjFm& fm = rig.Start();
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, c.Status);
-    EXPECT_EQ(fm.Engine.FBoardType, c.Type);
+    EXPECT_EQ(fm.Engine.BoardType(), c.Type);
     EXPECT_EQ(rig.H.View.Messages.size(), c.Messages);
     rig.Ticks(20);
     EXPECT_EQ(rig.H.View.Messages.size(), c.Messages);
@@ -547,12 +550,12 @@ TEST(BoardMatching, AStrayByteAtIdleSpoilsNothing) {
   TProjFm& fm = StartWith16F84A(rig);
   rig.Sim->Arrive("x");
   rig.Settle();
-  EXPECT_TRUE(fm.Engine.FRxBuffer.empty());
+  EXPECT_TRUE(fm.Engine.RxBuffer().empty());
   // A lone "B" may be the first half of a greeting: kept, but an operation
   // starts from an empty buffer.
   rig.Sim->Arrive("B");
   rig.Settle();
-  EXPECT_EQ(fm.Engine.FRxBuffer, "B");
+  EXPECT_EQ(fm.Engine.RxBuffer(), "B");
   fm.ReadButtClick();
   rig.Settle();
   EXPECT_TRUE(rig.H.View.Messages.empty());
@@ -573,7 +576,7 @@ TEST(Reset, StartsFromACleanLine) {
   rig.Sim->Release();
   rig.Settle();
   EXPECT_TRUE(rig.H.View.Messages.empty());
-  EXPECT_EQ(fm.Engine.FBoardType, 1);
+  EXPECT_EQ(fm.Engine.BoardType(), 1);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
   EXPECT_FALSE(fm.Timer1.Enabled());
 }
@@ -610,7 +613,7 @@ TEST(Watchdog, EveryReceivedByteRestartsTheCount) {
   // A slow board: each byte of the answer comes 1.3 s after the last.
   for (char c : std::string("PP018")) {
     rig.Ticks(13);
-    EXPECT_EQ(fm.Engine.FStep, 750);
+    EXPECT_EQ(fm.Engine.Step(), TStep::ProtocolNumber);
     rig.Sim->Arrive(std::string(1, c));
     rig.Settle();
   }
@@ -664,7 +667,7 @@ TEST(PortSwitch, OffAndOnAgainBringsTheBoardBack) {
   EXPECT_TRUE(fm.Timer1.Enabled());
   rig.Settle();
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Dravik board connected");
-  EXPECT_EQ(fm.Engine.FBoardType, 3);
+  EXPECT_EQ(fm.Engine.BoardType(), 3);
   EXPECT_TRUE(ControlsEnabled(fm));
   EXPECT_FALSE(fm.Timer1.Enabled());
   EXPECT_TRUE(rig.H.View.Messages.empty());
@@ -697,7 +700,7 @@ TEST(Watchdog, AFailedResetInCommandLineModeEndsTheRunEvenWhenTheCloseIsRefused)
   SimBoardRig rig(1);
   TProjFm& fm = StartWith16F84A(rig);
   fm.Image.FRomData.assign(0x400, "0");
-  fm.Engine.FQuitWhenDone = true;
+  fm.FQuitWhenDone = true;
   fm.Image.FDataChanged = true;
   rig.Board([](TSimBoard& b) { b.Faults.Silent = true; });
   rig.H.View.Answers = {mrOk, mrCancel};
@@ -706,14 +709,14 @@ TEST(Watchdog, AFailedResetInCommandLineModeEndsTheRunEvenWhenTheCloseIsRefused)
   ASSERT_EQ(rig.H.View.Messages.size(), 2u);
   EXPECT_EQ(rig.H.View.Messages[1].Text, "Data file has changed. Do you wish to save it?");
   EXPECT_FALSE(fm.FClosed);
-  EXPECT_FALSE(fm.Engine.FQuitWhenDone);
+  EXPECT_FALSE(fm.FQuitWhenDone);
 
   rig.Board([](TSimBoard& b) { b.Faults.Silent = false; });
   fm.Reset1Click();
   rig.Settle();
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
   EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000, 1000}));  // no wait to program
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
 }
 
 namespace {
@@ -840,7 +843,7 @@ TEST(Flood, ANotificationTakesNoMoreThanTheBound) {
   TProjFm& fm = StartWith16F84A(rig, [](TSimBoard& b) { b.Faults.Replies[Cmd(pcReadConfig)] = ""; });
   fm.ReadButtClick();
   rig.Settle();
-  ASSERT_EQ(fm.Engine.FStep, 14);
+  ASSERT_EQ(fm.Engine.Step(), TStep::HandshakeConfigBlock);
   const size_t flood = 8 * kRxBufferLimit;
   rig.Sim->Arrive(std::string(flood, '\0'));
   fm.Serial1RxData();  // before the port's own notification
@@ -859,7 +862,7 @@ TEST(SplitReplies, ARomWriteFailureInPiecesIsReportedWhole) {
   NoReplyTo(rig, pcProgramRom);
   fm.ProgButtClick();
   rig.Settle();
-  ASSERT_EQ(fm.Engine.FStep, 401);
+  ASSERT_EQ(fm.Engine.Step(), TStep::ProgramRomData);
   for (const std::string& piece : {std::string("N"), std::string("\x00\x02", 2), std::string("\x28\x05")}) {
     rig.Sim->Arrive(piece);
     rig.Settle();

@@ -86,7 +86,7 @@ TEST(Read, FourteenBitChipWithEeprom) {
   EXPECT_EQ(fm.Config.FFuse[2], 0x1F02);
   EXPECT_EQ(fm.Config.FFuse[3], 0x0303);
   EXPECT_TRUE(fm.Image.FDataChanged);
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
   EXPECT_FALSE(fm.Timer1.Enabled());
   EXPECT_EQ(fm.Ctl.ProgressBar1.Position, 0);
@@ -181,7 +181,7 @@ TEST(Read, FortyBytesInOneNotificationStoreTwoBlocksAndKeepEight) {
   rig.AfterEachNotification([&] {
     if (position >= 0 || fm.Image.FRomData.empty()) return;
     words = fm.Image.FRomData.size();
-    kept = fm.Engine.FRxBuffer.size();
+    kept = fm.Engine.RxBuffer().size();
     position = fm.Ctl.ProgressBar1.Position;
     flyPosition = fm.FlyForm.ProgressBar1.Position;
   });
@@ -202,8 +202,8 @@ TEST(Read, BytesAfterTheLastRomBlockDoNotReachTheEepromPass) {
   bool strayed = false;
   rig.AfterEachNotification([&] {
     // The last piece, 8 bytes, is on its way now: the stray bytes join it.
-    const size_t arrived = static_cast<size_t>(fm.Engine.FTransferCount) * 2 + fm.Engine.FRxBuffer.size();
-    if (strayed || fm.Engine.FStep != 51 || arrived != 0x800 - 8) return;
+    const size_t arrived = static_cast<size_t>(fm.Engine.TransferCount()) * 2 + fm.Engine.RxBuffer().size();
+    if (strayed || fm.Engine.Step() != TStep::ReadRomData || arrived != 0x800 - 8) return;
     rig.Sim->Arrive("\x3F\xFF\x12");
     strayed = true;
   });
@@ -224,7 +224,7 @@ TEST(Read, CancelResetsTheBoardAndKeepsThePartialImage) {
   EXPECT_EQ(rig.H.Platform.Delays, (std::vector<int>{1000, 1000}));
   EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
   EXPECT_TRUE(rig.H.View.Messages.empty());
-  EXPECT_FALSE(fm.Engine.FCancelled);
+  EXPECT_FALSE(fm.Engine.Cancelled());
   EXPECT_FALSE(rig.Sent(Cmd(pcReadEeprom)));
 }
 

@@ -132,7 +132,7 @@ TEST(Reload, CommandLineRunRefusesAFileEmptiedSinceStartUp) {
 TEST(BoardMatching, AGreetingThatKeepsChangingTypeIsFollowedOnlyAFewTimes) {
   SimBoardRig rig;
   TProjFm& fm = rig.Start();
-  ASSERT_EQ(fm.Engine.FBoardType, 1);
+  ASSERT_EQ(fm.Engine.BoardType(), 1);
   rig.Board([](TSimBoard& b) { b.Faults.AlternateGreeting = 2; });
   const auto matches = [&] {
     int n = 0;

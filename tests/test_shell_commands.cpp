@@ -402,7 +402,7 @@ TEST(HelpAndAbout, AboutNamesTheBoard) {
   ShellApp app;
   auto about = [&](int board) {
     app.View.Messages.clear();
-    app.fm->Engine.FBoardType = board;
+    app.fm->Engine.SetBoardType(board);
     app.fm->About1Click();
     EXPECT_EQ(app.View.Messages.size(), 1u);
     EXPECT_EQ(app.View.Messages[0].Type, mtInformation);

@@ -26,7 +26,7 @@ TEST(SimPort, BoardTypeAndLineSpeedFromTheEnvironment) {
   // The default model is type 1: the greeting switches it to 2.
   ASSERT_TRUE(h.Platform.WaitFor([&] { return fm.Ctl.StatusLabel.Caption == "Quenzil board connected"; }));
   EXPECT_TRUE(fm.FSimulatedBoard->LineSpeed());
-  EXPECT_EQ(fm.Engine.FBoardType, 2);
+  EXPECT_EQ(fm.Engine.BoardType(), 2);
 }
 
 TEST(SimPort, TheBoardOutlivesThePortAndGreetsWhenItComesBack) {
@@ -37,7 +37,7 @@ TEST(SimPort, TheBoardOutlivesThePortAndGreetsWhenItComesBack) {
   EXPECT_TRUE(rig.Sim->Look([](const TSimBoard& b) { return b.InReset(); }));
   fm.Serial1.SetActive(true);
   rig.Settle();
-  EXPECT_EQ(fm.Engine.FRxBuffer, "");  // the greeting was taken by step 0
+  EXPECT_EQ(fm.Engine.RxBuffer(), "");  // the greeting was taken by step 0
   EXPECT_EQ(rig.Sim->Look([](const TSimBoard& b) { return b.Chip.ChipId; }), 0x1234);
 }
 
@@ -52,7 +52,7 @@ TEST(SimPort, LineSpeedTakesAtLeastTheWireTime) {
   fm.ReadButtClick();
   // Wait for the read's end rather than a quiet line: at line speed the line
   // is briefly quiet while a piece crosses from the port's thread.
-  ASSERT_TRUE(rig.H.Platform.WaitFor([&] { return fm.Engine.FStep == 0 && !fm.Timer1.Enabled(); }, 5000));
+  ASSERT_TRUE(rig.H.Platform.WaitFor([&] { return fm.Engine.Step() == TStep::Idle && !fm.Timer1.Enabled(); }, 5000));
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long long bytes = rig.Sim->BytesToBoard() + rig.Sim->BytesToHost() - before;
   EXPECT_GT(bytes, 64 * 2 + 16 + 27);

@@ -74,7 +74,7 @@ TEST(Verify, MatchingChipOfEachFamilySaysDataVerified) {
     ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Data verified"}) << c.chip;
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
     EXPECT_EQ(rig.Tail(c.tail.size()), c.tail) << c.chip;
-    EXPECT_EQ(fm.Engine.FStep, 0);
+    EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
     EXPECT_EQ(fm.Image.FRomData, rom);
   }
@@ -109,7 +109,7 @@ TEST(Verify, FirstDifferingRomWordOrEepromByteIsReported) {
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
     // The board is switched off and the operation ends through Quit.
     EXPECT_EQ(rig.Tail(2), (std::vector<std::string>{Cmd(pcVoltagesOff), Cmd(pcQuit)}));
-    EXPECT_EQ(fm.Engine.FStep, 0);
+    EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
     EXPECT_EQ(fm.Image.FRomData, rom);
     EXPECT_EQ(fm.Image.FEepromData, eeprom);
   }
@@ -138,8 +138,8 @@ TEST(Verify, DifferenceWhileTheReadStillArrivesEndsWithItsMessageAlone) {
                                                 : "ROM error at 0x0002\r\rGood 0x004F\rBad 0x0000"});
       EXPECT_EQ(rig.Tail(2), (std::vector<std::string>{Cmd(pcVoltagesOff), Cmd(pcQuit)}));
       EXPECT_EQ(rig.H.Platform.Delays.size(), delays);  // no reset pulse
-      EXPECT_EQ(fm.Engine.FStep, 0);
-      EXPECT_EQ(fm.Engine.Outcome.Kind, TOutcomeKind::Difference);
+      EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
+      EXPECT_EQ(fm.Engine.Outcome().Kind, TOutcomeKind::Difference);
     }
   }
 }
@@ -161,7 +161,7 @@ TEST(Verify, IdDigitsAreComparedExceptOnTwelveBitChipsWithoutIdAfterRom) {
     rig.Fm->FuseEditFM.IDedit.Text = c.idText;
     rig.Verify();
     EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{c.message}) << c.chip;
-    EXPECT_EQ(rig.Fm->Engine.FStep, 0);
+    EXPECT_EQ(rig.Fm->Engine.Step(), TStep::Idle);
   }
 }
 
@@ -185,7 +185,7 @@ TEST(Verify, EachConfigurationWordIsNamedByItsAddress) {
     char expected[80];
     std::snprintf(expected, sizeof expected, "Fuse error 0x%s\r\rGood 0x%04X\rBad 0x%04X", c.name, good, bad);
     EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{expected}) << c.chip << " " << c.word;
-    EXPECT_EQ(fm.Engine.FStep, 0);
+    EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   }
   // Bits above the core's word count too: a 14-bit word is compared in 16 bits.
   {
@@ -234,7 +234,7 @@ TEST(Verify, CancelAtEitherMemoryResetsTheBoardAndLeavesTheImage) {
     const size_t delaysBefore = rig.H.Platform.Delays.size(), commandsBefore = rig.Commands().size();
     bool pressed = false;
     rig.AfterEachNotification([&] {
-      if (pressed || fm.Engine.FStep != (inEeprom ? 103 : 101) || fm.Engine.FTransferCount == 0) return;
+      if (pressed || fm.Engine.Step() != (inEeprom ? TStep::VerifyEepromData : TStep::VerifyRomData) || fm.Engine.TransferCount() == 0) return;
       fm.CanButtClick();
       pressed = true;
     });
@@ -243,7 +243,7 @@ TEST(Verify, CancelAtEitherMemoryResetsTheBoardAndLeavesTheImage) {
     EXPECT_TRUE(rig.H.View.Messages.empty());
     EXPECT_EQ(rig.H.Platform.Delays.size(), delaysBefore + 1);  // the reset pulse
     EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Qelta-A board connected");
-    EXPECT_EQ(fm.Engine.FStep, 0);
+    EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
     const std::vector<std::string> sent = rig.Tail(rig.Commands().size() - commandsBefore);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), Cmd(pcCycleVoltages)), inEeprom ? 1 : 0);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), Cmd(pcQuit)), 0);
@@ -259,7 +259,8 @@ TEST(Verify, WrongReplyIsADataError) {
     const TStringList rom = fm.Image.FRomData;
     // The handshake's own pcVoltagesOff must still be answered: break it after.
     rig.AfterEachNotification([&] {
-      if (fm.Engine.FStep == 100) rig.Sim->With([&](TSimBoard& b) { b.Faults.Replies[Cmd(command)] = "?"; });
+      if (fm.Engine.Step() == TStep::VerifyRom)
+        rig.Sim->With([&](TSimBoard& b) { b.Faults.Replies[Cmd(command)] = "?"; });
     });
     rig.Verify();
     EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Received data error.\r\rAbout to apply reset..."});
@@ -274,10 +275,10 @@ TEST(Verify, ProgrammingContinuesFromThePassWhenItsFlagsAreSet) {
     TProjFm& fm = *rig.Fm;
     std::vector<std::string> atHandOver;
     rig.AfterEachNotification([&] {
-      if (fm.Engine.FStep == 406 && atHandOver.empty()) atHandOver = rig.Commands();
+      if (fm.Engine.Step() == TStep::ProgramConfig && atHandOver.empty()) atHandOver = rig.Commands();
     });
     fm.VerfButtClick();
-    fm.Engine.FConfigAfterVerify = true;
+    fm.Engine.ContinueAfterVerify(true, false);
     rig.Settle();
     ASSERT_FALSE(atHandOver.empty());
     EXPECT_EQ(atHandOver.back(), Cmd(pcCycleVoltages));
@@ -291,14 +292,14 @@ TEST(Verify, ProgrammingContinuesFromThePassWhenItsFlagsAreSet) {
   bool handedOver = false;
   std::string status;
   rig.AfterEachNotification([&] {
-    if (fm.Engine.FStep != 451 || handedOver) return;
+    if (fm.Engine.Step() != TStep::Fuses16Written || handedOver) return;
     handedOver = true;
     status = fm.Ctl.StatusLabel.Caption;
     EXPECT_TRUE(fm.Timer1.Enabled());
   });
   const size_t before = rig.Commands().size();
   fm.VerfButtClick();
-  fm.Engine.FFusesPending = true;
+  fm.Engine.ContinueAfterVerify(false, true);
   rig.Settle();
   EXPECT_TRUE(handedOver);
   EXPECT_EQ(status, "Programming Fuse...");
@@ -336,7 +337,7 @@ TEST(Verify, AResultMessageLeftUpLongNeitherProbesNorResetsTheBoard) {
     EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{c.message});
     EXPECT_FALSE(rig.Sent(std::string(pcProbe)));
     EXPECT_EQ(rig.H.Platform.Delays, std::vector<int>{1000});
-    EXPECT_EQ(rig.Fm->Engine.FStep, 0);
+    EXPECT_EQ(rig.Fm->Engine.Step(), TStep::Idle);
     EXPECT_EQ(rig.Fm->Ctl.StatusLabel.Caption, "Ready");
   }
 }

@@ -20,6 +20,7 @@ void TProjFm::AutoProgramClick() {
     // the board in programming mode, and the end of its programming returns
     // to idle instead of waiting for its removal.
     Ctl.AutoProgram.Checked = false;
+    Engine.EndAutoProgramming();
     Ctl.AutoLabel.Caption.clear();
     EndAutoProgramDisplay();
     Ctl.Options1.Enabled = false;
@@ -36,14 +37,13 @@ void TProjFm::AutoProgramClick() {
   if (!StartProductionRun()) return;
   Ctl.AutoProgram.Checked = true;
   Ctl.AutoLabel.Caption = "Auto";
-  Engine.FAutoChipsDone = Engine.FAutoChipsFailed = 0;
   ShowChipCounts(0, 0);
   Ctl.ICSPMode1.Enabled = false;
   FlyForm.ProgButt.Visible = FlyForm.VerfButt.Visible = false;
   FlyForm.StatusLabel.Caption.clear();
   FlyForm.StatusLabel.Visible = true;
   DisableUserButtons();
-  Engine.StartAutoProgram();
+  Engine.StartAutoProgram(OperationOptions());
 }
 
 void TProjFm::EndAutoProgramDisplay() {

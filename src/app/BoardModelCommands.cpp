@@ -6,10 +6,10 @@ void TProjFm::SetProgramVersion(int type, bool apply) {
   // Asked first, while Save still has the chip to save for. Cancel, or a save
   // that did not happen, keeps the board model, the chip and the data.
   if (apply && !FileSaveQuery(true)) return;
-  Engine.FBoardType = type;
+  Engine.SetBoardType(type);
   for (int i = 0; i < kBoardModelCount; ++i) Ctl.ModelItems[i].Checked = i == type;
   const TBoardModel& model = BoardModel(type);
-  Engine.FResetPolarity = model.PolaritySelectable && Ctl.Positive1.Checked;
+  Engine.SetResetPolarity(model.PolaritySelectable && Ctl.Positive1.Checked);
   Ctl.ResetPolarity1.Enabled = model.PolaritySelectable;
   FCaptionBase = model.CaptionBase;
   FlyForm.Caption = FCaptionBase;
@@ -50,14 +50,14 @@ void TProjFm::MatchBoardModel(int type) {
 void TProjFm::Positive1Click() {
   Ctl.Positive1.Checked = !Ctl.Positive1.Checked;
   Ctl.Negative1.Checked = !Ctl.Positive1.Checked;
-  Engine.FResetPolarity = Ctl.Positive1.Checked;
+  Engine.SetResetPolarity(Ctl.Positive1.Checked);
   Reset1Click();
 }
 
 void TProjFm::Negative1Click() {
   Ctl.Negative1.Checked = !Ctl.Negative1.Checked;
   Ctl.Positive1.Checked = !Ctl.Negative1.Checked;
-  Engine.FResetPolarity = Ctl.Positive1.Checked;
+  Engine.SetResetPolarity(Ctl.Positive1.Checked);
   Reset1Click();
 }
 

@@ -111,15 +111,12 @@ bool TProjFm::ReadCalibration() {
 
 bool TProjFm::CalibrationReadable() const { return Chip.FCoreType > 2 && Chip.FCoreType != 11 && Chip.FCalWord; }
 
-void TProjFm::ReadCalibrationAndBG() {
-  Engine.FChipInfoRequest = false;
-  Engine.InitialiseProgrammerVariables(-1);
-}
+void TProjFm::ReadCalibrationAndBG() { Engine.StartCalibrationRead(OperationOptions()); }
 
 bool TProjFm::CalibrationCheck() {
   if (!Chip.FCalWord) return true;
-  const int cc = CalibrationBlockWord(Engine.FConfigBlock) & 0xFF;
-  const int bc = ConfigBlockWord(Engine.FConfigBlock, 1) & 0x3000;
+  const int cc = CalibrationBlockWord(Engine.ConfigBlock()) & 0xFF;
+  const int bc = ConfigBlockWord(Engine.ConfigBlock(), 1) & 0x3000;
   // Without the last ROM word the image does not touch the chip's OSCAL word.
   const bool oscalInImage = HasOscalWord();
   const int cf = oscalInImage ? OscalWord() & 0xFF : cc;

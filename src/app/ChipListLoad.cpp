@@ -39,7 +39,7 @@ bool TProjFm::CheckAndLoadChipData() {
 
 int TProjFm::SyntaxCheckChipList() { return ::SyntaxCheckChipList(FChipInfo, FCheckChipName); }
 
-void TProjFm::DeleteUnwantedChipData() { RemoveUnwantedRecords(FChipInfo, Engine.FBoardType); }
+void TProjFm::DeleteUnwantedChipData() { RemoveUnwantedRecords(FChipInfo, Engine.BoardType()); }
 
 int TProjFm::ExtractChipNames() {
   Ctl.ChipSelect.Items = OfferedChipNames(FChipInfo);

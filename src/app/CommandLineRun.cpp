@@ -15,7 +15,7 @@ bool TProjFm::RefuseCommandLineRun(bool fileFound, bool chipFound, bool loaded) 
   else if (loaded)
     return false;
   // A file that did not load has shown its own message.
-  Engine.FQuitWhenDone = false;
+  FQuitWhenDone = false;
   Close();
   return true;
 }

@@ -5,7 +5,7 @@
 
 bool TProjFm::CheckButtonsAllow(bool chipRequired) {
   // A command begins: nothing has come of it yet.
-  Engine.Outcome = TOutcome();
+  Engine.ClearOutcome();
   FFailureWatch.Clear();
   if (chipRequired && !IsChipSelected()) return false;
   if (!Serial1.Active()) {

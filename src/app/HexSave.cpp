@@ -6,10 +6,10 @@
 namespace {
 
 THexImage ImageOf(const TProjFm& fm) {
-  return THexImage{fm.Image.FRomData,         fm.Image.FEepromData,      fm.FuseEditFM.IDedit.Text,
-                   fm.Config.FFuse,           fm.Chip.FRomSize,          fm.Chip.FEepromSize,
-                   fm.Chip.FRomBlank,         fm.Chip.FCoreType,         fm.Chip.FFuseCount,
-                   fm.Chip.FIdAfterRom,       fm.Engine.FRomProgramSize, fm.Engine.FEepromProgramSize,
+  return THexImage{fm.Image.FRomData,         fm.Image.FEepromData,       fm.FuseEditFM.IDedit.Text,
+                   fm.Config.FFuse,           fm.Chip.FRomSize,           fm.Chip.FEepromSize,
+                   fm.Chip.FRomBlank,         fm.Chip.FCoreType,          fm.Chip.FFuseCount,
+                   fm.Chip.FIdAfterRom,       fm.Engine.RomProgramSize(), fm.Engine.EepromProgramSize(),
                    fm.Ctl.EepLineMode.Checked};
 }
 

@@ -1,6 +1,7 @@
 // The commands that start an operation of the protocol: the gate each
 // passes, and what the engine shows through the window.
 #include "app/TProjFm.h"
+#include "app/WindowHost.h"
 
 namespace {
 
@@ -28,11 +29,60 @@ void TProjFm::SetProgressMax(int max) {
   FlyForm.ProgressBar1.Max = max;
 }
 
+TOperationOptions TProjFm::OperationOptions() const {
+  TOperationOptions options;
+  options.ChipName = Ctl.ChipSelect.Text();
+  options.Icsp = Ctl.ICSPMode1.Checked;
+  options.IgnoreBlankCheck = Ctl.IgnoreBlankCheck1.Checked;
+  options.AutoProgramming = Ctl.AutoProgram.Checked;
+  options.IdText = FuseEditFM.IDedit.Text;
+  options.DebugVector = DebugFm.Vector;
+  return options;
+}
+
+void TProjFm::AfterOperation() {
+  if (FQuitWhenDone) {
+    if (!CloseAfterCommandLineRun()) Engine.ResetSerial(true);
+  } else if (Ctl.AutoProgram.Checked) {
+    Engine.AwaitChipRemoval();
+  } else {
+    Engine.ResetSerial(true);
+  }
+}
+
+bool TProjFm::AfterAbortedOperation() { return FQuitWhenDone && CloseAfterCommandLineRun(); }
+
+void TProjFm::AfterGreeting() {
+  if (!FQuitWhenDone) return;
+  // The board needs a moment after its greeting before it takes a request.
+  Platform.Delay(1000);
+  ProgButtClick();
+}
+
+void TProjFm::AnnounceProgrammingComplete(TProgramCheck check) {
+  // A command-line run closes without a message, and automatic programming
+  // goes on to the next chip; a chip without ROM says so even then.
+  switch (check) {
+    case TProgramCheck::Eeprom:
+      if (!FQuitWhenDone) View.MessageDlg("Programming complete.", mtInformation, mbOK);
+      break;
+    case TProgramCheck::Configuration:
+      if (!Ctl.AutoProgram.Checked && !FQuitWhenDone) View.MessageDlg("Programming complete.", mtInformation, mbOK);
+      break;
+    case TProgramCheck::Configuration16:
+      if (Ctl.AutoProgram.Checked) break;
+      Host->ShowStatus("Programming result...");
+      View.Repaint();
+      if (!FQuitWhenDone) View.MessageDlg("Programming complete", mtInformation, mbOK);
+      break;
+  }
+}
+
 bool TProjFm::CloseAfterCommandLineRun() {
   // The run is over either way, so no greeting starts programming again: not
   // when the user kept the window (and a changed image), and not when the
   // greeting after a cancel's reset arrives before the program has ended.
-  Engine.FQuitWhenDone = false;
+  FQuitWhenDone = false;
   // The chip's own calibration, put in by programming, is no change of the
   // IDE's file: no save question holds up the run.
   if (FCalibrationChangeOnly) Image.FDataChanged = false;
@@ -42,7 +92,7 @@ bool TProjFm::CloseAfterCommandLineRun() {
 void TProjFm::Version1Click() { ProtocolVersion(); }
 
 bool TProjFm::ProtocolVersion() {
-  if (Engine.FStep != 0) return false;
+  if (Engine.Step() != TStep::Idle) return false;
   FFailureWatch.Clear();
   Engine.StartProtocolQuery();
   return true;
@@ -58,7 +108,7 @@ bool TProjFm::Verify() {
     return false;
   }
   Ctl.ProgressBar1.Max = Chip.FRomSize;
-  Engine.InitialiseProgrammerVariables(100);
+  Engine.StartVerify(OperationOptions());
   return true;
 }
 
@@ -92,33 +142,26 @@ bool TProjFm::Erase() {
   return StartErase();
 }
 
-void TProjFm::PrepareBlankOrErase() {
-  Engine.FNextStep = -1;
-  Ctl.ProgressBar1.Max = Chip.FRomSize;
-}
+void TProjFm::PrepareBlankOrErase() { Ctl.ProgressBar1.Max = Chip.FRomSize; }
 
-void TProjFm::StartBlankCheck() {
-  // A flash chip without ROM has only the rest to check.
-  const int entry = Chip.FFlashChip && Chip.FRomSize == 0 ? 202 : 200;
-  Engine.InitialiseProgrammerVariables(entry);
-}
+void TProjFm::StartBlankCheck() { Engine.StartBlankCheck(OperationOptions()); }
 
 bool TProjFm::StartErase() {
   if (View.Ask(TQuestion::EraseChip, "This will totally erase the chip.\r\rDo you wish to continue?", mtConfirmation,
                mbYesNo) != mrYes)
     return false;
-  Engine.InitialiseProgrammerVariables(250);
+  Engine.StartErase(OperationOptions());
   return true;
 }
 
 void TProjFm::ProgButtClick() { Program(); }
 
 bool TProjFm::Program() {
-  Engine.FProgramComplete = false;
+  Engine.ClearProgramComplete();
   // In command-line programming mode every way of stopping here ends the
   // program, so an IDE is never left waiting on a window nobody looks at.
   const auto stop = [this] {
-    if (Engine.FQuitWhenDone) CloseAfterCommandLineRun();
+    if (FQuitWhenDone) CloseAfterCommandLineRun();
     return false;
   };
   if (!CheckButtonsAllow(true)) return stop();
@@ -130,10 +173,8 @@ bool TProjFm::Program() {
   if (Ctl.AutoUpdateFiles1.Checked && !ReloadHexFiles()) return stop();
   if (!ConfirmProgramming()) return stop();
   if (!PrepareProductionChip()) return false;
-  Engine.SetProgrammingDataSize();
   Ctl.ProgressBar1.Max = Chip.FRomSize;
-  Engine.InitialiseProgrammerVariables(200);
-  Engine.FNextStep = Chip.FRomSize != 0 && Engine.FRomProgramSize != 0 ? 400 : 402;
+  Engine.StartProgram(OperationOptions());
   return true;
 }
 
@@ -179,7 +220,7 @@ void TProjFm::StartReading() {
   ResetCodeMemory(false, true);
   SetCaption();
   Ctl.ProgressBar1.Max = Chip.FRomSize;
-  Engine.InitialiseProgrammerVariables(50);
+  Engine.StartRead(OperationOptions());
 }
 
 void TProjFm::WriteDebugClick() {
@@ -192,11 +233,11 @@ void TProjFm::WriteDebugClick() {
                           "been enabled in the fuses when the 18F452 chip was programmed.\r"
                           "The DEBUG location must be blank.\rCode protection must be disabled.\r\rProceed...",
                       mtConfirmation, mbYesNo) == mrYes)
-    Engine.InitialiseProgrammerVariables(550);
+    Engine.StartDebugVector(OperationOptions(), true);
 }
 
 void TProjFm::ReadDebugClick() {
-  if (CheckButtonsAllow(true)) Engine.InitialiseProgrammerVariables(560);
+  if (CheckButtonsAllow(true)) Engine.StartDebugVector(OperationOptions(), false);
 }
 
 void TProjFm::ReadChipID1Click() { ChipInformation(); }
@@ -208,8 +249,7 @@ bool TProjFm::ChipInformation() {
     View.MessageDlg("Chip ID is not supported for this device.", mtInformation, mbOK);
     return false;
   }
-  Engine.FChipInfoRequest = true;
-  Engine.InitialiseProgrammerVariables(-1);
+  Engine.StartChipInformation(OperationOptions());
   return true;
 }
 
@@ -221,7 +261,7 @@ void TProjFm::Cancel() {
     Engine.SetOutcome(TOutcomeKind::Cancelled);
     Engine.ResetProgrammer();
   } else {
-    Engine.FCancelled = true;
+    Engine.Cancel();
   }
 }
 

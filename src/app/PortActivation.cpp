@@ -68,7 +68,7 @@ void TProjFm::Port1Click() {
   PortFm.PortEdit.Text = Serial1.Port() < 1 ? std::string() : std::to_string(Serial1.Port());
   if (View.ShowModal(PortFm) == mrOk && ActivateSerialPort(PortNumberOf(PortFm.PortEdit.Text))) {
     Platform.Delay(500);
-    Engine.SetProgrammerReset(Engine.FResetPolarity);
+    Engine.SetProgrammerReset(Engine.ResetPolarity());
     Timer1.SetEnabled(true);
     DisableUserButtons();
   }
@@ -88,9 +88,9 @@ void TProjFm::SerialOff1Click() {
   // A reset pulse; the board's greeting is matched as after any reset.
   Platform.Delay(200);
   Serial1.DiscardReceived();  // a greeting at the open: the pulse brings another
-  Engine.SetProgrammerReset(!Engine.FResetPolarity);
+  Engine.SetProgrammerReset(!Engine.ResetPolarity());
   Platform.Delay(200);
-  Engine.SetProgrammerReset(Engine.FResetPolarity);
+  Engine.SetProgrammerReset(Engine.ResetPolarity());
   Timer1.SetEnabled(true);
   DisableUserButtons();
 }

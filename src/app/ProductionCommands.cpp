@@ -110,7 +110,7 @@ void TProjFm::EndProductionChip(bool programmed) {
   Image.FEepromData = run->Unnumbered.FEepromData;
 
   // A chip the user chose not to program holds no number and made no line.
-  const bool skipped = Engine.FChipSkipped;
+  const bool skipped = Engine.ChipSkipped();
   std::string error;
   if (run->Number) {
     const bool used = programmed || (run->BurnFailed && !skipped);
@@ -123,7 +123,7 @@ void TProjFm::EndProductionChip(bool programmed) {
   TLogEntry entry;
   entry.Time = std::time(nullptr);
   entry.Port = Ctl.ComLabel.Caption;
-  entry.Board = BoardName(Engine.FBoardType);
+  entry.Board = BoardName(Engine.BoardType());
   entry.Chip = Ctl.ChipSelect.Text();
   entry.File = FileNames(Image.FHexFiles);
   entry.Checksum = run->Checksum;
@@ -132,7 +132,7 @@ void TProjFm::EndProductionChip(bool programmed) {
   entry.ChipCrc32 = run->ChipCrc32;
   entry.Serial = run->Number ? std::to_string(*run->Number) : std::string();
   entry.Operation = "program";
-  entry.Outcome = Engine.Outcome;
+  entry.Outcome = Engine.Outcome();
   if (programmed) entry.Outcome.Kind = TOutcomeKind::Completed;
   entry.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run->Start).count();
   if (!run->Log->Append(entry, error)) {

@@ -10,7 +10,7 @@ void TProjFm::DrawTheSocket() {
     return;
   }
   Ctl.SocketPicture.clear();  // black
-  const std::string name = SocketPictureName(Ctl.ICSPMode1.Checked, Chip.FSocketImage, Engine.FBoardType);
+  const std::string name = SocketPictureName(Ctl.ICSPMode1.Checked, Chip.FSocketImage, Engine.BoardType());
   if (!name.empty()) PasteThePicture(name);
 }
 

@@ -20,7 +20,7 @@ bool TProjFm::ExecuteStartupProcedures() {
   std::string chipArgument;
   bool fly = false;
   bool ignoreBlank = false;
-  Engine.FBoardType = 1;
+  Engine.SetBoardType(1);
 
   // 2. Settings.
   Production = LoadProductionSettings(FExeDir + "production.txt");
@@ -33,7 +33,7 @@ bool TProjFm::ExecuteStartupProcedures() {
     savedPosition = s.SavedPosition;
     savedName = s.SavedName;
     if (s.AutoUpdateFiles) Ctl.AutoUpdateFiles1.Checked = *s.AutoUpdateFiles;
-    Engine.FBoardType = s.BoardType;
+    Engine.SetBoardType(s.BoardType);
     if (s.PositivePolarity) {
       Ctl.Positive1.Checked = *s.PositivePolarity;
       Ctl.Negative1.Checked = !*s.PositivePolarity;
@@ -53,7 +53,7 @@ bool TProjFm::ExecuteStartupProcedures() {
   }
 
   // 3. Board model and socket picture.
-  SetProgramVersion(Engine.FBoardType, false);
+  SetProgramVersion(Engine.BoardType(), false);
   DrawTheSocket();
 
   // 4. Chip list; an unusable one closes the program once the sequence ends.
@@ -65,7 +65,7 @@ bool TProjFm::ExecuteStartupProcedures() {
     commandLineFile = cl.HexFile;
     chipArgument = cl.ChipName;
     fly = cl.Fly;
-    Engine.FQuitWhenDone = cl.QuitWhenDone;
+    FQuitWhenDone = cl.QuitWhenDone;
     if (cl.HasPort) port = cl.Port;
     FCommandLineProgramming = CommandLineAsksToProgram(FArgs);
 
@@ -80,9 +80,8 @@ bool TProjFm::ExecuteStartupProcedures() {
     // 7. Chip pre-selection, only while the chip list is the one pro.dat knew.
     // An IDE's run takes the chip it names, whatever pro.dat knew.
     const int count = static_cast<int>(Ctl.ChipSelect.Items.size());
-    if ((Engine.FQuitWhenDone && p != -1) ||
-        (savedCount != -1 && savedCount == count && savedPosition >= 0 && savedPosition < count &&
-         Ctl.ChipSelect.Items[savedPosition] == savedName)) {
+    if ((FQuitWhenDone && p != -1) || (savedCount != -1 && savedCount == count && savedPosition >= 0 &&
+                                       savedPosition < count && Ctl.ChipSelect.Items[savedPosition] == savedName)) {
       Ctl.ChipSelect.ItemIndex = savedPosition;
       PreSelectChip();
     }
@@ -132,7 +131,7 @@ bool TProjFm::ExecuteStartupProcedures() {
 
   // 14. Bring the board up.
   if (Serial1.Active()) {
-    if (Engine.FQuitWhenDone) {
+    if (FQuitWhenDone) {
       Ctl.WindowState = wsMinimized;
       View.SetMainWindowState(wsMinimized);
     } else if (fly) {

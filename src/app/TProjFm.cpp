@@ -40,16 +40,13 @@ TProjFm::~TProjFm() {
 void TProjFm::FormCreate() {
   Settings.FHexDir = FExeDir;
   FStartupPending = true;
-  Engine.FResetPolarity = true;
   Config.FCalInsertStyle = 1;
   Settings.FMplabPath = "none";
   Image.FDataChanged = false;
-  Engine.FQuitWhenDone = false;
+  FQuitWhenDone = false;
   Chip.FIcspOnly = false;
   Chip.FFastPower = false;
   FScrollFocus = false;
-  Engine.FResetPending = false;
-  Engine.FRetryPending = false;
   for (size_t k = 0; k < Ctl.RecentFile1.size(); ++k) Ctl.RecentFile1[k].Visible = false;
   Serial1.OnRxData = [this] { Serial1RxData(); };
 }
@@ -64,7 +61,7 @@ void TProjFm::Timer1Timer() {
 
 void TProjFm::StartupTick() {
   Timer1.SetEnabled(false);
-  if (!ExecuteStartupProcedures()) Engine.FQuitWhenDone = false;
+  if (!ExecuteStartupProcedures()) FQuitWhenDone = false;
   Timer2.SetEnabled(true);
   FStartupPending = false;
 }
@@ -80,7 +77,7 @@ void TProjFm::FormClose() {
   s.SavedPosition = Ctl.ChipSelect.ItemIndex;
   s.SavedName = Ctl.ChipSelect.Text();
   s.AutoUpdateFiles = Ctl.AutoUpdateFiles1.Checked;
-  s.BoardType = Engine.FBoardType;
+  s.BoardType = Engine.BoardType();
   s.PositivePolarity = Ctl.Positive1.Checked;
   s.IgnoreBlankCheck = Ctl.IgnoreBlankCheck1.Checked;
   s.CalInsertStyle = Config.FCalInsertStyle;
@@ -123,7 +120,7 @@ bool TProjFm::CloseButtClick() {
   if (FClosed) return true;
   // Only a run with the board half way through something needs stopping; a
   // reset waiting for the greeting may simply be left.
-  if (Engine.FStep != 0 || Ctl.AutoProgram.Checked) {
+  if (Engine.Step() != TStep::Idle || Ctl.AutoProgram.Checked) {
     if (View.MessageDlg("An operation is running. Stop it and quit?", mtConfirmation, mbYesNo) != mrYes) return false;
     // The run went on while the question was up, and may have ended the program.
     if (FClosed) return true;

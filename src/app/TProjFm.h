@@ -347,6 +347,16 @@ class TProjFm {
   // Ends command-line mode and closes the main window; false when the close
   // was refused and the program stays as a window.
   bool CloseAfterCommandLineRun();
+  // The command line asked to program and close: a greeting programs the
+  // chip, and the end of the run (or a failure) closes the window.
+  bool FQuitWhenDone = false;
+  // The settings the window holds, handed to an operation as it starts.
+  TOperationOptions OperationOptions() const;
+  // What follows an operation, as the engine tells it ends.
+  void AfterOperation();
+  bool AfterAbortedOperation();
+  void AfterGreeting();
+  void AnnounceProgrammingComplete(TProgramCheck check);
   // Both progress bars, the main window's and the fly window's, move together.
   void SetProgress(int position);
   void SetProgressMax(int max);
@@ -363,7 +373,7 @@ class TProjFm {
   bool FPartlyWritten = false;
   void ShowPartlyWritten(bool shown);
   // An operation or a reset is under way: the main window's controls are locked.
-  bool OperationRunning() const { return Engine.FStep != 0 || !Ctl.ButtonPanelEnabled; }
+  bool OperationRunning() const { return Engine.Step() != TStep::Idle || !Ctl.ButtonPanelEnabled; }
   void FlyProgButtClick();
   void FlyVerfButtClick();
 
@@ -375,7 +385,7 @@ class TProjFm {
   // The command line asked to program and close: the process's exit status
   // then tells an IDE whether the chip was programmed.
   bool FCommandLineProgramming = false;
-  int ExitStatus() const { return FCommandLineProgramming && !Engine.FProgramComplete ? 1 : 0; }
+  int ExitStatus() const { return FCommandLineProgramming && !Engine.ProgramComplete() ? 1 : 0; }
   // A command-line run whose file or chip cannot be had ends the program
   // rather than program whatever an earlier run left loaded; true when it did.
   bool RefuseCommandLineRun(bool fileFound, bool chipFound, bool loaded);
@@ -404,7 +414,7 @@ class TProjFm {
   // The image into a HEX file; false when nothing was written.
   bool SaveImage(const std::string& path);
 
-  const TOutcome& LastOutcome() const { return Engine.Outcome; }
+  const TOutcome& LastOutcome() const { return Engine.Outcome(); }
   // The error the last operation showed the user, as shown; empty when none.
   const std::string& FailureShown() const { return FFailureWatch.Failure(); }
   // The last reset ended with the greeting of the board model selected.

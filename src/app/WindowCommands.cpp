@@ -55,7 +55,7 @@ void TProjFm::HelpButtClick(const std::string& section) { Platform.ShowHelp(sect
 void TProjFm::About1Click() {
   // Short designations of the board models; the Quenzil board itself has none.
   static const char* const kDesignation[] = {"VRN", "QA", "     ", "DRV", "ZML", "HRV"};
-  int type = Engine.FBoardType < 0 ? 0 : (Engine.FBoardType > 5 ? 5 : Engine.FBoardType);
+  int type = Engine.BoardType() < 0 ? 0 : (Engine.BoardType() > 5 ? 5 : Engine.BoardType());
   View.MessageDlg(std::string("      ") + kDesignation[type] + " Quenzil Programmer \r\rRe.1.30 \r\r", mtInformation,
                   mbOK);
 }

@@ -36,13 +36,6 @@ class TProjFm::THost : public TOperationHost {
   void SetWatchdog(bool enabled) override { Fm.Timer1.SetEnabled(enabled); }
   bool WatchdogEnabled() const override { return Fm.Timer1.Enabled(); }
 
-  std::string ChipName() const override { return Fm.Ctl.ChipSelect.Text(); }
-  bool IcspMode() const override { return Fm.Ctl.ICSPMode1.Checked; }
-  bool AutoProgramming() const override { return Fm.Ctl.AutoProgram.Checked; }
-  bool IgnoreBlankCheck() const override { return Fm.Ctl.IgnoreBlankCheck1.Checked; }
-  std::string IdText() const override { return Fm.FuseEditFM.IDedit.Text; }
-  std::array<uint8_t, 3> DebugVector() const override { return Fm.DebugFm.Vector; }
-
   void LockControls() override { Fm.DisableUserButtons(); }
   void OperationStarting() override {
     Fm.ShowPartlyWritten(false);
@@ -61,19 +54,23 @@ class TProjFm::THost : public TOperationHost {
     // However automatic programming ends, the fly window gets its buttons
     // back, and a chip it was programming is logged.
     if (c.AutoProgram.Checked) Fm.EndAutoProgramDisplay();
-    Fm.EndProductionChip(Fm.Engine.FProgramComplete);
+    Fm.EndProductionChip(Fm.Engine.ProgramComplete());
     Fm.FProductionRun.reset();
     c.AutoProgram.Checked = false;
     c.AutoLabel.Caption.clear();
     c.ICSPMode1.Enabled = true;
     Fm.OscCalFm.Panel1Enabled = true;
     if (showReady) ShowStatus("Ready");
-    const TOutcome& outcome = Fm.Engine.Outcome;
+    const TOutcome& outcome = Fm.Engine.Outcome();
     if (outcome.Kind == TOutcomeKind::Cancelled && outcome.PartlyWritten) Fm.ShowPartlyWritten(true);
   }
   void MatchBoardModel(int boardType) override { Fm.MatchBoardModel(boardType); }
-  void ProgramChip() override { Fm.ProgButtClick(); }
-  bool CloseAfterCommandLineRun() override { return Fm.CloseAfterCommandLineRun(); }
+  void OperationEnded(const TOutcome&) override { Fm.AfterOperation(); }
+  bool OperationAborted() override { return Fm.AfterAbortedOperation(); }
+  void BoardGreeted(const TOutcome&) override { Fm.AfterGreeting(); }
+  // Automatic programming presses the Program button for each chip.
+  void ChipInserted() override { Fm.ProgButtClick(); }
+  void ProgrammingComplete(TProgramCheck check) override { Fm.AnnounceProgrammingComplete(check); }
   bool WindowClosed() const override { return Fm.FClosed; }
   bool CalibrationCheck() override { return Fm.CalibrationCheck(); }
   void ImageRead(const std::string* idText, bool configurationRead) override {

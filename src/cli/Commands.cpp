@@ -76,8 +76,8 @@ int DryRunProgram(CliSession& s) {
   bool blank = false;
   if (int status = CheckChipWithoutChanging(s, blank)) return status;
   fm.Engine.SetProgrammingDataSize();
-  const int romWords = std::min(fm.Engine.FRomProgramSize, fm.Chip.FRomSize);
-  const int eepromBytes = fm.Engine.FEepromProgramSize;
+  const int romWords = std::min(fm.Engine.RomProgramSize(), fm.Chip.FRomSize);
+  const int eepromBytes = fm.Engine.EepromProgramSize();
   s.Result["rom_words"] = romWords;
   s.Result["eeprom_bytes"] = eepromBytes;
   std::string words;
@@ -124,7 +124,7 @@ int BoardCommand(CliSession& s) {
   if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esBoardError, "the board did not tell its protocol number");
   const std::string protocol = s.Fm->LastOutcome().Value;
   s.Result["protocol"] = protocol;
-  Out(s, "board: " + BoardName(s.Fm->Engine.FBoardType) + " on port " + s.PortText() + " (" +
+  Out(s, "board: " + BoardName(s.Fm->Engine.BoardType()) + " on port " + s.PortText() + " (" +
              s.Result["device"].get<std::string>() + ")");
   Out(s, "protocol: " + protocol);
   if (protocol != "P018")

@@ -116,7 +116,7 @@ int CliSession::AppendLogLine(int status) {
   TLogEntry entry;
   entry.Time = std::time(nullptr);
   entry.Port = Result.contains("device") ? FPortText + " " + Result["device"].get<std::string>() : FPortText;
-  entry.Board = Fm ? BoardName(Fm->Engine.FBoardType) : "";
+  entry.Board = Fm ? BoardName(Fm->Engine.BoardType()) : "";
   entry.Chip = FChipName;
   entry.File = O.File.empty() ? "" : FileLabel;
   if (Checksum) {

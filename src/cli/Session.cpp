@@ -189,7 +189,7 @@ void CliSession::ReadSettings() {
   FPort = s.Port;
   FPortText = std::to_string(s.Port);
   if (!O.Ports.empty()) FPortText = O.Ports.front();
-  fm.Engine.FBoardType = O.BoardType.value_or(s.BoardType);
+  fm.Engine.SetBoardType(O.BoardType.value_or(s.BoardType));
   fm.SetResetPolarity(s.PositivePolarity.value_or(true));
   fm.SetIgnoreBlankCheck(O.IgnoreBlankCheck.value_or(s.IgnoreBlankCheck));
   fm.SetCalibrationInsertStyle(O.CalInsertStyle.value_or(s.CalInsertStyle));
@@ -199,7 +199,7 @@ void CliSession::ReadSettings() {
     FChipName = s.SavedName;
     FChipFromSettings = true;
   }
-  fm.SetProgramVersion(fm.Engine.FBoardType, false);
+  fm.SetProgramVersion(fm.Engine.BoardType(), false);
   fm.DrawTheSocket();
 }
 
@@ -209,7 +209,7 @@ int CliSession::SelectChip() {
   if (FChipName.empty()) return Say(esUsage, "no chip chosen: give --chip NAME ('quenzil-cli chips' lists them)");
   const bool icsp = fm.IcspMode();
   if (!fm.SelectChip(FChipName))
-    return Say(esUsage, "chip " + FChipName + " is not in the chip list for the " + BoardName(fm.Engine.FBoardType) +
+    return Say(esUsage, "chip " + FChipName + " is not in the chip list for the " + BoardName(fm.Engine.BoardType()) +
                             " board ('quenzil-cli chips' lists them)");
   FChipName = fm.SelectedChipName();
   if (FChipFromSettings && !O.Quiet && !Result.contains("chip"))
@@ -340,7 +340,7 @@ int CliSession::Connect() {
   if (FInterrupted) return Interrupted();
   if (!fm.BoardConnected())
     return Say(esBoardError, "no board answers on port " + FPortText + " (" + fm.Serial1.DeviceName() + ")");
-  Result["board"] = BoardName(fm.Engine.FBoardType);
+  Result["board"] = BoardName(fm.Engine.BoardType());
   return esSuccess;
 }
 

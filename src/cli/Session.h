@@ -82,7 +82,7 @@ class CliSession {
   std::vector<std::string> ChipsWithId(int chipId) const;
 
  private:
-  bool Idle() const { return Fm->Engine.FStep == 0 && !Fm->Timer1.Enabled(); }
+  bool Idle() const { return Fm->Engine.Step() == TStep::Idle && !Fm->Timer1.Enabled(); }
   void ReadSettings();
   int SelectChip();
   int LoadFile();

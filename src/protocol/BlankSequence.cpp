@@ -44,7 +44,7 @@ std::string BlankResultText(int result, bool hasRom, bool hasEeprom, bool calWor
 
 void TProtocolEngine::BlankStep() {
   switch (FStep) {
-    case 200:
+    case TStep::BlankRom:
       if (RxExpect("V")) {
         FTransferCount = 0;
         // Each chip is judged afresh: automatic programming checks chip after
@@ -52,12 +52,12 @@ void TProtocolEngine::BlankStep() {
         FBlankResult = 0;
         Host.ShowStatus("Erase Check...");
         Send(RomBlankCommand(Chip.FRomBlank));
-        FStep = 201;
+        FStep = TStep::BlankRomResult;
       }
       break;
-    case 201:
+    case TStep::BlankRomResult:
       // Progress bytes and the verdict may arrive together: each in order.
-      while (!FRxBuffer.empty() && FStep == 201) {
+      while (!FRxBuffer.empty() && FStep == TStep::BlankRomResult) {
         const char reply = FRxBuffer[0];
         FRxBuffer.erase(0, 1);
         // A "B" for every 256 words at most: more would never end the check.
@@ -76,16 +76,16 @@ void TProtocolEngine::BlankStep() {
         if (reply == 'C') FBlankResult = kRomUsedByCalibration;
         if (reply == 'N') FBlankResult = kRomUsed;
         Send(CycleOrEcho(Chip.FRomBlank));
-        FStep = 202;
+        FStep = TStep::BlankEeprom;
       }
       break;
-    case 202:
+    case TStep::BlankEeprom:
       if (RxExpect("V")) {
         Send(pcEepromBlank);
-        FStep = 203;
+        FStep = TStep::BlankEepromResult;
       }
       break;
-    case 203: {
+    case TStep::BlankEepromResult: {
       const char reply = FRxBuffer[0];
       FRxBuffer.clear();
       if (reply != 'Y' && reply != 'N') {
@@ -94,10 +94,10 @@ void TProtocolEngine::BlankStep() {
       }
       Send(OffOrEcho(Chip.FRomBlank));
       if (reply == 'N') FBlankResult |= kEepromUsed;
-      FStep = 204;
+      FStep = TStep::BlankResult;
       break;
     }
-    case 204: {
+    case TStep::BlankResult: {
       if (!RxExpect("v")) break;
       FBlankResult |=
           BlankCheckOfBlock(FConfigBlock, Chip.FFuseCount, Chip.FFuseBlank, (Chip.FProgramFlags & 0x02) != 0);
@@ -108,17 +108,19 @@ void TProtocolEngine::BlankStep() {
       Host.SetWatchdog(false);
       Host.SetProgress(0);
       FRxBuffer.clear();
-      if (FNextStep == -1) {
+      if (FNextStep == TStep::Idle) {
         SetOutcome(FBlankResult != 0 ? TOutcomeKind::NotBlank : TOutcomeKind::Completed, NotBlankAreas(FBlankResult));
-        Outcome.Value = text;
+        FOutcome.Value = text;
         Host.MessageDlg(text, mtInformation, mbOK);
         Send(pcQuit);
-        FStep = 501;
+        FStep = TStep::EndQuit;
       } else {
         ProgrammingDecision(text);
       }
       Host.SetWatchdog(true);
       break;
     }
+    default:
+      break;
   }
 }

@@ -14,6 +14,8 @@ void TProtocolEngine::ResetProgrammer() {
   ResetSerial(false);
   Host.LockControls();
   FResetPending = true;
+  // Until it greets again, no board is known to be there.
+  FOutcome.BoardType = -1;
   // What the board sent before the pulse (the rest of a cut-off reply) must
   // not reach step 0 ahead of the greeting. Not later: a board wired for the
   // other polarity greets during the pulse, and that greeting matches it.
@@ -32,7 +34,7 @@ void TProtocolEngine::ResetSerial(bool showReady) {
   Host.SetWatchdog(false);
   FResetPending = true;
   Host.SetProgress(0);
-  FStep = 0;
+  FStep = TStep::Idle;
   FRxBuffer.clear();
   FCancelled = FRxError = FRetryPending = FChipInfoRequest = FFusesPending = FConfigAfterVerify = false;
   FBlankResult = 0;
@@ -72,10 +74,10 @@ void TProtocolEngine::GreetingStep() {
     Host.ShowStatus(BoardName(type) + " board connected");
     Host.Repaint();
     ResetSerial(false);
-    if (FQuitWhenDone) {
-      Host.Delay(1000);
-      Host.ProgramChip();
-    }
+    // The board is there. The kind stays: a failure that led to this reset
+    // is what the operation found, and no operation has completed.
+    FOutcome.BoardType = type;
+    Host.BoardGreeted(FOutcome);
   }
 }
 
@@ -96,7 +98,7 @@ void TProtocolEngine::Watchdog() {
     Host.ShowStatus(kResetFailedStatus);
     FResetPending = false;
     // No board: a command-line run has nothing left to wait for.
-    if (FQuitWhenDone) Host.CloseAfterCommandLineRun();
+    Host.OperationAborted();
   } else if (FRetryPending) {
     ResetSerial(false);
     Host.ShowStatus("Error...");
@@ -109,7 +111,7 @@ void TProtocolEngine::Watchdog() {
     // First expiry: ask the board whether it knows the request at all.
     ResetSerial(false);
     Send(std::string(pcProbe));
-    FStep = 760;
+    FStep = TStep::ProbeAnswer;
     FRetryPending = true;
     FTimerTicks = 10;
     FResetPending = false;
@@ -126,16 +128,16 @@ void TProtocolEngine::ProbeAnswerStep() {
   ResetSerial(false);
   Host.MessageDlg("Received function not supported by this firmware version.", mtError, mbOK);
   // A command-line run ends here; the next start resets the board.
-  if (FQuitWhenDone && Host.CloseAfterCommandLineRun()) return;
+  if (Host.OperationAborted()) return;
   // The board may still be in programming mode, where it would take the next
   // operation's initialise bytes as programming commands: reset it.
   ResetProgrammer();
 }
 
 void TProtocolEngine::StartProtocolQuery() {
-  Outcome = TOutcome();
+  FOutcome = TOutcome();
   Send(std::string(pcProtocol));
-  FStep = 750;
+  FStep = TStep::ProtocolNumber;
   Host.SetWatchdog(true);
 }
 
@@ -143,11 +145,11 @@ void TProtocolEngine::ProtocolNumberStep() {
   if (!RxHolds(5)) return;
   const std::string firmware = FRxBuffer.substr(1);
   SetOutcome(TOutcomeKind::Completed);
-  Outcome.Value = firmware;
+  FOutcome.Value = firmware;
   Host.ShowStatus("Protocol Number...");
   Host.SetWatchdog(false);
   Send(pcQuit);
-  FStep = 501;
+  FStep = TStep::EndQuit;
   Host.MessageDlg("Quenzil : P018   Firmware: " + firmware + "\r\r" +
                       (firmware == kProtocolNumber
                            ? "System is matched."

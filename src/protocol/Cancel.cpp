@@ -2,7 +2,7 @@
 #include "protocol/ProtocolEngine.h"
 
 void TProtocolEngine::CancelAnyStep() {
-  if (FStep == 0 && !Host.WatchdogEnabled()) return;  // idle: nothing to end
+  if (FStep == TStep::Idle && !Host.WatchdogEnabled()) return;  // idle: nothing to end
   // As at a cancellation point, but at once: a board that keeps a step
   // waiting must not keep the user waiting too.
   SetOutcome(TOutcomeKind::Cancelled);

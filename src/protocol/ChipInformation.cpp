@@ -10,8 +10,8 @@ void TProtocolEngine::ContinueChipInformation() {
   if (FChipInfoRequest) {
     const int word = ChipIdWord(FConfigBlock);
     SetOutcome(TOutcomeKind::Completed);
-    Outcome.Value = MyIntToHex(word, 4);
-    Host.MessageDlg("[" + Host.ChipName() + "]   Version " + std::to_string(word & 0x1F) +
+    FOutcome.Value = MyIntToHex(word, 4);
+    Host.MessageDlg("[" + FOptions.ChipName + "]   Version " + std::to_string(word & 0x1F) +
                         "\r\rChip ID = " + MyIntToHex(DeviceId(word), 4),
                     mtInformation, mbOK);
   } else {
@@ -21,5 +21,5 @@ void TProtocolEngine::ContinueChipInformation() {
                                std::string(1, (word1 & 0x2000) ? '1' : '0') + ((word1 & 0x1000) ? '1' : '0'));
   }
   Host.SetWatchdog(true);
-  FStep = 501;
+  FStep = TStep::EndQuit;
 }

@@ -5,18 +5,18 @@
 
 void TProtocolEngine::DebugVectorStep() {
   switch (FStep) {
-    case 550:
+    case TStep::WriteDebugVector:
       if (!RxExpect("V")) break;
       Host.ShowStatus("QBasic vector write...");
-      Send(WriteDebugCommand(Host.DebugVector()));
-      FStep = 551;
+      Send(WriteDebugCommand(FOptions.DebugVector));
+      FStep = TStep::DebugVectorWritten;
       break;
-    case 551: {
+    case TStep::DebugVectorWritten: {
       if (!RxHolds(1)) break;
       const char answer = FRxBuffer[0];
       FRxBuffer.clear();
       Send(pcVoltagesOff);
-      FStep = 500;
+      FStep = TStep::EndReply;
       Host.SetWatchdog(false);
       Host.ShowStatus("QBasic vector write result...");
       if (answer == 'Y') {
@@ -32,26 +32,28 @@ void TProtocolEngine::DebugVectorStep() {
       Host.SetWatchdog(true);
       break;
     }
-    case 560:
+    case TStep::ReadDebugVector:
       if (!RxExpect("V")) break;
       Host.ShowStatus("QBasic vector read...");
       Send(pcReadDebug);
-      FStep = 561;
+      FStep = TStep::DebugVectorRead;
       break;
-    case 561: {
+    case TStep::DebugVectorRead: {
       if (!RxHolds(4)) break;
       Send(pcVoltagesOff);
-      FStep = 500;
+      FStep = TStep::EndReply;
       Host.SetWatchdog(false);
       Host.ShowStatus("QBasic vector read result...");
       std::string text = "Debug Vector\r\r0x";
       for (char byte : FRxBuffer) text += " " + MyIntToHex(static_cast<uint8_t>(byte), 2);
       SetOutcome(TOutcomeKind::Completed);
-      Outcome.Value = text;
+      FOutcome.Value = text;
       Host.MessageDlg(text, mtInformation, mbOK);
       Host.SetWatchdog(true);
       // The four bytes stay: step 500 takes them with the board's next reply.
       break;
     }
+    default:
+      break;
   }
 }

@@ -23,29 +23,32 @@ void TProtocolEngine::Serial1RxData() {
 }
 
 bool TProtocolEngine::PerformStep() {
-  if (FStep == 0) {
+  if (FStep == TStep::Idle) {
     GreetingStep();
-  } else if (FStep >= 10 && FStep <= 15) {
+  } else if (FStep >= TStep::HandshakeInitialise && FStep <= TStep::HandshakeChipId) {
     HandshakeStep();
-  } else if ((FStep >= 50 && FStep <= 53) || FStep == 60) {
+  } else if ((FStep >= TStep::ReadRom && FStep <= TStep::ReadEepromData) || FStep == TStep::ReadConfig) {
     ReadStep();
-  } else if ((FStep >= 100 && FStep <= 103) || FStep == 110) {
+  } else if ((FStep >= TStep::VerifyRom && FStep <= TStep::VerifyEepromData) || FStep == TStep::VerifyResult) {
     VerifyStep();
-  } else if (FStep >= 200 && FStep <= 204) {
+  } else if (FStep >= TStep::BlankRom && FStep <= TStep::BlankResult) {
     BlankStep();
-  } else if (FStep >= 250 && FStep <= 255) {
+  } else if (FStep >= TStep::Erase && FStep <= TStep::EraseEepromProgress) {
     EraseStep();
-  } else if (FStep == 205 || FStep == 206 || (FStep >= 400 && FStep <= 454)) {
+  } else if (FStep == TStep::EraseBeforeProgram || FStep == TStep::ErasedBeforeProgram ||
+             (FStep >= TStep::ProgramRom && FStep <= TStep::Fuses16Read)) {
     ProgramStep();
-  } else if (FStep == 500 || FStep == 501) {
+  } else if (FStep == TStep::EndReply || FStep == TStep::EndQuit) {
     CommonEndStep();
-  } else if (FStep == 550 || FStep == 551 || FStep == 560 || FStep == 561) {
+  } else if (FStep == TStep::WriteDebugVector || FStep == TStep::DebugVectorWritten ||
+             FStep == TStep::ReadDebugVector || FStep == TStep::DebugVectorRead) {
     DebugVectorStep();
-  } else if (FStep == 502 || FStep == 503 || FStep == 600 || FStep == 601) {
+  } else if (FStep == TStep::WaitRemoveAck || FStep == TStep::WaitRemoval || FStep == TStep::WaitInsertAck ||
+             FStep == TStep::WaitInsertion) {
     AutoProgramStep();
-  } else if (FStep == 750) {
+  } else if (FStep == TStep::ProtocolNumber) {
     ProtocolNumberStep();
-  } else if (FStep == 760) {
+  } else if (FStep == TStep::ProbeAnswer) {
     ProbeAnswerStep();
   }
   // Any other step has no action: the bytes stay for a later step.
@@ -80,7 +83,7 @@ void TProtocolEngine::Send(const std::string& bytes) {
 }
 
 void TProtocolEngine::HandleDataError() {
-  if (FQuitWhenDone && Host.CloseAfterCommandLineRun()) return;
+  if (Host.OperationAborted()) return;
   ResetSerial(false);
   Host.ShowStatus("Error...");
   SetOutcome(TOutcomeKind::DataError);
@@ -94,91 +97,94 @@ bool TProtocolEngine::CancellationPoint() {
   SetOutcome(TOutcomeKind::Cancelled);
   ResetSerial(true);
   ResetProgrammer();
-  if (FQuitWhenDone) Host.CloseAfterCommandLineRun();
+  Host.OperationAborted();
   return true;
 }
 
 void TProtocolEngine::SetOutcome(TOutcomeKind kind, const std::string& area, int address, int expected, int found) {
   // The first failure is what the operation found; what follows it (the data
   // error of a stream still arriving, the reset) comes of it.
-  if (Outcome.Kind != TOutcomeKind::None && Outcome.Kind != TOutcomeKind::Completed) return;
-  Outcome = TOutcome{kind, area, address, expected, found, std::string()};
-  if (kind == TOutcomeKind::Cancelled) Outcome.PartlyWritten = WritingChip();
+  if (FOutcome.Kind != TOutcomeKind::None && FOutcome.Kind != TOutcomeKind::Completed) return;
+  FOutcome = TOutcome{kind, area, address, expected, found, std::string()};
+  if (kind == TOutcomeKind::Cancelled) FOutcome.PartlyWritten = WritingChip();
 }
 
 bool TProtocolEngine::WritingChip() const {
   // Past the handshake and the blank check of a program run (not a blank
   // check alone), and before its end: the erase, the writes, the check pass.
-  const bool programRun = FOperation == 200 && FNextStep >= 400;
-  const bool blankCheck = FStep >= 200 && FStep <= 204;
-  return programRun && FStep >= 100 && FStep < 500 && !blankCheck;
+  const bool programRun = FOperation == TStep::BlankRom && FNextStep >= TStep::ProgramRom;
+  const bool blankCheck = FStep >= TStep::BlankRom && FStep <= TStep::BlankResult;
+  return programRun && FStep >= TStep::VerifyRom && FStep < TStep::EndReply && !blankCheck;
 }
 
-void TProtocolEngine::InitialiseProgrammerVariables(int entry) {
-  Outcome = TOutcome();
+void TProtocolEngine::InitialiseProgrammerVariables(const TOperationOptions& options, TStep entry) {
+  FOptions = options;
+  FOutcome = TOutcome();
   FResetPending = false;
   Host.OperationStarting();
   // What idle left behind (half a greeting) is no reply to this operation.
   FRxBuffer.clear();
-  Send(InitialiseCommand(Chip, Host.IcspMode()));
+  Send(InitialiseCommand(Chip, FOptions.Icsp));
   FTransferCount = 0;
-  FStep = 10;
+  FStep = TStep::HandshakeInitialise;
   FCancelled = FChipSkipped = false;
   FOperation = entry;
   Host.SetWatchdog(true);
-  Host.ShowStatus(Chip.FChipId == 0xFFFF ? "Initializing..." : "Checking for " + Host.ChipName() + "...");
+  Host.ShowStatus(Chip.FChipId == 0xFFFF ? "Initializing..." : "Checking for " + FOptions.ChipName + "...");
 }
 
 void TProtocolEngine::HandshakeStep() {
   switch (FStep) {
-    case 10:
+    case TStep::HandshakeInitialise:
       // "PI" may arrive in two parts: wait for both bytes.
       if (RxHolds(2) && RxExpect("PI")) {
         Send(pcBoardType);
-        FStep = 11;
+        FStep = TStep::HandshakeBoardType;
       }
       break;
-    case 11: {
+    case TStep::HandshakeBoardType: {
       if (!RxHolds(1)) break;
       const uint8_t type = static_cast<uint8_t>(FRxBuffer[0]);
       if (type == 'X') {
         // Firmware without the board type command: acknowledge and go on.
         FRxBuffer.clear();
         Send(pcOldFirmwareAck);
-        FStep = 12;
+        FStep = TStep::HandshakeOldFirmware;
       } else if (type == FBoardType) {
+        FOutcome.BoardType = type;
         FRxBuffer.clear();
         Send(pcVoltagesOn);
-        FStep = 13;
+        FStep = TStep::HandshakeVoltagesOn;
       } else if (type < kBoardModelCount) {
         FRxBuffer.clear();
         Send(pcQuit);
         Host.ShowStatus("Error...");
         Host.SetWatchdog(false);
         SetOutcome(TOutcomeKind::WrongBoard);
+        FOutcome.BoardType = type;
         Host.MessageDlg("You are trying to connect to [ " + BoardName(FBoardType) + " ]\r\rPlease select [ " +
                             BoardName(type) + " ] to match your programmer board.",
                         mtError, mbOK);
         Host.SetWatchdog(true);
-        FStep = 501;
+        FStep = TStep::EndQuit;
       } else {
         FRxError = true;
       }
       break;
     }
-    case 12:
+    case TStep::HandshakeOldFirmware:
       if (RxHolds(1) && RxExpect("P")) {
         Send(pcVoltagesOn);
-        FStep = 13;
+        FStep = TStep::HandshakeVoltagesOn;
       }
       break;
-    case 13:
+    case TStep::HandshakeVoltagesOn:
       if (RxExpect("V")) {
         Send(pcReadConfig);
-        FStep = 14;
+        FStep = TStep::HandshakeConfigBlock;
       }
       break;
-    case 14:
+    case TStep::HandshakeConfigBlock:
       if (!RxHolds(kConfigReplySize) || FRxBuffer[0] == '\0') break;  // 0x00 first: neither taken nor wrong
       if (FRxBuffer[0] != 'C') {
         FRxError = true;
@@ -187,10 +193,12 @@ void TProtocolEngine::HandshakeStep() {
       Send(OffOrEcho(Chip.FRomBlank));
       FConfigBlock = FRxBuffer.substr(1);
       FRxBuffer.clear();
-      FStep = 15;
+      FStep = TStep::HandshakeChipId;
       break;
-    case 15:
+    case TStep::HandshakeChipId:
       if (RxExpect("v")) ChipIdCheck();
+      break;
+    default:
       break;
   }
 }
@@ -200,16 +208,16 @@ void TProtocolEngine::ChipIdCheck() {
     Host.SetWatchdog(false);
     Host.ShowStatus("Confirming...");
     if (Host.Ask(TQuestion::WrongChipId,
-                 "The programmer does not recognise the [" + Host.ChipName() + "] processor\r\rContinue anyway?",
+                 "The programmer does not recognise the [" + FOptions.ChipName + "] processor\r\rContinue anyway?",
                  mtConfirmation, mbYesNo) != mrYes) {
       SetOutcome(TOutcomeKind::Refused);
       Send(pcQuit);
-      FStep = 501;
+      FStep = TStep::EndQuit;
       Host.SetWatchdog(true);
       return;
     }
   }
-  if (FOperation == -1) {
+  if (FOperation == TStep::ChipInformation) {
     ContinueChipInformation();
     return;
   }
@@ -219,7 +227,7 @@ void TProtocolEngine::ChipIdCheck() {
 }
 
 void TProtocolEngine::CommonEndStep() {
-  if (FStep == 500) {
+  if (FStep == TStep::EndReply) {
     // The rest of a read cut short comes first: it is no reply.
     const size_t owed = std::min(FReadBytesOwed, FRxBuffer.size());
     FRxBuffer.erase(0, owed);
@@ -228,16 +236,9 @@ void TProtocolEngine::CommonEndStep() {
     // Any reply ends the operation's own steps.
     FRxBuffer.clear();
     Send(pcQuit);
-    FStep = 501;
+    FStep = TStep::EndQuit;
     return;
   }
   if (!RxHolds(1) || !RxExpect("Q")) return;
-  if (FQuitWhenDone) {
-    if (!Host.CloseAfterCommandLineRun()) ResetSerial(true);
-  } else if (Host.AutoProgramming()) {
-    Send(std::string(pcWaitRemove));
-    FStep = 502;
-  } else {
-    ResetSerial(true);
-  }
+  Host.OperationEnded(FOutcome);
 }

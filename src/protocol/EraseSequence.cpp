@@ -6,33 +6,33 @@
 
 void TProtocolEngine::EraseStep() {
   switch (FStep) {
-    case 250:
+    case TStep::Erase:
       if (!RxExpect("V")) break;
       Host.ShowStatus("Erasing...");
       Send(pcErase);
       if (Chip.FRomSize == 0) {
         Host.SetProgressMax(Chip.FEepromSize);
-        FStep = 255;
+        FStep = TStep::EraseEepromProgress;
       } else {
-        FStep = Chip.FCalWord ? 251 : 253;
+        FStep = Chip.FCalWord ? TStep::EraseCycleVoltages : TStep::EraseResult;
       }
       break;
-    case 251:
+    case TStep::EraseCycleVoltages:
       if (RxExpect("Y")) {
         Send(pcCycleVoltages);
-        FStep = 252;
+        FStep = TStep::EraseWriteCalibration;
       }
       break;
-    case 252:
+    case TStep::EraseWriteCalibration:
       if (!RxExpect("V")) break;
       if (Chip.FCoreType == 12)
         Send(WriteCalibration2Command(CalibrationBlockWord(FConfigBlock), ConfigBlockWord(FConfigBlock, 2)));
       else
         Send(WriteCalibrationCommand(CalibrationBlockWord(FConfigBlock),
                                      RestoredConfigWord1(Chip.FFuseBlank[1], ConfigBlockWord(FConfigBlock, 1))));
-      FStep = 253;
+      FStep = TStep::EraseResult;
       break;
-    case 253: {
+    case TStep::EraseResult: {
       const char reply = FRxBuffer.size() == 1 ? FRxBuffer[0] : '\0';
       if (reply != 'C' && reply != 'F' && reply != 'Y') {
         FRxError = true;
@@ -54,10 +54,10 @@ void TProtocolEngine::EraseStep() {
         Host.MessageDlg("Chip has been erased", mtInformation, mbOK);
       FRxBuffer.clear();
       Host.SetWatchdog(true);
-      FStep = 500;
+      FStep = TStep::EndReply;
       break;
     }
-    case 255:
+    case TStep::EraseEepromProgress:
       // Progress bytes may arrive together, and with the verdict; a "C" for
       // every 256 locations at most, since more would never end the erase.
       while (FRxBuffer[0] == 'C' && FTransferCount < Chip.FEepromSize) {
@@ -69,8 +69,10 @@ void TProtocolEngine::EraseStep() {
       if (RxExpect("Y")) {
         Send(std::string{pcEcho, 'Y'});
         Host.SetProgress(0);
-        FStep = 253;
+        FStep = TStep::EraseResult;
       }
+      break;
+    default:
       break;
   }
 }

@@ -3,12 +3,18 @@
 // dialogs, no files.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 
 #include "base/TView.h"
 #include "base/VclTypes.h"
+#include "protocol/Outcome.h"
+
+// The check that found a programmed chip as the image says.
+enum class TProgramCheck {
+  Eeprom,          // a chip without ROM: its EEPROM read back
+  Configuration,   // 12- and 14-bit cores: the ID and configuration read back
+  Configuration16  // 16-bit cores: the configuration words read back
+};
 
 class TOperationHost {
  public:
@@ -35,15 +41,6 @@ class TOperationHost {
   virtual void SetWatchdog(bool enabled) = 0;
   virtual bool WatchdogEnabled() const = 0;
 
-  // The choices the window holds.
-  virtual std::string ChipName() const = 0;
-  virtual bool IcspMode() const = 0;
-  virtual bool AutoProgramming() const = 0;
-  virtual bool IgnoreBlankCheck() const = 0;
-  // The image's ID digits, as the fuse editor holds them.
-  virtual std::string IdText() const = 0;
-  virtual std::array<uint8_t, 3> DebugVector() const = 0;
-
   // What the window does at the engine's request.
   virtual void LockControls() = 0;
   // An operation starts: the controls lock, a simulated board gets its chip.
@@ -52,11 +49,21 @@ class TOperationHost {
   virtual void ControlsToIdle(bool showReady) = 0;
   // The board greeted as another model: select that model.
   virtual void MatchBoardModel(int boardType) = 0;
-  // Program the chip in the socket (the greeting of a command-line run, a
-  // chip inserted during automatic programming).
-  virtual void ProgramChip() = 0;
-  // Ends command-line mode and closes the window; false when the close was refused.
-  virtual bool CloseAfterCommandLineRun() = 0;
+  // What follows an operation is the window's choice, not the engine's.
+  // The board has quit the operation: the host returns the engine to idle,
+  // has it wait for the next chip, or ends the program.
+  virtual void OperationEnded(const TOutcome& outcome) = 0;
+  // The operation was cut off (a data error, a cancel, no board, a request
+  // the firmware does not know) and the board is reset; true when the host
+  // ended the program instead.
+  virtual bool OperationAborted() = 0;
+  // The board greeted as the selected model after a reset.
+  virtual void BoardGreeted(const TOutcome& outcome) = 0;
+  // Automatic programming: a chip went into the socket.
+  virtual void ChipInserted() = 0;
+  // The chip is programmed and checked; where it was checked decides how the
+  // window says so.
+  virtual void ProgrammingComplete(TProgramCheck check) = 0;
   virtual bool WindowClosed() const = 0;
   // Before programming a calibration chip: false when the user chose not to go on.
   virtual bool CalibrationCheck() = 0;

@@ -43,4 +43,7 @@ struct TOutcome {
   // A program run stopped once it had begun to erase or write the chip: the
   // chip holds part of the image and must be erased or programmed again.
   bool PartlyWritten = false;
+  // The model the board said it is, by its greeting or the handshake; -1 when
+  // none answered (or old firmware that cannot say).
+  int BoardType = -1;
 };

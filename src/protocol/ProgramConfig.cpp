@@ -8,39 +8,39 @@
 
 void TProtocolEngine::ConfigStep() {
   switch (FStep) {
-    case 406:
+    case TStep::ProgramConfig:
       if (!RxExpect("V")) break;
-      Send(ProgramConfigCommand(Host.IdText(), Config.FFuse));
+      Send(ProgramConfigCommand(FOptions.IdText, Config.FFuse));
       if (IsSixteenBitCore(Chip.FRomBlank)) {
         Host.ShowStatus("Programming ID...");
-        FStep = 430;
+        FStep = TStep::Id16Written;
       } else {
         Host.ShowStatus("Programming config...");
-        FStep = 407;
+        FStep = TStep::ConfigWritten;
       }
       break;
-    case 407:
+    case TStep::ConfigWritten:
       // Whatever the board answers, the words are written: read them back.
       FRxBuffer.clear();
       Send(pcVoltagesOff);
-      FStep = 408;
+      FStep = TStep::ConfigPowerOff;
       break;
-    case 408:
+    case TStep::ConfigPowerOff:
       if (RxHolds(1)) {
         FRxBuffer.clear();
         Send(pcVoltagesOn);
-        FStep = 409;
+        FStep = TStep::ConfigReadRequest;
       }
       break;
-    case 409:
-    case 432:
-    case 453:
+    case TStep::ConfigReadRequest:
+    case TStep::Id16ReadRequest:
+    case TStep::Fuses16ReadRequest:
       if (RxExpect("V")) {
         Send(pcReadConfig);
-        ++FStep;
+        FStep = NextStep(FStep);
       }
       break;
-    case 410:
+    case TStep::ConfigRead:
       if (!RxHolds(kConfigReplySize)) break;
       if (FRxBuffer[0] != 'C') {
         FRxError = true;
@@ -49,24 +49,24 @@ void TProtocolEngine::ConfigStep() {
       Send(pcVoltagesOff);
       FConfigBlock = FRxBuffer.substr(1);
       FRxBuffer.clear();
-      FStep = 411;
+      FStep = TStep::ConfigResult;
       break;
-    case 411:
+    case TStep::ConfigResult:
       if (RxExpect("v")) ConfigResult();
       break;
-    case 430:
+    case TStep::Id16Written:
       FRxBuffer.clear();
       Send(pcVoltagesOff);
-      FStep = 431;
+      FStep = TStep::Id16PowerOff;
       break;
-    case 431:
-    case 452:
+    case TStep::Id16PowerOff:
+    case TStep::Fuses16PowerOff:
       if (RxExpect("v")) {
         Send(pcVoltagesOn);
-        ++FStep;
+        FStep = NextStep(FStep);
       }
       break;
-    case 433:
+    case TStep::Id16Read:
       if (!RxHolds(kConfigReplySize)) break;
       if (FRxBuffer[0] != 'C') {
         FRxError = true;
@@ -80,15 +80,15 @@ void TProtocolEngine::ConfigStep() {
       FTransferCount = 0;
       Host.SetProgress(0);
       Host.SetProgressMax(Chip.FRomSize);
-      FStep = 100;
+      FStep = TStep::VerifyRom;
       break;
-    case 451:
+    case TStep::Fuses16Written:
       if (RxExpect("Y")) {
         Send(pcVoltagesOff);
-        FStep = 452;
+        FStep = TStep::Fuses16PowerOff;
       }
       break;
-    case 454:
+    case TStep::Fuses16Read:
       if (!RxHolds(kConfigReplySize)) break;
       if (FRxBuffer[0] != 'C') {
         FRxError = true;
@@ -96,12 +96,14 @@ void TProtocolEngine::ConfigStep() {
       }
       FuseResult16();
       break;
+    default:
+      break;
   }
 }
 
 void TProtocolEngine::ConfigResult() {
   Send(pcQuit);
-  FStep = 501;
+  FStep = TStep::EndQuit;
   Host.ShowStatus("Programming result...");
   Host.SetWatchdog(false);
   Host.SetProgress(0);
@@ -112,7 +114,7 @@ void TProtocolEngine::ConfigResult() {
   }
   FProgramComplete = true;
   SetOutcome(TOutcomeKind::Completed);
-  if (!Host.AutoProgramming() && !FQuitWhenDone) Host.MessageDlg("Programming complete.", mtInformation, mbOK);
+  Host.ProgrammingComplete(TProgramCheck::Configuration);
   Host.SetWatchdog(true);
 }
 
@@ -121,7 +123,7 @@ void TProtocolEngine::FuseResult16() {
   FRxBuffer.erase(0, 1);
   Host.SetWatchdog(false);
   Send(pcVoltagesOff);
-  FStep = 500;
+  FStep = TStep::EndReply;
   Host.SetProgress(0);
   const TFuseDifference d = FuseDifference(kBlank16, Chip.FFuseCount, FRxBuffer, Config.FFuse);
   if (!d.Message.empty()) {
@@ -130,11 +132,7 @@ void TProtocolEngine::FuseResult16() {
   } else {
     FProgramComplete = true;
     SetOutcome(TOutcomeKind::Completed);
-    if (!Host.AutoProgramming()) {
-      Host.ShowStatus("Programming result...");
-      Host.Repaint();
-      if (!FQuitWhenDone) Host.MessageDlg("Programming complete", mtInformation, mbOK);
-    }
+    Host.ProgrammingComplete(TProgramCheck::Configuration16);
   }
   Host.SetWatchdog(true);
 }

@@ -14,14 +14,6 @@ int CellOr(const TStringList& cells, int index, int blank) {
   return index >= 0 && index < static_cast<int>(cells.size()) ? CellValue(cells[index]) : blank;
 }
 
-// A short image (a read cut off, kept on purpose) does not reach the
-// calibration word: the chip's own is written back there, never the blank.
-int RomWordToSend(const TProtocolEngine& fm, int address) {
-  if (fm.Chip.FCalWord && address == fm.Chip.FRomSize - 1 && !HasOscalWord(fm.Chip, fm.Image))
-    return ChipCalibrationWord(fm.FConfigBlock);
-  return CellOr(fm.Image.FRomData, address, fm.Chip.FRomBlank);
-}
-
 // A cell the image does not hold (a read cut short) counts as blank.
 bool IsBlankCell(const TStringList& cells, int index, const std::string& blank) {
   return index >= static_cast<int>(cells.size()) || cells[index] == blank;
@@ -29,16 +21,24 @@ bool IsBlankCell(const TStringList& cells, int index, const std::string& blank) 
 
 }  // namespace
 
+// A short image (a read cut off, kept on purpose) does not reach the
+// calibration word: the chip's own is written back there, never the blank.
+int TProtocolEngine::RomWordToSend(int address) const {
+  if (Chip.FCalWord && address == Chip.FRomSize - 1 && !HasOscalWord(Chip, Image))
+    return ChipCalibrationWord(FConfigBlock);
+  return CellOr(Image.FRomData, address, Chip.FRomBlank);
+}
+
 void TProtocolEngine::ProgrammingDecision(const std::string& blankText) {
   const auto quit = [this] {
     SetOutcome(TOutcomeKind::Refused);
     Send(pcQuit);
-    FStep = 501;
+    FStep = TStep::EndQuit;
   };
   if (Chip.FCalWord && !Host.CalibrationCheck()) return quit();
-  if (FBlankResult != 0 && !Host.IgnoreBlankCheck()) {
+  if (FBlankResult != 0 && !FOptions.IgnoreBlankCheck) {
     // Chip after chip, the user may also end the run here, not only skip the chip.
-    const bool autoProgramming = Host.AutoProgramming();
+    const bool autoProgramming = FOptions.AutoProgramming;
     const TModalResult answer =
         Host.Ask(TQuestion::NotBlank,
                  blankText + "\r\r" +
@@ -54,20 +54,20 @@ void TProtocolEngine::ProgrammingDecision(const std::string& blankText) {
     }
   }
   // A flash chip that holds anything is erased first.
-  FStep = FBlankResult != 0 && Chip.FFlashChip ? 205 : FNextStep;
+  FStep = FBlankResult != 0 && Chip.FFlashChip ? TStep::EraseBeforeProgram : FNextStep;
   Send(OnOrEcho(Chip.FRomBlank));
 }
 
 void TProtocolEngine::ProgramStep() {
   switch (FStep) {
-    case 205:
+    case TStep::EraseBeforeProgram:
       if (RxExpect("V")) {
         Host.ShowStatus("Erasing...");
         Send(pcErase);
-        FStep = 206;
+        FStep = TStep::ErasedBeforeProgram;
       }
       break;
-    case 206:
+    case TStep::ErasedBeforeProgram:
       // A chip without ROM reports progress while its EEPROM is cleared.
       if (FRxBuffer == "C") {
         FRxBuffer.clear();
@@ -78,40 +78,40 @@ void TProtocolEngine::ProgramStep() {
         FStep = FNextStep;
       }
       break;
-    case 400:
+    case TStep::ProgramRom:
       if (RxHolds(1) && RxExpect("V")) {
         Send(ProgramRomCommand(FRomProgramSize));
         Host.SetProgress(0);
         Host.SetProgressMax(FRomProgramSize);
         Host.ShowStatus("Programming ROM...");
         FTransferCount = 0;
-        FStep = 401;
+        FStep = TStep::ProgramRomData;
       }
       break;
-    case 401:
+    case TStep::ProgramRomData:
       if (!CancellationPoint()) RomRequest();
       break;
-    case 402:
+    case TStep::ProgramEeprom:
       if (RxHolds(1) && RxExpect("V")) {
         Send(ProgramEepromCommand(FEepromProgramSize));
         Host.ShowStatus("Programming EEPROM...");
         Host.SetProgress(0);
         Host.SetProgressMax(FEepromProgramSize);
         FTransferCount = 0;
-        FStep = 403;
+        FStep = TStep::ProgramEepromData;
       }
       break;
-    case 403:
+    case TStep::ProgramEepromData:
       if (RxHolds(1) && !CancellationPoint()) EepromRequest();
       break;
-    case 404:
+    case TStep::EepromReadBack:
       if (RxExpect("V")) {
         Host.ShowStatus("Verifying EEPROM...");
         Send(pcReadEeprom);
-        FStep = 405;
+        FStep = TStep::EepromCheck;
       }
       break;
-    case 405:
+    case TStep::EepromCheck:
       if (FRxBuffer.size() >= kReadBlockSize && !CancellationPoint()) EepromReadBack();
       break;
     default:
@@ -138,7 +138,7 @@ void TProtocolEngine::RomRequest() {
       }
       std::string block;
       for (int i = 0; i < kProgramRomBlockWords; ++i, ++FTransferCount)
-        block += HighFirst(RomWordToSend(*this, FTransferCount));
+        block += HighFirst(RomWordToSend(FTransferCount));
       Send(block);
       FRxBuffer.clear();
       Host.SetProgress(FTransferCount);
@@ -158,14 +158,14 @@ void TProtocolEngine::RomRequest() {
                           Hex4(CellOr(Image.FRomData, address, Chip.FRomBlank)) + "\rBad 0x" + Hex4(read),
                       mtError, mbOK);
       Host.SetWatchdog(true);
-      FStep = 500;
+      FStep = TStep::EndReply;
       break;
     }
     case 'P':
       Host.SetProgress(0);
       FRxBuffer.clear();
       Send(CycleOrEcho(Chip.FRomBlank));
-      FStep = Chip.FEepromSize == 0 ? 406 : 402;
+      FStep = Chip.FEepromSize == 0 ? TStep::ProgramConfig : TStep::ProgramEeprom;
       break;
     default:
       FRxError = true;
@@ -197,16 +197,16 @@ void TProtocolEngine::EepromRequest() {
   FRxBuffer.clear();
   if (IsSixteenBitCore(Chip.FRomBlank)) {
     Send(OnOrEcho(Chip.FRomBlank));
-    FStep = 406;
+    FStep = TStep::ProgramConfig;
   } else if (Chip.FCoreType == 10) {
     // This core takes its ID and configuration only after a full verify.
     Send(pcCycleVoltages);
     FConfigAfterVerify = true;
     Host.SetProgressMax(Chip.FRomSize);
-    FStep = 100;
+    FStep = TStep::VerifyRom;
   } else {
     Send(pcCycleVoltages);
-    FStep = 404;
+    FStep = TStep::EepromReadBack;
   }
 }
 
@@ -229,7 +229,7 @@ void TProtocolEngine::EepromReadBack() {
           mtError, mbOK);
       Host.SetWatchdog(true);
       FRxBuffer.clear();
-      FStep = 500;
+      FStep = TStep::EndReply;
       return;
     }
   }
@@ -239,7 +239,7 @@ void TProtocolEngine::EepromReadBack() {
   FRxBuffer.clear();
   if (Chip.FRomSize != 0) {
     Send(pcCycleVoltages);
-    FStep = 406;
+    FStep = TStep::ProgramConfig;
     return;
   }
   // A chip without ROM has nothing more to program.
@@ -250,10 +250,10 @@ void TProtocolEngine::EepromReadBack() {
   Host.SetProgress(0);
   FProgramComplete = true;
   SetOutcome(TOutcomeKind::Completed);
-  if (!FQuitWhenDone) Host.MessageDlg("Programming complete.", mtInformation, mbOK);
+  Host.ProgrammingComplete(TProgramCheck::Eeprom);
   Host.ShowStatus("Ready");
   Host.SetWatchdog(true);
-  FStep = 500;
+  FStep = TStep::EndReply;
 }
 
 void TProtocolEngine::SetProgrammingDataSize() {

@@ -16,14 +16,14 @@ std::string IdText(const std::string& block, int digits) {
 
 void TProtocolEngine::ReadStep() {
   switch (FStep) {
-    case 50:
+    case TStep::ReadRom:
       if (RxExpect("V")) {
         Host.ShowStatus("Reading ROM...");
         Send(pcReadRom);
-        FStep = 51;
+        FStep = TStep::ReadRomData;
       }
       break;
-    case 51: {
+    case TStep::ReadRomData: {
       // The board sends whole blocks of 8 words; a partial block waits.
       if (FRxBuffer.size() < kReadBlockSize || CancellationPoint()) break;
       size_t at = 0;
@@ -36,25 +36,25 @@ void TProtocolEngine::ReadStep() {
       if (FTransferCount < Chip.FRomSize) break;
       if (Chip.FEepromSize == 0) {
         Send(pcVoltagesOff);
-        FStep = 60;
+        FStep = TStep::ReadConfig;
       } else {
         Send(CycleOrEcho(Chip.FRomBlank));
         Host.SetProgress(0);
         Host.SetProgressMax(Chip.FEepromSize);
         FTransferCount = 0;
-        FStep = 52;
+        FStep = TStep::ReadEeprom;
       }
       FRxBuffer.clear();  // bytes after the last whole block are not ROM
       break;
     }
-    case 52:
+    case TStep::ReadEeprom:
       if (RxExpect("V")) {
         Host.ShowStatus("Reading EEPROM...");
         Send(pcReadEeprom);
-        FStep = 53;
+        FStep = TStep::ReadEepromData;
       }
       break;
-    case 53: {
+    case TStep::ReadEepromData: {
       if (FRxBuffer.size() < kReadBlockSize || CancellationPoint()) break;
       size_t at = 0;
       for (; FRxBuffer.size() - at >= kReadBlockSize; at += kReadBlockSize, FTransferCount += kReadBlockSize)
@@ -69,15 +69,17 @@ void TProtocolEngine::ReadStep() {
         Image.FDataChanged = true;
         Host.ImageRead(nullptr, false);
         SetOutcome(TOutcomeKind::Completed);
-        FStep = 500;
+        FStep = TStep::EndReply;
       } else {
-        FStep = 60;
+        FStep = TStep::ReadConfig;
       }
       FRxBuffer.clear();
       break;
     }
-    case 60:
+    case TStep::ReadConfig:
       TakeIdAndConfiguration();
+      break;
+    default:
       break;
   }
 }
@@ -108,5 +110,5 @@ void TProtocolEngine::TakeIdAndConfiguration() {
   SetOutcome(TOutcomeKind::Completed);
   FRxBuffer.clear();
   Send(pcQuit);
-  FStep = 501;
+  FStep = TStep::EndQuit;
 }

@@ -18,30 +18,30 @@ int Expected(const TStringList& data, int address, int blank) {
 
 // The first difference of a pass ends the operation with its message; owed
 // bytes of the read are still to come before the board's next reply.
-static void ReportDifference(TProtocolEngine& fm, const std::string& message, const char* area, int address,
-                             int expected, int found, size_t owed) {
-  fm.SetOutcome(TOutcomeKind::Difference, area, address, expected, found);
-  fm.FReadBytesOwed = owed;
-  fm.Send(pcVoltagesOff);
-  fm.Host.ShowStatus("Verify result...");
-  fm.Host.SetWatchdog(false);
-  fm.Host.SetProgress(0);
-  fm.Host.MessageDlg(message, mtError, mbOK);
-  fm.Host.SetWatchdog(true);
-  fm.FRxBuffer.clear();
-  fm.FStep = 500;
+void TProtocolEngine::ReportDifference(const std::string& message, const char* area, int address, int expected,
+                                       int found, size_t owed) {
+  SetOutcome(TOutcomeKind::Difference, area, address, expected, found);
+  FReadBytesOwed = owed;
+  Send(pcVoltagesOff);
+  Host.ShowStatus("Verify result...");
+  Host.SetWatchdog(false);
+  Host.SetProgress(0);
+  Host.MessageDlg(message, mtError, mbOK);
+  Host.SetWatchdog(true);
+  FRxBuffer.clear();
+  FStep = TStep::EndReply;
 }
 
 void TProtocolEngine::VerifyStep() {
   switch (FStep) {
-    case 100:
+    case TStep::VerifyRom:
       if (RxExpect("V")) {
         Host.ShowStatus("Verifying ROM...");
         Send(pcReadRom);
-        FStep = 101;
+        FStep = TStep::VerifyRomData;
       }
       break;
-    case 101: {
+    case TStep::VerifyRomData: {
       // The board sends whole blocks of 8 words; a partial block waits.
       if (FRxBuffer.size() < kReadBlockSize || CancellationPoint()) break;
       const size_t owed = ReadBytesToCome(Chip.FRomSize, 2, static_cast<size_t>(FTransferCount) * 2 + FRxBuffer.size());
@@ -57,8 +57,7 @@ void TProtocolEngine::VerifyStep() {
                                    ? ProgrammedCalibrationWord(Chip, Image, Config, FConfigBlock)
                                    : Expected(Image.FRomData, FTransferCount, Chip.FRomBlank);
           if (read != expected) {
-            ReportDifference(*this,
-                             "ROM error at 0x" + Hex4(FTransferCount) + "\r" + "\r" + "Good 0x" + Hex4(expected) +
+            ReportDifference("ROM error at 0x" + Hex4(FTransferCount) + "\r" + "\r" + "Good 0x" + Hex4(expected) +
                                  "\r" + "Bad 0x" + Hex4(read),
                              "ROM", FTransferCount, expected, read, owed);
             return;
@@ -71,28 +70,28 @@ void TProtocolEngine::VerifyStep() {
       if (Chip.FEepromSize == 0 && FConfigAfterVerify) {
         // Without EEPROM the ROM pass is the whole verify before the configuration.
         Send(pcCycleVoltages);
-        FStep = 406;
+        FStep = TStep::ProgramConfig;
       } else if (Chip.FEepromSize == 0) {
         // The configuration words still to come need the voltages on.
         Send(FFusesPending ? std::string{pcEcho, 'v'} : std::string(1, pcVoltagesOff));
-        FStep = 110;
+        FStep = TStep::VerifyResult;
       } else {
         Send(CycleOrEcho(Chip.FRomBlank));
         FTransferCount = 0;
         Host.SetProgressMax(Chip.FEepromSize);
-        FStep = 102;
+        FStep = TStep::VerifyEeprom;
       }
       FRxBuffer.clear();  // bytes after the last whole block are not ROM
       break;
     }
-    case 102:
+    case TStep::VerifyEeprom:
       if (RxExpect("V")) {
         Host.ShowStatus("Verifying EEPROM...");
         Send(pcReadEeprom);
-        FStep = 103;
+        FStep = TStep::VerifyEepromData;
       }
       break;
-    case 103: {
+    case TStep::VerifyEepromData: {
       if (FRxBuffer.size() < kReadBlockSize || CancellationPoint()) break;
       const size_t owed = ReadBytesToCome(Chip.FEepromSize, 1, static_cast<size_t>(FTransferCount) + FRxBuffer.size());
       size_t at = 0;
@@ -102,8 +101,7 @@ void TProtocolEngine::VerifyStep() {
           const int read = static_cast<uint8_t>(FRxBuffer[i]);
           const int expected = Expected(Image.FEepromData, FTransferCount, 0xFF);
           if (read != expected) {
-            ReportDifference(*this,
-                             "EEPROM error at 0x" + Hex4(FTransferCount) + "\r" + "\r" + "Good 0x" + Hex2(expected) +
+            ReportDifference("EEPROM error at 0x" + Hex4(FTransferCount) + "\r" + "\r" + "Good 0x" + Hex2(expected) +
                                  "\r" + "Bad 0x" + Hex2(read),
                              "EEPROM", FTransferCount, expected, read, owed);
             return;
@@ -114,19 +112,19 @@ void TProtocolEngine::VerifyStep() {
       if (FTransferCount < Chip.FEepromSize) break;
       if (FConfigAfterVerify) {
         Send(pcCycleVoltages);
-        FStep = 406;
+        FStep = TStep::ProgramConfig;
       } else {
         Send(FFusesPending ? std::string{pcEcho, 'v'} : std::string(1, pcVoltagesOff));
-        FStep = 110;
+        FStep = TStep::VerifyResult;
       }
       FRxBuffer.clear();
       break;
     }
-    case 110:
+    case TStep::VerifyResult:
       if (!RxExpect("v")) break;
       if (!FFusesPending) {
         Send(pcQuit);
-        FStep = 501;
+        FStep = TStep::EndQuit;
         Host.ShowStatus("Verify result...");
       }
       Host.SetWatchdog(false);
@@ -137,7 +135,7 @@ void TProtocolEngine::VerifyStep() {
         Send(ProgramFusesCommand(Config.FFuse));
         Host.SetWatchdog(true);
         Host.ShowStatus("Programming Fuse...");
-        FStep = 451;
+        FStep = TStep::Fuses16Written;
         break;
       }
       if (!FuseCheckFailed()) {
@@ -146,11 +144,13 @@ void TProtocolEngine::VerifyStep() {
       }
       Host.SetWatchdog(true);
       break;
+    default:
+      break;
   }
 }
 
 bool TProtocolEngine::IdCheckFailed() {
-  const std::string message = IdErrorMessage(Host.IdText(), FConfigBlock);
+  const std::string message = IdErrorMessage(FOptions.IdText, FConfigBlock);
   if (message.empty()) return false;
   SetOutcome(TOutcomeKind::Difference, "ID");
   Send(pcVoltagesOff);
@@ -159,7 +159,7 @@ bool TProtocolEngine::IdCheckFailed() {
   Host.MessageDlg(message, mtError, mbOK);
   Host.SetWatchdog(true);
   FRxBuffer.clear();
-  FStep = 500;
+  FStep = TStep::EndReply;
   return true;
 }
 

@@ -69,7 +69,7 @@ CloseOnSignal::CloseOnSignal(QWidget& window, TProjFm& fm, QtView& view, QtPlatf
     // The ending is ours from now on: neither the end of a command-line run
     // closes the program before the reset, nor a greeting after it starts
     // programming again.
-    FFm.Engine.FQuitWhenDone = false;
+    FFm.FQuitWhenDone = false;
     Stop();
   });
 }

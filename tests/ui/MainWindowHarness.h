@@ -76,7 +76,7 @@ inline void GreetedBySimulatedBoard(MainWindowHarness& h) {
   setenv("QUENZIL_COM1", "sim", 1);
   ASSERT_TRUE(fm.ActivateSerialPort(1));
   unsetenv("QUENZIL_COM1");
-  ASSERT_TRUE(ProcessEventsUntil([&] { return !fm.Timer1.Enabled() && fm.Engine.FStep == 0; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !fm.Timer1.Enabled() && fm.Engine.Step() == TStep::Idle; }));
 }
 
 // A wheel turned by delta (120 a notch) with the pointer over widget.

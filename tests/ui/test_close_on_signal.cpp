@@ -19,7 +19,8 @@ TEST(CloseOnSignal, SigtermWhileAutomaticProgrammingWaitsForRemovalResetsAndEnds
   fm.Config.FFuse[1] = 0x3FF1;
   GreetedBySimulatedBoard(h);
   fm.AutoProgramClick();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return fm.Engine.FStep == 503; }));  // programmed, waiting for removal
+  ASSERT_TRUE(
+      ProcessEventsUntil([&] { return fm.Engine.Step() == TStep::WaitRemoval; }));  // programmed, waiting for removal
   new CloseOnSignal(*h.Window, fm, h.View, h.Platform);
   h.Platform.CutWaits = &CloseOnSignal::Hurrying;
 
@@ -34,7 +35,7 @@ TEST(CloseOnSignal, SigtermWhileAutomaticProgrammingWaitsForRemovalResetsAndEnds
   // The reset pulse was given: the board is back at its prompt, waiting for nothing.
   EXPECT_TRUE(fm.FSimulatedBoard->Look(
       [](const TSimBoard& b) { return !b.InProgrammingMode() && !b.AwaitingRemove() && !b.VoltagesOn(); }));
-  EXPECT_EQ(fm.Engine.Outcome.Kind, TOutcomeKind::Cancelled);
+  EXPECT_EQ(fm.Engine.Outcome().Kind, TOutcomeKind::Cancelled);
   // As Exit does, the settings were saved.
   EXPECT_TRUE(h.Dir.Exists("pro.dat"));
   fm.Serial1.SetActive(false);

@@ -42,7 +42,7 @@ TEST(ProgrammingWindow, ShowsProgressAndTheResult) {
   // The board greets after the port's reset; a user presses Program after that.
   QElapsedTimer greeting;
   greeting.start();
-  while ((fm.Timer1.Enabled() || fm.Engine.FStep != 0) && greeting.elapsed() < 5000)
+  while ((fm.Timer1.Enabled() || fm.Engine.Step() != TStep::Idle) && greeting.elapsed() < 5000)
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   fm.Ctl.TimeLabel.Caption = "12:00:00";
   h.Window->Sync();
@@ -54,7 +54,8 @@ TEST(ProgrammingWindow, ShowsProgressAndTheResult) {
   int barHalfway = 0;
   fm.Serial1.OnRxData = [&] {
     fm.Serial1RxData();
-    if (!progress.isNull() || fm.Engine.FStep != 401 || fm.Engine.FTransferCount < fm.Engine.FRomProgramSize / 2)
+    if (!progress.isNull() || fm.Engine.Step() != TStep::ProgramRomData ||
+        fm.Engine.TransferCount() < fm.Engine.RomProgramSize() / 2)
       return;
     h.Window->Sync();
     statusHalfway = fm.Ctl.StatusLabel.Caption;
@@ -81,7 +82,7 @@ TEST(ProgrammingWindow, ShowsProgressAndTheResult) {
   fm.ProgButtClick();
   QElapsedTimer clock;
   clock.start();
-  while ((fm.Engine.FStep != 0 || result.isNull()) && clock.elapsed() < 20000)
+  while ((fm.Engine.Step() != TStep::Idle || result.isNull()) && clock.elapsed() < 20000)
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   watch.stop();
   unsetenv("QUENZIL_COM1");
@@ -108,7 +109,7 @@ TEST(ProgrammingWindow, AutoProgramIsSwitchedOffFromItsMenuItem) {
   GreetedBySimulatedBoard(h);
   fm.FSimulatedBoard->With([](TSimBoard& b) { b.RemoveChip(); });
   h.Window->ActionFor(c.AutoProgram)->trigger();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return fm.Engine.FStep == 601; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fm.Engine.Step() == TStep::WaitInsertion; }));
   h.Window->Sync();
 
   QAction* options = h.Window->ActionFor(c.Options1);
@@ -124,7 +125,7 @@ TEST(ProgrammingWindow, AutoProgramIsSwitchedOffFromItsMenuItem) {
   EXPECT_FALSE(autoProgram->isChecked());
   EXPECT_TRUE(h.Window->ActionFor(c.EditHEXCode1)->isEnabled());
   EXPECT_TRUE(h.Window->ActionFor(c.File1)->isEnabled());
-  EXPECT_EQ(fm.Engine.FStep, 0);
+  EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
   EXPECT_TRUE(h.Window->LabelFor(c.AutoLabel)->text().isEmpty());
   fm.Serial1.SetActive(false);
 }

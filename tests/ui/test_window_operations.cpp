@@ -74,7 +74,7 @@ struct BoardWindow : MainWindowHarness {
     EXPECT_TRUE(fm.ActivateSerialPort(1));
     // A loaded test machine can stall longer than the watchdog's 1.4 s.
     fm.Timer1.SetInterval(1000);
-    EXPECT_TRUE(ProcessUntil([&fm] { return !fm.Timer1.Enabled() && fm.Engine.FStep == 0; }, 5000));
+    EXPECT_TRUE(ProcessUntil([&fm] { return !fm.Timer1.Enabled() && fm.Engine.Step() == TStep::Idle; }, 5000));
     ShowActive();
   }
   ~BoardWindow() {
@@ -92,7 +92,7 @@ struct BoardWindow : MainWindowHarness {
     auto done = std::make_shared<bool>(false);
     fm.Serial1.OnRxData = [&fm, act, done] {
       fm.Serial1RxData();
-      if (*done || fm.Engine.FStep != 401) return;
+      if (*done || fm.Engine.Step() != TStep::ProgramRomData) return;
       *done = true;
       act();
     };
@@ -118,7 +118,7 @@ TEST(WindowOperations, TheFlyWindowNeverEndsTheProgram) {
   QObject guard;
   QTimer::singleShot(0, &guard, [&] {
     QTest::mouseClick(fly->findChild<QPushButton*>("ProgButt"), Qt::LeftButton);
-    ProcessUntil([&] { return Contains(answer.Texts, "Programming complete.") && h.Fm->Engine.FStep == 0; });
+    ProcessUntil([&] { return Contains(answer.Texts, "Programming complete.") && h.Fm->Engine.Step() == TStep::Idle; });
     // Long enough for a quit that the last window's close would post.
     QTimer::singleShot(200, &guard, [&] {
       endedByTest = true;
@@ -141,8 +141,9 @@ TEST(WindowOperations, CloseButtonDuringARunAsksAndStopsItCleanly) {
     TAnswerer answer(stop ? StopYes : StopNo);
     h.DuringRomProgramming([&h] { h.Window->close(); });
     h.Window->Run([&h] { h.Fm->ProgButtClick(); });
-    ASSERT_TRUE(ProcessUntil(
-        [&] { return h.Fm->FClosed || (Contains(answer.Texts, "Programming complete.") && h.Fm->Engine.FStep == 0); }));
+    ASSERT_TRUE(ProcessUntil([&] {
+      return h.Fm->FClosed || (Contains(answer.Texts, "Programming complete.") && h.Fm->Engine.Step() == TStep::Idle);
+    }));
     ASSERT_FALSE(answer.Texts.empty());
     EXPECT_EQ(answer.Texts.front(), "An operation is running. Stop it and quit?");
     EXPECT_EQ(h.Fm->FClosed, stop);
@@ -165,7 +166,7 @@ TEST(WindowOperations, EscCancelsARunningOperation) {
     }
     h.DuringRomProgramming([window] { QTest::keyClick(window, Qt::Key_Escape); });
     h.Window->Run([&h] { h.Fm->ProgButtClick(); });
-    ASSERT_TRUE(ProcessUntil([&] { return h.Fm->Engine.FStep == 0 && !h.Fm->Timer1.Enabled(); }));
+    ASSERT_TRUE(ProcessUntil([&] { return h.Fm->Engine.Step() == TStep::Idle && !h.Fm->Timer1.Enabled(); }));
     EXPECT_FALSE(Contains(answer.Texts, "Programming complete."));
     EXPECT_TRUE(h.BoardIdle());
     const size_t last = h.Fm->Image.FRomData.size() - 1;

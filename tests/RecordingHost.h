@@ -1,0 +1,60 @@
+// A host for the engine alone: it records what the engine shows and tells,
+// answers questions as it is told, and decides what follows an operation as
+// the window does outside automatic programming and command-line runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "protocol/ProtocolEngine.h"
+
+struct RecordingHost : TOperationHost {
+  std::vector<std::string> Statuses;
+  std::vector<std::string> Messages;
+  std::vector<TQuestion> Questions;
+  std::vector<std::string> IdsRead;
+  std::vector<TProgramCheck> Completions;
+  std::vector<TOutcome> Ended;
+  int Greetings = 0;
+  int Progress = 0;
+  bool Watchdog = false;
+  bool Idle = false;
+  // The answer to every question; an OK-only message is always acknowledged.
+  TModalResult Answer = mrNo;
+  // Set once the engine exists: the end of an operation returns it to idle.
+  TProtocolEngine* Engine = nullptr;
+
+  void ShowStatus(const std::string& text) override { Statuses.push_back(text); }
+  void ShowAutoStatus(const std::string& text) override { Statuses.push_back(text); }
+  void AutoChipDone(bool, int, int) override {}
+  void SetProgress(int position) override { Progress = position; }
+  void SetProgressMax(int) override {}
+  TModalResult MessageDlg(const std::string& text, TMsgDlgType, TMsgDlgButtons buttons, const std::string&) override {
+    Messages.push_back(text);
+    return buttons == mbOK ? mrOk : Answer;
+  }
+  TModalResult Ask(TQuestion question, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override {
+    Questions.push_back(question);
+    return MessageDlg(text, type, buttons, std::string());
+  }
+  void Repaint() override {}
+  void Delay(int) override {}
+  void SetWatchdog(bool enabled) override { Watchdog = enabled; }
+  bool WatchdogEnabled() const override { return Watchdog; }
+  void LockControls() override { Idle = false; }
+  void OperationStarting() override { Idle = false; }
+  void ControlsToIdle(bool) override { Idle = true; }
+  void MatchBoardModel(int) override {}
+  void OperationEnded(const TOutcome& outcome) override {
+    Ended.push_back(outcome);
+    if (Engine) Engine->ResetSerial(true);
+  }
+  bool OperationAborted() override { return false; }
+  void BoardGreeted(const TOutcome&) override { ++Greetings; }
+  void ChipInserted() override {}
+  void ProgrammingComplete(TProgramCheck check) override { Completions.push_back(check); }
+  bool WindowClosed() const override { return false; }
+  bool CalibrationCheck() override { return true; }
+  void ImageRead(const std::string* idText, bool) override { IdsRead.push_back(idText ? *idText : "-"); }
+  void ShowCalibrationValues(const std::string&, const std::string&) override {}
+};
