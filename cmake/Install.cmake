@@ -18,8 +18,10 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy ${QUENZIL_ICON} ${CMAKE_BINARY_DIR}/manual/
   DEPENDS ${QUENZIL_MANUAL_FILES} ${QUENZIL_ICON}
   COMMENT "Copying the manual")
-add_custom_target(quenzil_manual ALL DEPENDS ${CMAKE_BINARY_DIR}/manual/index.html)
-add_dependencies(quenzil quenzil_manual)
+if(QUENZIL_GUI)
+  add_custom_target(quenzil_manual ALL DEPENDS ${CMAKE_BINARY_DIR}/manual/index.html)
+  add_dependencies(quenzil quenzil_manual)
+endif()
 
 # Manual pages, changelog and copyright as Debian ships them: the first two
 # compressed with gzip -9n, so that the same input gives the same bytes.
@@ -47,9 +49,9 @@ add_custom_target(quenzil_compressed_docs ALL DEPENDS ${QUENZIL_COMPRESSED_DOCS}
 
 set(QUENZIL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/quenzil)
 set(QUENZIL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/quenzil)
-install(TARGETS quenzil RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET quenzil-cli)
-  install(TARGETS quenzil-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quenzil-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(QUENZIL_GUI)
+  install(TARGETS quenzil RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 # A stripped install (the package's) drops the compiler's notes as Debian's
 # own packages do.
@@ -66,18 +68,20 @@ install(CODE [[
   endif()
 ]])
 install(FILES data/chipinfo.cid DESTINATION ${QUENZIL_DATA_DIR})
-install(DIRECTORY docs/manual DESTINATION ${QUENZIL_DOC_DIR})
-install(FILES ${QUENZIL_ICON} DESTINATION ${QUENZIL_DOC_DIR}/manual)
 install(FILES ${QUENZIL_PACKAGE_DOCS}/gz/changelog.gz ${QUENZIL_PACKAGE_DOCS}/copyright DESTINATION ${QUENZIL_DOC_DIR})
-# Lists the manual in the system's documentation index (read from /usr only).
-install(FILES data/debian/quenzil-manual.doc-base DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base RENAME quenzil.quenzil-manual)
-install(FILES data/desktop/org.quenzil.Quenzil.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${QUENZIL_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES data/desktop/quenzil.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-install(FILES data/desktop/org.quenzil.Quenzil.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+if(QUENZIL_GUI)
+  install(DIRECTORY docs/manual DESTINATION ${QUENZIL_DOC_DIR})
+  install(FILES ${QUENZIL_ICON} DESTINATION ${QUENZIL_DOC_DIR}/manual)
+  # Lists the manual in the system's documentation index (read from /usr only).
+  install(FILES data/debian/quenzil-manual.doc-base DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base RENAME quenzil.quenzil-manual)
+  install(FILES data/desktop/org.quenzil.Quenzil.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${QUENZIL_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  install(FILES data/desktop/quenzil.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+  install(FILES data/desktop/org.quenzil.Quenzil.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endif()
 install(FILES ${QUENZIL_COMPRESSED_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-if(QUENZIL_TESTS)
+if(QUENZIL_TESTS AND QUENZIL_GUI)
   add_test(NAME installed_program
            COMMAND ${CMAKE_SOURCE_DIR}/tests/installed_program.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
   # The package as Debian checks it, from a hardened release build of its own
