@@ -20,9 +20,10 @@ fail() {
 
 DESTDIR="$root/dest" cmake --install "$build" --prefix /usr >/dev/null
 usr="$root/dest/usr"
-for file in bin/quenzil share/quenzil/chipinfo.cid share/doc/quenzil/manual/index.html \
+for file in bin/quenzil bin/quenzil-cli share/quenzil/chipinfo.cid share/doc/quenzil/manual/index.html \
   share/applications/org.quenzil.Quenzil.desktop share/icons/hicolor/scalable/apps/quenzil.svg \
-  share/metainfo/org.quenzil.Quenzil.metainfo.xml share/man/man1/quenzil.1.gz; do
+  share/metainfo/org.quenzil.Quenzil.metainfo.xml share/man/man1/quenzil.1.gz share/man/man1/quenzil-cli.1.gz \
+  share/doc/quenzil/copyright share/doc/quenzil-cli/copyright; do
   [ -f "$usr/$file" ] || fail "not installed: $file"
 done
 
