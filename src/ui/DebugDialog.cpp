@@ -1,7 +1,6 @@
 // "DEBUG Vector": the address, up to four hex digits, that the 18F debug
 // vector jumps to.
 #include <QDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +11,7 @@
 #include "app/TDebugFm.h"
 #include "app/TProjFm.h"
 #include "ui/Dialogs.h"
+#include "ui/KeyPressFilter.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ class DebugDialog : public QDialog {
     FEdit->setObjectName("DbEdit");
     FEdit->setGeometry(76, 16, 64, 22);
     FEdit->setMaxLength(form.DbEdit.MaxLength);
-    FEdit->installEventFilter(this);
+    // Editing keys and shortcuts pass; what a paste brings is cleaned by Edited.
+    FilterKeyPress(FEdit, [this](char& key) { FForm.DbEditKeyPress(key); });
     connect(FEdit, &QLineEdit::textEdited, this, [this](const QString& text) { Edited(text); });
     AddButton(form.OKButt, "OKButt", 8, [this] { accept(); })->setDefault(true);
     AddButton(form.CancelButt, "CancelButt", 88, [this] { reject(); });
@@ -41,25 +42,6 @@ class DebugDialog : public QDialog {
   void done(int result) override {
     FForm.DbEdit.Text = FEdit->text().toStdString();
     QDialog::done(result);
-  }
-
- protected:
-  // The address field's key filter; editing keys and shortcuts pass, and
-  // what a paste brings is cleaned by Edited.
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != FEdit || event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-    if (key->key() == Qt::Key_Delete) return false;
-    const QString text = key->text();
-    if (text.size() != 1 || text[0].unicode() > 127) return !text.isEmpty();
-    const char typed = static_cast<char>(text[0].unicode());
-    char kept = typed;
-    FForm.DbEditKeyPress(kept);
-    if (kept == 0) return true;
-    if (kept == typed) return false;
-    FEdit->insert(QString(QChar(kept)));  // the upper-case form of a letter
-    return true;
   }
 
  private:

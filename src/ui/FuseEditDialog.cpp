@@ -3,8 +3,6 @@
 // settings whichever way the dialog closes.
 #include <QComboBox>
 #include <QDialog>
-#include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +13,7 @@
 #include "config/FuseModel.h"
 #include "config/TFuseEditFM.h"
 #include "ui/Dialogs.h"
+#include "ui/KeyPressFilter.h"
 #include "ui/WheelGuard.h"
 
 namespace {
@@ -45,7 +44,9 @@ class FuseEditDialog : public QDialog {
     FIdEdit = new QLineEdit(this);
     FIdEdit->setObjectName("IDedit");
     FIdEdit->setGeometry(42, 420, 90, 23);
-    FIdEdit->installEventFilter(this);
+    // Shortcuts (copy, paste) pass, and what they bring in is cleaned by IdEdited.
+    FilterKeyPress(
+        FIdEdit, [this](char& key) { FForm.IDeditKeyPress(key); }, 0, [this] { IdEdited(FIdEdit->text()); });
     connect(FIdEdit, &QLineEdit::textEdited, this, [this](const QString& text) { IdEdited(text); });
 
     const std::array<std::pair<TButton*, const char*>, 4> buttons{{{&form.OKButt, "OKButt"},
@@ -74,26 +75,6 @@ class FuseEditDialog : public QDialog {
       }
     }
     Load();
-  }
-
- protected:
-  // The ID field's key filter; shortcuts (copy, paste) pass, and what they
-  // bring in is cleaned by IdEdited.
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != FIdEdit || event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-    if (key->key() == Qt::Key_Delete) return false;
-    const QString text = key->text();
-    if (text.size() != 1 || text[0].unicode() > 127) return !text.isEmpty();
-    char typed = static_cast<char>(text[0].unicode());
-    char kept = typed;
-    FForm.IDeditKeyPress(kept);
-    if (kept == 0) return true;
-    if (kept == typed) return false;
-    FIdEdit->insert(QString(QChar(kept)));
-    IdEdited(FIdEdit->text());
-    return true;
   }
 
  private:

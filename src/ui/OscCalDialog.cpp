@@ -2,7 +2,6 @@
 // While a Read runs the panel is disabled and the fields follow what the
 // operation puts into the core dialog.
 #include <QDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +12,7 @@
 #include "app/TProjFm.h"
 #include "config/TOscCalFm.h"
 #include "ui/Dialogs.h"
+#include "ui/KeyPressFilter.h"
 
 namespace {
 
@@ -66,32 +66,16 @@ class OscCalDialog : public QDialog {
     if (FForm.Panel1Enabled) QDialog::reject();  // not while a Read runs
   }
 
- protected:
-  // Key filters of the two fields; editing keys without text and shortcuts
-  // pass, and what a paste brings is cleaned by Edited.
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if ((watched != FOsc && watched != FBandGap) || event->type() != QEvent::KeyPress)
-      return QDialog::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-    const QString text = key->text();
-    if (text.isEmpty() || key->key() == Qt::Key_Delete) return false;
-    auto* edit = static_cast<QLineEdit*>(watched);
-    char typed = text.size() == 1 && text[0].unicode() < 128 ? static_cast<char>(text[0].unicode()) : '?';
-    char kept = Filter(edit, typed);
-    if (kept == 0) return true;
-    if (kept == typed) return false;
-    edit->insert(QString(QChar(kept)));
-    return true;
-  }
-
  private:
   QLineEdit* AddEdit(const char* name, int x, int y) {
     auto* edit = new QLineEdit(FPanel);
     edit->setObjectName(name);
     edit->setGeometry(x, y, 30, 22);
     edit->setMaxLength(2);
-    edit->installEventFilter(this);
+    // Editing keys without text and shortcuts pass; what a paste brings is
+    // cleaned by Edited.
+    FilterKeyPress(
+        edit, [this, edit](char& key) { key = Filter(edit, key); }, kOtherTextAsQuestionMark);
     connect(edit, &QLineEdit::textChanged, this, [this, edit](const QString& text) { Edited(edit, text); });
     return edit;
   }

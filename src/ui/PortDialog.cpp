@@ -1,7 +1,6 @@
 // "Serial Port Change": one digit for the port, and beside it what each
 // number 1 to 9 opens on this machine.
 #include <QDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +8,7 @@
 #include "app/TProjFm.h"
 #include "serial/TPortFm.h"
 #include "ui/Dialogs.h"
+#include "ui/KeyPressFilter.h"
 
 namespace {
 
@@ -31,7 +31,11 @@ class PortDialog : public QDialog {
     FEdit->setObjectName("PortEdit");
     FEdit->setGeometry(12, 34, 40, 22);
     FEdit->setMaxLength(form.PortEdit.MaxLength > 0 ? form.PortEdit.MaxLength : 32767);
-    FEdit->installEventFilter(this);
+    // Digits, Backspace and Enter pass; the rest beeps. Escape closes the
+    // dialog, as in any other; what a paste brings is cleaned by Edited.
+    FilterKeyPress(
+        FEdit, [this](char& key) { FForm.PortEditKeyPress(key, FFm.Platform); },
+        kPassEscape | kOtherTextAsQuestionMark);
     connect(FEdit, &QLineEdit::textEdited, this, [this](const QString& text) { Edited(text); });
     auto* ok = new QPushButton("OK", this);
     ok->setObjectName("BitBtn1");
@@ -53,23 +57,6 @@ class PortDialog : public QDialog {
     map->setTextInteractionFlags(Qt::TextSelectableByMouse);
     FForm.FormActivate();
     if (FForm.PortEditFocused) FEdit->setFocus();
-  }
-
- protected:
-  // The key filter: digits, Backspace and Enter pass; the rest beeps.
-  // Editing keys without text (arrows, Delete) and shortcuts pass; what a
-  // paste brings is cleaned by Edited.
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != FEdit || event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-    // Escape closes the dialog, as in any other; the filter would eat it.
-    if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Escape) return false;
-    const QString text = key->text();
-    if (text.isEmpty()) return false;
-    char typed = text.size() == 1 && text[0].unicode() < 128 ? static_cast<char>(text[0].unicode()) : '?';
-    FForm.PortEditKeyPress(typed, FFm.Platform);
-    return typed == 0;
   }
 
  private:
