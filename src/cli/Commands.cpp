@@ -2,24 +2,18 @@
 // item runs, and how its outcome is judged from what the operation left.
 #include <fnmatch.h>
 
-#include <cstdio>
 #include <iostream>
 
 #include "base/FileUtils.h"
 #include "chipdb/ChipRecord.h"
 #include "cli/ExitStatus.h"
 #include "cli/Session.h"
+#include "image/HexDigits.h"
 #include "image/HexReader.h"
 #include "base/BoardModels.h"
 #include "protocol/WireProtocol.h"
 
 namespace {
-
-std::string Hex4(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-  return text;
-}
 
 // Data on standard output, unless the result goes out as JSON.
 // Chip names and fuse labels come from the chip list, shown as plain text.

@@ -1,6 +1,7 @@
 #include "image/HexDigits.h"
 
 #include <charconv>
+#include <cstdio>
 
 int HexToDec(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -45,6 +46,19 @@ std::string MyIntToHex(int Value, int Digits) {
   text += ToHex(low % 16);
   return text;
 }
+
+namespace {
+
+std::string HexText(int value, int digits, int mask) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value & mask));
+  return text;
+}
+
+}  // namespace
+
+std::string Hex2(int value) { return HexText(value, 2, 0xFF); }
+std::string Hex4(int value) { return HexText(value, 4, 0xFFFF); }
 
 int CellValue(const std::string& text) {
   int value = 0;

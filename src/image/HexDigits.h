@@ -24,6 +24,10 @@ char DecToASCII(int n);
 // bits, except that the first of four digits reads 'F' for Value >= 0xF000.
 std::string MyIntToHex(int Value, int Digits);
 
+// The low byte or the low two bytes as upper-case digits.
+std::string Hex2(int value);
+std::string Hex4(int value);
+
 // The value of a memory image cell (canonical decimal text); -1 when the text
 // is not a non-negative decimal number that fits an int.
 int CellValue(const std::string& text);

@@ -1,19 +1,12 @@
 #include "protocol/VerifyChecks.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "image/HexDigits.h"
 
 namespace {
-
-std::string HexText(int value, int digits, int mask) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value & mask));
-  return text;
-}
 
 // The pairs of name and block word compared, in order.
 std::vector<std::pair<std::string, int>> FusePairs(int romBlank, int fuseCount) {
@@ -41,9 +34,6 @@ size_t ReadBytesToCome(int cells, int bytesPerCell, size_t arrived) {
   const size_t total = ReadReplySize(cells, bytesPerCell);
   return arrived < total ? total - arrived : 0;
 }
-
-std::string Hex2(int value) { return HexText(value, 2, 0xFF); }
-std::string Hex4(int value) { return HexText(value, 4, 0xFFFF); }
 
 std::string IdErrorMessage(const std::string& idText, std::string_view block) {
   const size_t digits = idText.size();

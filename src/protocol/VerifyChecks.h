@@ -7,10 +7,6 @@
 
 #include "protocol/WireProtocol.h"
 
-// hex2 / hex4: the low byte or the low two bytes as upper-case digits.
-std::string Hex2(int value);
-std::string Hex4(int value);
-
 // What is still to come of a read of cells cells of bytesPerCell bytes once
 // `arrived` bytes came: the board sends whole blocks of 16, at least one.
 size_t ReadBytesToCome(int cells, int bytesPerCell, size_t arrived);
