@@ -55,10 +55,9 @@ struct EditorWindow {
     }
     std::mt19937 random(1);
     fm.Image.FRomData.clear();
-    for (int i = 0; i < fm.Chip.FRomSize; ++i)
-      fm.Image.FRomData.push_back(std::to_string(random() % (fm.Chip.FRomBlank + 1)));
+    for (int i = 0; i < fm.Chip.FRomSize; ++i) fm.Image.FRomData.push_back(random() % (fm.Chip.FRomBlank + 1));
     fm.Image.FEepromData.clear();
-    for (int i = 0; i < fm.Chip.FEepromSize; ++i) fm.Image.FEepromData.push_back(std::to_string(random() % 256));
+    for (int i = 0; i < fm.Chip.FEepromSize; ++i) fm.Image.FEepromData.push_back(random() % 256);
     fm.Ctl.AutoUpdateFiles1.Checked = false;
     fm.CreateCodeData();
     fm.DisplayCodeLines();

@@ -31,12 +31,13 @@ THexChip FullChip() {
 
 // A file with every ROM word and EEPROM byte set, written once per run.
 struct FullFile {
-  TStringList Rom, Eeprom;
+  TRomWords Rom;
+  TEepromBytes Eeprom;
   std::string Path;
   FullFile() {
     std::mt19937 random(1);
-    for (int i = 0; i < kRomWords; ++i) Rom.push_back(CellText(static_cast<int>(random() % 0xFFFF)));
-    for (int i = 0; i < kEepromBytes; ++i) Eeprom.push_back(CellText(static_cast<int>(random() % 255)));
+    for (int i = 0; i < kRomWords; ++i) Rom.push_back(static_cast<uint16_t>(random() % 0xFFFF));
+    for (int i = 0; i < kEepromBytes; ++i) Eeprom.push_back(static_cast<uint8_t>(random() % 255));
     THexImage image{.Rom = Rom, .Eeprom = Eeprom, .IdText = "12345678"};
     image.RomSize = kRomWords;
     image.EepromSize = kEepromBytes;
@@ -76,10 +77,11 @@ void BM_ReadLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLines);
 
-// What a load does: read, check every line, the four passes, cells as text.
+// What a load does: read, check every line, the four passes, the cells taken.
 void BM_LoadFile(benchmark::State& state) {
   const THexChip chip = FullChip();
-  TStringList lines, cells;
+  TStringList lines;
+  TRomWords cells;
   std::string reason;
   for (auto _ : state) {
     LoadLinesFromFile(File().Path, lines);
@@ -89,8 +91,7 @@ void BM_LoadFile(benchmark::State& state) {
     NewExtractEEPROMData(lines, chip, stage);
     NewExtractIDData(lines, chip, stage);
     NewExtractFuseData(lines, chip, stage);
-    cells.clear();
-    for (int word : stage.Rom) cells.push_back(CellText(word));
+    cells = stage.Rom;
     benchmark::DoNotOptimize(cells.data());
   }
   PerCell(state);

@@ -46,9 +46,8 @@ void BM_ProgramLargestChipAtLineSpeed(benchmark::State& state) {
   fm.FSimFollowsSelection = true;
   fm.Ctl.AutoUpdateFiles1.Checked = false;
   // A full image: every word and byte is sent and checked.
-  for (int a = 0; a < fm.Chip.FRomSize; ++a)
-    fm.Image.FRomData.push_back(std::to_string((a * 37 + 5) & fm.Chip.FRomBlank));
-  for (int a = 0; a < fm.Chip.FEepromSize; ++a) fm.Image.FEepromData.push_back(std::to_string((a * 7 + 1) & 0xFF));
+  for (int a = 0; a < fm.Chip.FRomSize; ++a) fm.Image.FRomData.push_back((a * 37 + 5) & fm.Chip.FRomBlank);
+  for (int a = 0; a < fm.Chip.FEepromSize; ++a) fm.Image.FEepromData.push_back((a * 7 + 1) & 0xFF);
   for (int n = 1; n <= 7; ++n) fm.Config.FFuse[n] = fm.Chip.FFuseBlank[n] & ~0x0100;
   rig.Sim->SetLineSpeed(true);
   rig.Sim->SetWriteTimes(kWriteTimes);

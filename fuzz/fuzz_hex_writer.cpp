@@ -1,24 +1,20 @@
-// The HEX writers on arbitrary images: whatever the cells hold, a file they
-// build is one the reader accepts, and it reads back the ROM words and EEPROM
-// bytes that were written.
+// The HEX writers on arbitrary images: a file they build is one the reader
+// accepts, and it reads back the ROM words and EEPROM bytes that were written.
 #include <cstdio>
 #include <cstdlib>
 
 #include "FuzzChips.h"
 #include "FuzzInput.h"
-#include "image/HexDigits.h"
 #include "image/HexWriter.h"
 
 namespace {
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
-// A cell as the image holds it: decimal text, now and then something else.
-std::string Cell(TFuzzBytes& in, int mask) {
-  const uint8_t kind = in.Byte();
-  if (kind == 0xFF) return in.Take(in.Byte() % 8);
-  const int value = ((kind << 8) | in.Byte()) & mask;
-  return std::to_string(value);
+// A cell within the chip's word width.
+int Cell(TFuzzBytes& in, int mask) {
+  const uint8_t high = in.Byte();
+  return ((high << 8) | in.Byte()) & mask;
 }
 
 }  // namespace
@@ -28,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   THexChip chip = kFuzzChips[in.Byte() % (sizeof kFuzzChips / sizeof kFuzzChips[0])];
   chip.EepromOverride = (in.Byte() & 1) != 0;
   const bool sixteenBit = chip.RomBlank == 0xFFFF;
-  TStringList rom, eeprom;
-  for (int n = in.Byte() * 4; n > 0 && !in.Empty(); --n) rom.push_back(Cell(in, chip.RomBlank));
-  for (int n = in.Byte(); n > 0 && !in.Empty(); --n) eeprom.push_back(Cell(in, 0xFF));
+  TRomWords rom;
+  TEepromBytes eeprom;
+  for (int n = in.Byte() * 4; n > 0 && !in.Empty(); --n) rom.push_back(static_cast<uint16_t>(Cell(in, chip.RomBlank)));
+  for (int n = in.Byte(); n > 0 && !in.Empty(); --n) eeprom.push_back(static_cast<uint8_t>(Cell(in, 0xFF)));
   THexImage image{.Rom = rom, .Eeprom = eeprom, .IdText = ""};
   image.RomSize = chip.RomSize;
   image.EepromSize = chip.EepromSize;
@@ -54,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto pass : {NewExtractROMData, NewExtractEEPROMData, NewExtractIDData, NewExtractFuseData})
     FUZZ_CHECK(pass(lines, chip, stage) == -1);
   for (int k = 0; k < image.RomProgramSize && k < static_cast<int>(rom.size()); ++k)
-    FUZZ_CHECK(stage.Rom[k] == (CellValue(rom[k]) & 0xFFFF));
+    FUZZ_CHECK(stage.Rom[k] == (rom[k] & 0xFFFF));
   // 12-bit files carry EEPROM only where the chip keeps its ID after the ROM.
   // The chips that do (16F54, 16F57) have no EEPROM: with both, the ID record
   // would lie over the first EEPROM bytes, so such a made-up chip is not
@@ -62,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool eepromWritten = !chip.IdAfterRom && (sixteenBit || chip.RomBlank != 0xFFF || chip.CoreType == 12);
   if (eepromWritten)
     for (int k = 0; k < image.EepromProgramSize && k < static_cast<int>(eeprom.size()); ++k)
-      FUZZ_CHECK(stage.Eeprom[k] == (CellValue(eeprom[k]) & 0xFF));
+      FUZZ_CHECK(stage.Eeprom[k] == (eeprom[k] & 0xFF));
   return 0;
 }

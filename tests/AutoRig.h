@@ -14,9 +14,8 @@ inline const TestChip k16F84A{"16F84A", 0x400, 0x40, 6, 0x3FFF, 0x0560};
 // configuration words that are not the erased ones (no question about them).
 inline void FillImageWithCode(TProjFm& fm) {
   fm.Image.FRomData.clear();
-  for (int a = 0; a < fm.Chip.FRomSize; ++a)
-    fm.Image.FRomData.push_back(std::to_string((a * 37 + 5) & fm.Chip.FRomBlank));
-  fm.Image.FEepromData.assign(static_cast<size_t>(fm.Chip.FEepromSize), "90");
+  for (int a = 0; a < fm.Chip.FRomSize; ++a) fm.Image.FRomData.push_back((a * 37 + 5) & fm.Chip.FRomBlank);
+  fm.Image.FEepromData.assign(static_cast<size_t>(fm.Chip.FEepromSize), 90);
   for (int n = 1; n <= 7; ++n) fm.Config.FFuse[n] = fm.Chip.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
   fm.Ctl.AutoUpdateFiles1.Checked = false;
 }
@@ -48,8 +47,8 @@ struct AutoRig : SimBoardRig {
       b.RemoveChip();  // the socket starts empty
       b.Removed.clear();
     });
-    Fm->Image.FRomData.assign(0x400, "16383");
-    for (int a = 0; a < 0x40; ++a) Fm->Image.FRomData[a] = std::to_string(0x2800 + a);
+    Fm->Image.FRomData.assign(0x400, 16383);
+    for (int a = 0; a < 0x40; ++a) Fm->Image.FRomData[a] = 0x2800 + a;
     Fm->Config.FFuse[1] = 0x3FF1;  // not the erased value: no question about the fuses
     Fm->Ctl.AutoUpdateFiles1.Checked = false;
   }
@@ -67,11 +66,7 @@ struct AutoRig : SimBoardRig {
     return Sim->Look([](const TSimBoard& b) { return b.Removed; });
   }
   // The ROM the image asks for.
-  std::vector<uint16_t> ImageRom() {
-    std::vector<uint16_t> rom;
-    for (const std::string& word : Fm->Image.FRomData) rom.push_back(static_cast<uint16_t>(std::stoi(word)));
-    return rom;
-  }
+  std::vector<uint16_t> ImageRom() { return Fm->Image.FRomData; }
   void SwitchOn() {
     Fm->AutoProgramClick();
     Settle();

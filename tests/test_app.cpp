@@ -292,7 +292,7 @@ TEST(Startup, CommandLineChipIsSelectedOnlyWhileTheChipListIsTheOneSaved) {
     // The file is loaded only into a selected chip, and then becomes a recent entry.
     if (c.expectedIndex == 0) {
       ASSERT_EQ(fm.Image.FRomData.size(), 0x400u);
-      EXPECT_EQ(fm.Image.FRomData[0], "10245");
+      EXPECT_EQ(fm.Image.FRomData[0], 10245);
       EXPECT_NE(fm.Ctl.Caption.find("<X.HEX>"), std::string::npos);
     } else {
       EXPECT_TRUE(fm.Image.FRomData.empty());
@@ -314,7 +314,7 @@ TEST(Startup, RelativeCommandLineFileSurvivesAChangeOfFolder) {
   EXPECT_EQ(fm.Image.FHexFiles, TStringList{h.Dir.Path + "work/X.HEX"});
   fm.Refresh1Click();
   ASSERT_FALSE(fm.Image.FRomData.empty());
-  EXPECT_EQ(fm.Image.FRomData[0], "10245");
+  EXPECT_EQ(fm.Image.FRomData[0], 10245);
 }
 
 TEST(Startup, SavedChipAndFirstRecentEntryComeBack) {
@@ -327,7 +327,7 @@ TEST(Startup, SavedChipAndFirstRecentEntryComeBack) {
   EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, 0);
   EXPECT_EQ(fm.Image.FHexFiles, TStringList{a});
   ASSERT_FALSE(fm.Image.FRomData.empty());
-  EXPECT_EQ(fm.Image.FRomData[0], "10245");
+  EXPECT_EQ(fm.Image.FRomData[0], 10245);
   EXPECT_FALSE(fm.FQuitWhenDone);
   EXPECT_EQ(fm.Serial1.Port(), 1);
 }
@@ -524,8 +524,8 @@ TEST(Cancel, AProgramRunCutShortSaysTheChipIsPartlyWritten) {
     ASSERT_TRUE(rig.SelectChip("16F84A"));
     fm.Ctl.AutoUpdateFiles1.Checked = false;
     fm.ResetCodeMemory(true, true);
-    for (auto& word : fm.Image.FRomData) word = "10240";
-    for (auto& byte : fm.Image.FEepromData) byte = "7";
+    for (auto& word : fm.Image.FRomData) word = 10240;
+    for (auto& byte : fm.Image.FEepromData) byte = 7;
     fm.Config.FFuse[1] = 0x3FF1;
     bool pressed = false;
     rig.AfterEachNotification([&] {

@@ -393,7 +393,7 @@ TEST(AutoProgram, AnEmptyImageOrIcspModeIsSaidFirst) {
   {
     AutoRig rig;
     rig.Fm->Image.FRomData.clear();
-    rig.Fm->Image.FEepromData = {"1"};  // EEPROM alone is something to program
+    rig.Fm->Image.FEepromData = {1};  // EEPROM alone is something to program
     rig.Fm->Ctl.ICSPMode1.Checked = true;
     rig.SwitchOn();
     EXPECT_EQ(rig.H.View.Texts(),

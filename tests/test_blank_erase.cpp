@@ -99,7 +99,7 @@ TEST(BlankCheck, ResultTextsOfErasedAndWrittenChips) {
     BlankRig rig(c.chip, c.calibrationWord);
     if (c.write) rig.Board([&](TSimBoard& b) { c.write(b.Chip); });
     rig.Choose(false);
-    const TStringList rom = rig.Fm->Image.FRomData;
+    const TRomWords rom = rig.Fm->Image.FRomData;
     rig.Blank();
     ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{c.text}) << c.chip;
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);

@@ -16,8 +16,8 @@ struct CalRig : SimBoardRig {
     EXPECT_TRUE(SelectChip(name)) << name;
     Fm->ResetCodeMemory(true, false);
   }
-  int Oscal() { return std::stoi(Fm->Image.FRomData.back()); }
-  void SetOscal(int word) { Fm->Image.FRomData.back() = std::to_string(word); }
+  int Oscal() { return Fm->Image.FRomData.back(); }
+  void SetOscal(int word) { Fm->Image.FRomData.back() = word; }
   // The configuration block a chip with these values reports.
   void ChipReports(int calibrationByte, int configWord1) {
     std::string block(kConfigBlockSize, '\0');
@@ -392,7 +392,7 @@ TEST(CalibrationCheck, ValuesPutInByProgrammingChangeTheImageAndItsChecksum) {
     TProjFm& fm = *rig.Fm;
     fm.FSimFollowsSelection = true;
     fm.Ctl.AutoUpdateFiles1.Checked = false;
-    fm.Image.FRomData[0] = "10240";
+    fm.Image.FRomData[0] = 10240;
     rig.SetOscal(0x34FF);
     fm.Config.FFuse[1] = 0x01F4;  // bandgap bits 00; the chip's are 11
     fm.Image.FDataChanged = false;

@@ -124,13 +124,13 @@ TEST(ChipEditor, SavingKeepsTheSelectedChipWhileTheListOffersIt) {
     fm.Ctl.ChipSelect.ItemIndex = 2;
     fm.ChipSelectChange();
     fm.ResetCodeMemory(true, false);
-    fm.Image.FRomData[0] = "291";
+    fm.Image.FRomData[0] = 291;
     ed.Run([&c](TEditFm& e) { Editor::Toggle(e, c.toggledRow); });
     EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, c.selectedAfter);
     if (c.selectedAfter == -1) continue;
     EXPECT_EQ(fm.Ctl.ChipSelect.Text(), "12F675");
     ASSERT_FALSE(fm.Image.FRomData.empty());
-    EXPECT_EQ(fm.Image.FRomData[0], "291");
+    EXPECT_EQ(fm.Image.FRomData[0], 291);
     EXPECT_NE(fm.Ctl.SocketPicture, "sockets");
     // Its place in the selector leads to its own record.
     EXPECT_EQ(fm.FChipInfo[static_cast<size_t>(FindRecordLine(fm.FChipInfo, 1))], "CHIPNAME=12F675");

@@ -206,7 +206,7 @@ TEST(CheckAndLoadChipData, MessagesWithExactText) {
     else
       h.Dir.Write("chipinfo.cid", c.fileBytes);
     TProjFm& fm = h.Create();
-    fm.Image.FRomData = {"1", "2"};
+    fm.Image.FRomData = {1, 2};
     EXPECT_FALSE(fm.CheckAndLoadChipData()) << c.what;
     ASSERT_EQ(h.View.Messages.size(), 1u) << c.what;
     EXPECT_EQ(h.View.Messages[0].Text, c.message) << c.what;

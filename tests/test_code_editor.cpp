@@ -121,9 +121,9 @@ struct EditApp : AppHarness {
     fm.Chip.FEepromSize = 8;
     fm.Chip.FRomBlank = romBlank;
     fm.Chip.FCoreType = romBlank == 0xFFF ? 4 : 5;
-    fm.Image.FRomData.assign(16, std::to_string(romBlank));
-    fm.Image.FRomData[0] = std::to_string(0x0F41 & romBlank);
-    fm.Image.FEepromData.assign(8, "255");
+    fm.Image.FRomData.assign(16, romBlank);
+    fm.Image.FRomData[0] = 0x0F41 & romBlank;
+    fm.Image.FEepromData.assign(8, 255);
     fm.Image.FDataChanged = false;
     fm.Ctl.AutoUpdateFiles1.Checked = false;
     View.Messages.clear();
@@ -179,7 +179,7 @@ TEST(EditHexCode, NothingToEditAndTheAutoUpdateQuestion) {
     EXPECT_EQ(b.View.Messages[0].Type, mtInformation);
     EXPECT_EQ(b.View.Messages[0].Buttons, mbYesNo);
     EXPECT_EQ(b.fm.Ctl.AutoUpdateFiles1.Checked, answer == mrNo);
-    EXPECT_EQ(b.fm.Image.FEepromData[0], "18");
+    EXPECT_EQ(b.fm.Image.FEepromData[0], 18);
   }
 }
 
@@ -218,7 +218,7 @@ TEST(EditHexCode, EscapeClosesTheEditorAskingWhenThereAreEdits) {
   });
   a.fm.EditHEXCode1Click();
   EXPECT_EQ(a.View.Texts(), (TStringList{kDiscardQuestion, kDiscardQuestion}));
-  EXPECT_EQ(a.fm.Image.FRomData[0], std::to_string(0x0F41));
+  EXPECT_EQ(a.fm.Image.FRomData[0], 0x0F41);
   EXPECT_FALSE(a.fm.Image.FDataChanged);
 }
 
@@ -238,7 +238,7 @@ TEST(EditHexCode, OkRefusesInWordsACellThatDoesNotFit) {
     return e.ModalResult;
   });
   a.fm.EditHEXCode1Click();
-  EXPECT_EQ(a.fm.Image.FEepromData[2], "16");
+  EXPECT_EQ(a.fm.Image.FEepromData[2], 16);
 }
 
 TEST(EditHexCode, OpensWithTheImageAndOkWritesTheEditsBack) {
@@ -260,9 +260,9 @@ TEST(EditHexCode, OpensWithTheImageAndOkWritesTheEditsBack) {
       return mrOk;
     });
     a.fm.EditHEXCode1Click();
-    EXPECT_EQ(a.fm.Image.FRomData[0], "291");
-    EXPECT_EQ(a.fm.Image.FEepromData[2], "90");
-    EXPECT_EQ(a.fm.Image.FRomData[1], std::to_string(blank));
+    EXPECT_EQ(a.fm.Image.FRomData[0], 291);
+    EXPECT_EQ(a.fm.Image.FEepromData[2], 90);
+    EXPECT_EQ(a.fm.Image.FRomData[1], blank);
     EXPECT_TRUE(a.fm.Image.FDataChanged);
     ASSERT_GE(a.fm.FCodeLines.size(), 2u);
     EXPECT_EQ(a.fm.FCodeLines[1].substr(0, 10), blank == 0xFFF ? "0000:  123" : "0000: 0123");
@@ -276,7 +276,7 @@ TEST(EditHexCode, OpensWithTheImageAndOkWritesTheEditsBack) {
 TEST(EditHexCode, CancelAndUnchangedOkLeaveTheImage) {
   for (TModalResult result : {mrCancel, mrOk}) {
     EditApp a;
-    const TStringList rom = a.fm.Image.FRomData;
+    const TRomWords rom = a.fm.Image.FRomData;
     a.Edit([result](TEditCodeFm& e) {
       if (result == mrCancel) e.ROMGrid.Cells(1, 1) = "1111";
       return result;
@@ -299,10 +299,10 @@ TEST(EditHexCode, OkAppliesTheEnterRuleToUnconfirmedCells) {
     return mrOk;
   });
   a.fm.EditHEXCode1Click();
-  EXPECT_EQ(a.fm.Image.FRomData[0], std::to_string(0x0F41));
-  EXPECT_EQ(a.fm.Image.FRomData[1], "16383");
-  EXPECT_EQ(a.fm.Image.FRomData[2], "18");
-  EXPECT_EQ(a.fm.Image.FEepromData[0], "255");
+  EXPECT_EQ(a.fm.Image.FRomData[0], 0x0F41);
+  EXPECT_EQ(a.fm.Image.FRomData[1], 16383);
+  EXPECT_EQ(a.fm.Image.FRomData[2], 18);
+  EXPECT_EQ(a.fm.Image.FEepromData[0], 255);
   EXPECT_TRUE(a.fm.Image.FDataChanged);
 }
 
@@ -313,8 +313,8 @@ TEST(EditHexCode, OkAfterTheImageWasEmptiedMeanwhileWritesNothing) {
   SimBoardRig rig;
   TProjFm& fm = rig.Start();
   rig.Select(TestChip{"16F84A", 0x400, 0x40, 6, 0x3FFF, 0x0560});
-  fm.Image.FRomData.assign(0x400, "16383");
-  fm.Image.FEepromData.assign(0x40, "255");
+  fm.Image.FRomData.assign(0x400, 16383);
+  fm.Image.FEepromData.assign(0x40, 255);
   fm.Ctl.AutoUpdateFiles1.Checked = false;
   rig.H.View.OnShowModal = [&](TForm& form) {
     auto& e = dynamic_cast<TEditCodeFm&>(form);

@@ -55,8 +55,8 @@ TEST(EngineAlone, ReadsAndVerifiesAChipIntoTheImageItIsGiven) {
   ASSERT_TRUE(platform.WaitFor([&] { return host.Idle && engine.Step() == TStep::Idle; }));
   EXPECT_EQ(engine.Outcome().Kind, TOutcomeKind::Completed);
   ASSERT_EQ(image.FRomData.size(), 0x400u);
-  EXPECT_EQ(image.FRomData[0x123], std::to_string((0x123 * 37 + 5) & 0x3FFF));
-  EXPECT_EQ(image.FEepromData, TStringList(64, "90"));
+  EXPECT_EQ(image.FRomData[0x123], ((0x123 * 37 + 5) & 0x3FFF));
+  EXPECT_EQ(image.FEepromData, TEepromBytes(64, 90));
   EXPECT_EQ(config.FFuse[1], 0x3FF1);
   EXPECT_EQ(host.IdsRead, std::vector<std::string>{"1234"});
   EXPECT_TRUE(image.FDataChanged);

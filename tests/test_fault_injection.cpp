@@ -45,8 +45,7 @@ bool Idle(const TProjFm& fm) {
 void ExpectRomPrefix(const TProjFm& fm, size_t below) {
   EXPECT_LT(fm.Image.FRomData.size(), below);
   EXPECT_EQ(fm.Image.FRomData.size() % 8, 0u);
-  for (size_t a = 0; a < fm.Image.FRomData.size(); ++a)
-    ASSERT_EQ(fm.Image.FRomData[a], std::to_string((a * 37 + 5) & 0x3FFF)) << a;
+  for (size_t a = 0; a < fm.Image.FRomData.size(); ++a) ASSERT_EQ(fm.Image.FRomData[a], ((a * 37 + 5) & 0x3FFF)) << a;
 }
 
 // No answer: the probe, then a reset that brings no greeting. The messages
@@ -64,7 +63,8 @@ void ExpectLostBoardReported(SimBoardRig& rig, const TFileStates& files) {
 // What programming reads but must never change: the image, the fuses and
 // ID, and whether there are changes to save.
 struct TImageState {
-  TStringList Rom, Eeprom;
+  TRomWords Rom;
+  TEepromBytes Eeprom;
   std::array<int32_t, 8> Fuse;
   std::string Id;
   bool Changed;
@@ -82,8 +82,8 @@ void ReadyToProgram(SimBoardRig& rig) {
   TProjFm& fm = *rig.Fm;
   fm.Ctl.IgnoreBlankCheck1.Checked = true;
   fm.Image.FRomData.clear();
-  for (int a = 0; a < k16F84A.RomSize; ++a) fm.Image.FRomData.push_back(std::to_string((a * 11 + 3) & 0x3FFF));
-  fm.Image.FEepromData.assign(k16F84A.EepromSize, "66");
+  for (int a = 0; a < k16F84A.RomSize; ++a) fm.Image.FRomData.push_back((a * 11 + 3) & 0x3FFF);
+  fm.Image.FEepromData.assign(k16F84A.EepromSize, 66);
   fm.Config.FFuse[1] = 0x3FF2;
   fm.FuseEditFM.IDedit.Text = "12AB";
 }
@@ -403,7 +403,7 @@ TEST(BoardFallsSilent, MidProgrammingLeavesTheImageAsItWas) {
     EXPECT_EQ(rig.H.View.Messages[2].Text, "Programming complete.");
     EXPECT_TRUE(Image(fm) == image);
     const TSimChip chip = rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
-    for (int a = 0; a < k16F84A.RomSize; ++a) ASSERT_EQ(std::to_string(chip.Rom[a]), image.Rom[a]) << a;
+    for (int a = 0; a < k16F84A.RomSize; ++a) ASSERT_EQ(chip.Rom[a], image.Rom[a]) << a;
   }
 }
 

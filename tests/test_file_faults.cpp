@@ -71,8 +71,8 @@ struct FileApp : AppHarness {
   // Fills the image with data of the user's that is not in any file.
   void ChangeImage() {
     fm.ResetCodeMemory(true, true);
-    for (size_t i = 0; i < fm.Image.FRomData.size(); ++i) fm.Image.FRomData[i] = std::to_string(i % 97);
-    fm.Image.FEepromData[3] = "7";
+    for (size_t i = 0; i < fm.Image.FRomData.size(); ++i) fm.Image.FRomData[i] = i % 97;
+    fm.Image.FEepromData[3] = 7;
     fm.FuseEditFM.IDedit.Text = fm.Chip.FRomBlank == 0xFFFF ? "12345678" : "1234";
     fm.Config.FFuse[1] = 0x1234;
     fm.Image.FDataChanged = true;
@@ -80,7 +80,8 @@ struct FileApp : AppHarness {
 };
 
 struct Image {
-  TStringList Rom, Eeprom;
+  TRomWords Rom;
+  TEepromBytes Eeprom;
   std::string Id;
   std::array<int32_t, 8> Fuse;
   bool operator==(const Image&) const = default;
@@ -149,7 +150,7 @@ TEST(LoadFaults, EachBadFileIsReportedAndLeavesNoHalfImage) {
     EXPECT_EQ(loaded, c.Message.empty());
     if (c.Message.empty()) {
       EXPECT_TRUE(app.View.Messages.empty());
-      EXPECT_EQ(app.fm.Image.FRomData, TStringList(0x400, "16383"));
+      EXPECT_EQ(app.fm.Image.FRomData, TRomWords(0x400, 16383));
       EXPECT_EQ(app.fm.Image.FHexFiles, TStringList{path});
       continue;
     }

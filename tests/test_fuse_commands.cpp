@@ -38,7 +38,7 @@ struct FuseApp : AppHarness {
     }
     f.IDedit.Text = "FFFF";
     for (int k = 1; k <= 7; ++k) fm.Config.FFuse[k] = fm.Chip.FFuseBlank[k];
-    fm.Image.FRomData.assign(0x400, "16383");
+    fm.Image.FRomData.assign(0x400, 16383);
     fm.Ctl.AutoUpdateFiles1.Checked = false;
   }
   int Chosen(int n) const { return fm.FuseEditFM.Slots[n - 1].List.ItemIndex; }
@@ -56,7 +56,7 @@ TEST(FuseButt, RefusesWithoutChipOrData) {
   a.fm.Image.FRomData.clear();
   a.fm.FuseButtClick();
   EXPECT_EQ(a.View.Texts(), TStringList{"No fuse data"});
-  a.fm.Image.FEepromData = {"255"};  // EEPROM alone is data
+  a.fm.Image.FEepromData = {255};  // EEPROM alone is data
   a.fm.FuseButtClick();
   EXPECT_EQ(a.View.ShownDialogs.size(), 1u);
 

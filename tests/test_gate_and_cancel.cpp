@@ -89,9 +89,9 @@ struct CancelRig : SimBoardRig {
   }
   // An image worth programming, with no question to ask first.
   void FillImage() {
-    Fm->Image.FRomData.assign(0x400, "16383");
-    Fm->Image.FRomData[0] = "10240";
-    Fm->Image.FEepromData.assign(0x40, "7");
+    Fm->Image.FRomData.assign(0x400, 16383);
+    Fm->Image.FRomData[0] = 10240;
+    Fm->Image.FEepromData.assign(0x40, 7);
     Fm->Config.FFuse[1] = 0x3FF1;
     Fm->Ctl.AutoUpdateFiles1.Checked = false;
   }
@@ -213,7 +213,7 @@ TEST(Gate, EveryCommandWithoutChipOrPortShowsTheTablesMessageAndSendsNothing) {
     AppHarness h;  // a chip, no port
     TProjFm& fm = h.Start();
     SelectTestChip(fm, k18F452);
-    fm.Image.FRomData = {"1"};  // something to program
+    fm.Image.FRomData = {1};  // something to program
     for (const GateRow& row : GateTable()) ExpectStopped(row, row.ChipNoPort, fm, h);
     EXPECT_EQ(fm.Engine.BoardType(), 1);
   }

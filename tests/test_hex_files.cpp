@@ -63,7 +63,8 @@ const Expected kFiles[] = {
 };
 
 struct Snapshot {
-  TStringList Rom, Eeprom;
+  TRomWords Rom;
+  TEepromBytes Eeprom;
   std::string Id;
   std::array<int32_t, 8> Fuse;
   bool operator==(const Snapshot&) const = default;
@@ -75,11 +76,10 @@ Snapshot Take(const TProjFm& fm) {
 
 void ExpectImage(const TProjFm& fm, const Expected& e) {
   ASSERT_EQ(static_cast<int>(fm.Image.FRomData.size()), fm.Chip.FRomSize);
-  for (auto [address, word] : e.Rom)
-    EXPECT_EQ(CellValue(fm.Image.FRomData[address]), word) << e.Chip << " ROM " << address;
+  for (auto [address, word] : e.Rom) EXPECT_EQ(fm.Image.FRomData[address], word) << e.Chip << " ROM " << address;
   ASSERT_EQ(static_cast<int>(fm.Image.FEepromData.size()), fm.Chip.FEepromSize);
   for (size_t i = 0; i < fm.Image.FEepromData.size(); ++i)
-    EXPECT_EQ(CellValue(fm.Image.FEepromData[i]), i < e.Eeprom.size() ? e.Eeprom[i] : 255) << e.Chip << " EEPROM " << i;
+    EXPECT_EQ(fm.Image.FEepromData[i], i < e.Eeprom.size() ? e.Eeprom[i] : 255) << e.Chip << " EEPROM " << i;
   EXPECT_EQ(fm.FuseEditFM.IDedit.Text, e.Id) << e.Chip;
   for (size_t k = 0; k < e.Fuses.size(); ++k)
     EXPECT_EQ(fm.Config.FFuse[k + 1], e.Fuses[k]) << e.Chip << " word " << k + 1;

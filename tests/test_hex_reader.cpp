@@ -98,16 +98,6 @@ TEST(HexDigits, MyIntToHexAndToHex) {
   EXPECT_EQ(DecToASCII(11), 'B');
 }
 
-TEST(HexDigits, CellValueAcceptsOnlyCanonicalNumbers) {
-  EXPECT_EQ(CellValue("16383"), 16383);
-  EXPECT_EQ(CellValue("0"), 0);
-  EXPECT_EQ(CellValue(""), -1);
-  EXPECT_EQ(CellValue("-1"), -1);
-  EXPECT_EQ(CellValue("12a"), -1);
-  EXPECT_EQ(CellValue("+5"), -1);
-  EXPECT_EQ(CellText(255), "255");
-}
-
 struct ScanCase {
   const char* Name;
   TStringList Lines;
@@ -231,8 +221,8 @@ TEST(HexPasses, FileForAnotherCoreFamily) {
 TEST(HexPasses, EmptyFileStagesABlankImage) {
   THexChip chip = Chip14();
   THexStage stage = Extract({}, chip);
-  EXPECT_EQ(stage.Rom, std::vector<int>(0x400, 0x3FFF));
-  EXPECT_EQ(stage.Eeprom, std::vector<int>(0x80, 255));
+  EXPECT_EQ(stage.Rom, TRomWords(0x400, 0x3FFF));
+  EXPECT_EQ(stage.Eeprom, TEepromBytes(0x80, 255));
   EXPECT_EQ(stage.IdText, "FFFFFFFF");
   EXPECT_EQ(stage.Fuse[1], 0x3FFF);
   EXPECT_EQ(stage.Fuse[2], 0xFFFF);
@@ -320,7 +310,7 @@ TEST(HexPasses, EepromWindows) {
   // Cells past the EEPROM end the pass.
   chip = Chip14(0x400, 2);
   stage = Extract({Rec("06420000010002000300")}, chip);
-  EXPECT_EQ(stage.Eeprom, (std::vector<int>{1, 2}));
+  EXPECT_EQ(stage.Eeprom, (TEepromBytes{1, 2}));
 }
 
 TEST(HexPasses, IdWindows) {

@@ -9,8 +9,8 @@
 namespace {
 
 struct Image {
-  TStringList Rom;
-  TStringList Eeprom;
+  TRomWords Rom;
+  TEepromBytes Eeprom;
   THexImage Of(int romBlank, int coreType, int fuseCount) const {
     THexImage image{.Rom = Rom, .Eeprom = Eeprom, .IdText = romBlank == 0xFFFF ? "FFFFFFFF" : "FFFF"};
     image.Fuse.fill(0xFFFF);
@@ -41,8 +41,8 @@ TEST(CheckSum, OfRecordTexts) {
 }
 
 TEST(Inhx8m, FourteenBitRecords) {
-  Image img{TStringList(32, "16383"), TStringList(16, "255")};
-  img.Eeprom[0] = "1";
+  Image img{TRomWords(32, 16383), TEepromBytes(16, 255)};
+  img.Eeprom[0] = 1;
   THexImage image = img.Of(0x3FFF, 5, 2);
   image.RomProgramSize = 32;
   image.EepromProgramSize = 2;
@@ -65,7 +65,7 @@ TEST(Inhx8m, FourteenBitRecords) {
 }
 
 TEST(Inhx8m, WhatEachCoreGets) {
-  Image twelve{TStringList(0x200, "4095"), {}};
+  Image twelve{TRomWords(0x200, 4095), {}};
   THexImage image = twelve.Of(0xFFF, 4, 1);
   image.Fuse[1] = 0xFEA;
   TStringList lines;
@@ -90,7 +90,7 @@ TEST(Inhx8m, WhatEachCoreGets) {
   EXPECT_EQ(lines[0x40], ":10040000FF0FFF0FFF0FFF0FFF0FFF0FFF0FFF0F7C");
 
   // A 14-bit chip without EEPROM: the ID record follows the ROM records.
-  Image fourteen{TStringList(8, "0"), {}};
+  Image fourteen{TRomWords(8, 0), {}};
   THexImage plain = fourteen.Of(0x3FFF, 5, 1);
   plain.RomProgramSize = 8;
   ASSERT_TRUE(BuildINHX8MLines(plain, lines));
@@ -98,9 +98,9 @@ TEST(Inhx8m, WhatEachCoreGets) {
 }
 
 TEST(Inhx32, Records) {
-  Image img{TStringList(16, "65535"), TStringList(32, "255")};
-  img.Rom[1] = "4660";
-  img.Eeprom[17] = "2";
+  Image img{TRomWords(16, 65535), TEepromBytes(32, 255)};
+  img.Rom[1] = 4660;
+  img.Eeprom[17] = 2;
   THexImage image = img.Of(0xFFFF, 0, 7);
   image.RomProgramSize = 16;
   image.EepromProgramSize = 18;
@@ -123,7 +123,7 @@ TEST(Inhx32, Records) {
                        ":00000001FF",
                    }));
   // No EEPROM records for a chip without EEPROM, whatever the size says.
-  Image noEeprom{TStringList(16, "65535"), {}};
+  Image noEeprom{TRomWords(16, 65535), {}};
   THexImage small = noEeprom.Of(0xFFFF, 0, 7);
   small.EepromProgramSize = 64;
   ASSERT_TRUE(BuildINHX32Lines(small, lines));
@@ -132,12 +132,9 @@ TEST(Inhx32, Records) {
 }
 
 TEST(Writers, RefuseValuesThatDoNotConvert) {
-  Image img{TStringList(8, "x"), {}};
+  Image img{TRomWords(8, 0), {}};
   THexImage image = img.Of(0x3FFF, 5, 1);
-  image.RomProgramSize = 8;
   TStringList lines;
-  EXPECT_FALSE(BuildINHX8MLines(image, lines));
-  image.RomProgramSize = 0;
   image.IdText = "12";
   EXPECT_FALSE(BuildINHX8MLines(image, lines));
   image.IdText = "12G4";
@@ -164,7 +161,8 @@ TEST(Writers, SaveThroughTheController) {
             ":020000040000FA\r\n:020000040020DA\r\n:080000000F0F0F0F0A0B0C0D8E\r\n:020000040030CA\r\n"
             ":0E000000FFFFFFFFFFFFFFFFFFFFFFFFFFFF00\r\n:00000001FF\r\n");
 
-  fm.Image.FRomData[0] = "bad";
+  // An ID text that is not hex spoils its record, so the whole file.
+  fm.FuseEditFM.IDedit.Text = "FFFFABCG";
   fm.Engine.SetProgrammingDataSize();
   EXPECT_FALSE(fm.SaveINHX32File());
   EXPECT_EQ(h.View.Texts(), TStringList{"A problem occurred while trying to save the HEX file"});

@@ -82,8 +82,8 @@ TEST(MemoryImage, ResetFillsForTheChipAndClearsTheRest) {
   app.fm.FuseEditFM.FillSlot(1, "WDT", {"Enabled" + std::string(40, ' ') + "3FFF"});
   app.fm.FuseEditFM.Slots[0].List.ItemIndex = -1;
   app.fm.ResetCodeMemory(true, true);
-  EXPECT_EQ(app.fm.Image.FRomData, TStringList(1024, "16383"));
-  EXPECT_EQ(app.fm.Image.FEepromData, TStringList(128, "255"));
+  EXPECT_EQ(app.fm.Image.FRomData, TRomWords(1024, 16383));
+  EXPECT_EQ(app.fm.Image.FEepromData, TEepromBytes(128, 255));
   EXPECT_TRUE(app.fm.Image.FHexFiles.empty());
   EXPECT_EQ(app.fm.FuseEditFM.IDedit.Text, "FFFF");
   EXPECT_EQ(app.fm.FuseEditFM.IDedit.MaxLength, 4);
@@ -98,7 +98,7 @@ TEST(MemoryImage, ResetFillsForTheChipAndClearsTheRest) {
   app.fm.Image.FHexFiles = {"/a.hex"};
   app.fm.ResetCodeMemory(true, false);
   EXPECT_EQ(app.fm.Image.FRomData.size(), 0x4000u);
-  EXPECT_EQ(app.fm.Image.FRomData[0], "65535");
+  EXPECT_EQ(app.fm.Image.FRomData[0], 65535);
   EXPECT_TRUE(app.fm.Image.FEepromData.empty());
   EXPECT_EQ(app.fm.Image.FHexFiles.size(), 1u);
   EXPECT_EQ(app.fm.FuseEditFM.IDedit.Text, "FFFFFFFF");
@@ -152,9 +152,9 @@ TEST(HexLoad, ForeignCoreAsksOnceAndMasks) {
   app.View.Answers = {mrYes};
   EXPECT_TRUE(app.fm.LoadTheHexFile(path));
   EXPECT_EQ(app.View.Messages.size(), 1u);
-  EXPECT_EQ(app.fm.Image.FRomRecords[0], "4095");
-  EXPECT_EQ(app.fm.Image.FRomRecords[1], "4095");
-  EXPECT_EQ(app.fm.Image.FRomRecords[2], "1");
+  EXPECT_EQ(app.fm.Image.FStaged.Rom[0], 4095);
+  EXPECT_EQ(app.fm.Image.FStaged.Rom[1], 4095);
+  EXPECT_EQ(app.fm.Image.FStaged.Rom[2], 1);
 }
 
 TEST(LoadCommand, LoadsTheChosenFileIntoTheImage) {
@@ -168,10 +168,10 @@ TEST(LoadCommand, LoadsTheChosenFileIntoTheImage) {
   ASSERT_EQ(app.View.FileDialogs.size(), 1u);
   EXPECT_EQ(app.View.FileDialogs[0].Title, "Open HEX File");
   EXPECT_EQ(app.View.FileDialogs[0].Filter, "Hex Files|*.hex|Object Files|*.obj|All Files|*.*");
-  EXPECT_EQ(app.fm.Image.FRomData[0], "1");
-  EXPECT_EQ(app.fm.Image.FRomData[1], "2");
-  EXPECT_EQ(app.fm.Image.FRomData[2], "16383");
-  EXPECT_EQ(app.fm.Image.FEepromData[1], "34");
+  EXPECT_EQ(app.fm.Image.FRomData[0], 1);
+  EXPECT_EQ(app.fm.Image.FRomData[1], 2);
+  EXPECT_EQ(app.fm.Image.FRomData[2], 16383);
+  EXPECT_EQ(app.fm.Image.FEepromData[1], 34);
   EXPECT_EQ(app.fm.FuseEditFM.IDedit.Text, "1234");
   EXPECT_EQ(app.fm.Config.FFuse[1], 0x3FF1);
   EXPECT_EQ(app.fm.Image.FHexFiles, TStringList{a});
@@ -188,7 +188,7 @@ TEST(LoadCommand, CancelLeavesEverythingAsItWas) {
   app.Select14();
   app.Choose(app.Dir.WriteLines("a.hex", kFileA));
   app.fm.LoadButtClick();
-  TStringList rom = app.fm.Image.FRomData;
+  TRomWords rom = app.fm.Image.FRomData;
   std::string caption = app.fm.Ctl.Caption;
   app.Choose("");
   app.fm.LoadButtClick();
@@ -220,18 +220,18 @@ TEST(LoadCommand, MergeFillsOnlyBlankCells) {
   app.Choose(b);
   app.fm.Merge1Click();
   EXPECT_EQ(app.View.FileDialogs.back().Title, "Merge HEX File");
-  EXPECT_EQ(app.fm.Image.FRomData[0], "1");  // A's value wins
-  EXPECT_EQ(app.fm.Image.FRomData[1], "2");
-  EXPECT_EQ(app.fm.Image.FRomData[2], "9");  // blank in A
+  EXPECT_EQ(app.fm.Image.FRomData[0], 1);  // A's value wins
+  EXPECT_EQ(app.fm.Image.FRomData[1], 2);
+  EXPECT_EQ(app.fm.Image.FRomData[2], 9);  // blank in A
   EXPECT_EQ(app.fm.FuseEditFM.IDedit.Text, "1234");
   EXPECT_EQ(app.fm.Config.FFuse[1], 0x3FF1);
   EXPECT_EQ(app.fm.Image.FHexFiles, (TStringList{a, b}));
   EXPECT_EQ(app.fm.Settings.FRecentFiles[0], a + "+" + b);
 
   // The set reloads in the same order, without touching the file list.
-  app.fm.Image.FRomData[2] = "7";
+  app.fm.Image.FRomData[2] = 7;
   EXPECT_TRUE(app.fm.LoadMultipleHexFiles());
-  EXPECT_EQ(app.fm.Image.FRomData[2], "9");
+  EXPECT_EQ(app.fm.Image.FRomData[2], 9);
   EXPECT_EQ(app.fm.Image.FHexFiles, (TStringList{a, b}));
 }
 
@@ -247,7 +247,7 @@ TEST(LoadCommand, MergeSaysHowManyWordsOverlapAndWhereTheFirstIs) {
   EXPECT_EQ(app.View.Texts(),
             TStringList{"Merged, but 2 of the words of b.hex overlap the image: the image keeps its own "
                         "values there.\r\rFirst at ROM 0x0000: image 0x0001, file 0x0009"});
-  EXPECT_EQ(app.fm.Image.FRomData[0], "1");
+  EXPECT_EQ(app.fm.Image.FRomData[0], 1);
   // EEPROM bytes count too; a file agreeing with the image overlaps nothing.
   app.Choose(app.Dir.WriteLines("c.hex", {Rec("0442000011000500"), ":00000001FF"}));
   app.View.Messages.clear();
@@ -263,11 +263,11 @@ TEST(LoadCommand, MergeSaysHowManyWordsOverlapAndWhereTheFirstIs) {
 TEST(LoadCommand, MergeIntoAShorterImageDropsTheRest) {
   ImageApp app;
   app.Select14(0x10, 0);
-  app.fm.Image.FRomData = TStringList(4, "16383");
-  app.fm.Image.FRomData[0] = "5";
+  app.fm.Image.FRomData = TRomWords(4, 16383);
+  app.fm.Image.FRomData[0] = 5;
   app.Choose(app.Dir.WriteLines("b.hex", kFileB));
   app.fm.Merge1Click();
-  EXPECT_EQ(app.fm.Image.FRomData, (TStringList{"5", "9", "9", "9"}));
+  EXPECT_EQ(app.fm.Image.FRomData, (TRomWords{5, 9, 9, 9}));
 }
 
 TEST(LoadCommand, MergeOnAnEmptyImageIsALoad) {
@@ -297,9 +297,9 @@ TEST(LoadCommand, MissingFileByNameIsNamedAndEmptiesTheImage) {
   EXPECT_TRUE(app.fm.Image.FRomData.empty());
   EXPECT_TRUE(app.fm.Image.FHexFiles.empty());
   // With nothing to load the image is left alone.
-  app.fm.Image.FRomData = {"1"};
+  app.fm.Image.FRomData = {1};
   EXPECT_TRUE(app.fm.LoadMultipleHexFiles());
-  EXPECT_EQ(app.fm.Image.FRomData, TStringList{"1"});
+  EXPECT_EQ(app.fm.Image.FRomData, TRomWords{1});
 }
 
 TEST(Commands, NeedAChip) {
@@ -328,7 +328,7 @@ TEST(SaveCommand, SavesInTheCoresFormatAndTakesTheNewName) {
   app.Select16();
   app.fm.FCaptionBase = "Q";
   app.fm.ResetCodeMemory(true, true);
-  app.fm.Image.FRomData[0] = "4660";
+  app.fm.Image.FRomData[0] = 4660;
   app.fm.Image.FDataChanged = true;
   std::filesystem::create_directory(app.Dir.Path + "out");
   std::string path = app.Dir.Path + "out/image.hex";
@@ -376,8 +376,8 @@ TEST(SaveCommand, EepromLoadsBackTheSameInBothSettings) {
     app.Select16();
     app.fm.Ctl.EepLineMode.Checked = wordCells;
     app.fm.ResetCodeMemory(true, true);
-    for (size_t i = 0; i < app.fm.Image.FEepromData.size(); ++i) app.fm.Image.FEepromData[i] = std::to_string(i ^ 0x5A);
-    const TStringList eeprom = app.fm.Image.FEepromData;
+    for (size_t i = 0; i < app.fm.Image.FEepromData.size(); ++i) app.fm.Image.FEepromData[i] = i ^ 0x5A;
+    const TEepromBytes eeprom = app.fm.Image.FEepromData;
     app.SaveAs(app.Dir.Path + "e.hex");
     app.fm.SaveButtClick();
     ASSERT_TRUE(app.View.Messages.empty());
@@ -390,7 +390,7 @@ TEST(SaveCommand, FailedSaveLeavesThePreviousFile) {
   ImageApp app;
   app.Select14();
   app.fm.ResetCodeMemory(true, true);
-  for (std::string& word : app.fm.Image.FRomData) word = "1";
+  for (uint16_t& word : app.fm.Image.FRomData) word = 1;
   app.fm.Image.FDataChanged = true;
   const std::string old = "old contents\r\n";
 
@@ -436,7 +436,7 @@ TEST(SaveCommand, OverALinkWritesItsTargetAndKeepsTheMode) {
   ImageApp app;
   app.Select14();
   app.fm.ResetCodeMemory(true, true);
-  app.fm.Image.FRomData[0] = "1";
+  app.fm.Image.FRomData[0] = 1;
   fs::create_directory(app.Dir.Path + "sub");
   const std::string target = app.Dir.Write("sub/target.hex", "old\r\n");
   fs::permissions(target, fs::perms(0640));
@@ -502,11 +502,11 @@ TEST(SaveQuery, LoadAfterAChangeCanBeCancelled) {
   ImageApp app;
   app.Select14();
   app.fm.ResetCodeMemory(true, true);
-  app.fm.Image.FRomData[0] = "5";
+  app.fm.Image.FRomData[0] = 5;
   app.fm.Image.FDataChanged = true;
   app.View.Answers = {mrCancel};
   app.fm.LoadButtClick();
-  EXPECT_EQ(app.fm.Image.FRomData[0], "5");
+  EXPECT_EQ(app.fm.Image.FRomData[0], 5);
   EXPECT_TRUE(app.View.FileDialogs.empty());
 }
 
@@ -519,7 +519,7 @@ TEST(SaveQuery, ChipChangeCanBeCancelledBackToTheChipInUse) {
   ASSERT_TRUE(rig.SelectChip("16F84A"));
   const int inUse = fm.Ctl.ChipSelect.ItemIndex;
   fm.ResetCodeMemory(true, true);
-  fm.Image.FRomData[0] = "5";
+  fm.Image.FRomData[0] = 5;
   fm.Image.FDataChanged = true;
   rig.H.View.Messages.clear();
   rig.H.View.Answers = {mrCancel};
@@ -529,7 +529,7 @@ TEST(SaveQuery, ChipChangeCanBeCancelledBackToTheChipInUse) {
   EXPECT_EQ(rig.H.View.Messages[0].Buttons, mbYesNoCancel);
   EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, inUse);
   EXPECT_EQ(fm.Chip.FRomSize, 1024);
-  EXPECT_EQ(fm.Image.FRomData[0], "5");
+  EXPECT_EQ(fm.Image.FRomData[0], 5);
   EXPECT_TRUE(fm.Image.FDataChanged);
 }
 
@@ -541,7 +541,7 @@ TEST(SaveQuery, BoardModelChangeCanBeCancelled) {
   TProjFm& fm = rig.Start();
   ASSERT_TRUE(rig.SelectChip("16F84A"));
   fm.ResetCodeMemory(true, true);
-  fm.Image.FRomData[0] = "5";
+  fm.Image.FRomData[0] = 5;
   fm.Image.FDataChanged = true;
   const size_t commandsBefore = rig.Commands().size();
   rig.H.View.Messages.clear();
@@ -556,7 +556,7 @@ TEST(SaveQuery, BoardModelChangeCanBeCancelled) {
   EXPECT_FALSE(fm.Ctl.ModelItems[2].Checked);
   EXPECT_EQ(fm.Ctl.ChipSelect.Text(), "16F84A");
   EXPECT_EQ(fm.Image.FRomData.size(), 1024u);
-  EXPECT_EQ(fm.Image.FRomData[0], "5");
+  EXPECT_EQ(fm.Image.FRomData[0], 5);
   EXPECT_TRUE(fm.Image.FDataChanged);
   EXPECT_EQ(rig.Commands().size(), commandsBefore);
   EXPECT_FALSE(fm.OperationRunning());
@@ -608,7 +608,7 @@ TEST(SaveQuery, ACancelledSaveAbandonsEveryCommandThatDiscardsTheImage) {
       fm.Settings.FRecentFiles = {rig.H.Dir.Path + "recent.hex", "?", "?", "?"};
       fm.SetRecentFileNames();
       fm.ResetCodeMemory(true, true);
-      fm.Image.FRomData[0] = "5";
+      fm.Image.FRomData[0] = 5;
       fm.Image.FDataChanged = true;
       const std::string saved = rig.H.Dir.Path + "saved.hex";
       rig.H.View.OnSaveFile = [&](TFileDialog& d) {
@@ -624,7 +624,7 @@ TEST(SaveQuery, ACancelledSaveAbandonsEveryCommandThatDiscardsTheImage) {
       if (!saveConfirmed) {
         EXPECT_EQ(fm.Ctl.ChipSelect.Text(), "16F84A");
         EXPECT_EQ(fm.Image.FRomData.size(), 1024u);
-        EXPECT_EQ(fm.Image.FRomData.empty() ? "" : fm.Image.FRomData[0], "5");
+        EXPECT_EQ(fm.Image.FRomData.empty() ? -1 : fm.Image.FRomData[0], 5);
         EXPECT_TRUE(fm.Image.FDataChanged);
       }
     }
@@ -661,8 +661,8 @@ TEST(ProgrammingDataSize, TrimsTrailingBlanksAndRounds) {
   ImageApp app;
   app.Select14(2048, 128);
   app.fm.ResetCodeMemory(true, true);
-  for (int i = 0; i < 1048; ++i) app.fm.Image.FRomData[i] = "0";
-  for (int i = 0; i < 101; ++i) app.fm.Image.FEepromData[i] = "0";
+  for (int i = 0; i < 1048; ++i) app.fm.Image.FRomData[i] = 0;
+  for (int i = 0; i < 101; ++i) app.fm.Image.FEepromData[i] = 0;
   app.fm.Engine.SetProgrammingDataSize();
   EXPECT_EQ(app.fm.Engine.RomProgramSize(), 1056);
   EXPECT_EQ(app.fm.Engine.EepromProgramSize(), 102);

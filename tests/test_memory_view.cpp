@@ -6,14 +6,8 @@
 #include "app/TEditCodeFm.h"
 #include "image/CodeLines.h"
 
-namespace {
-
-TStringList Cells(size_t n, const std::string& value) { return TStringList(n, value); }
-
-}  // namespace
-
 TEST(CodeLines, FourteenBitChipWithEeprom) {
-  TStringList lines = BuildCodeLines(Cells(1024, "16383"), Cells(128, "255"), false, false);
+  TStringList lines = BuildCodeLines(TRomWords(1024, 16383), TEepromBytes(128, 255), false, false);
   ASSERT_EQ(lines.size(), 147u);
   EXPECT_EQ(lines[0], "ROM DATA");
   EXPECT_EQ(lines[1], "0000: 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF 3FFF    ........");
@@ -27,18 +21,18 @@ TEST(CodeLines, FourteenBitChipWithEeprom) {
 
 TEST(CodeLines, WordFormsAndCharacters) {
   // 12-bit cores show three digits; 16-bit cores step by 16 bytes.
-  TStringList twelve = BuildCodeLines({"2748", "65", "0", "0", "0", "0", "0", "0"}, {}, true, false);
+  TStringList twelve = BuildCodeLines({2748, 65, 0, 0, 0, 0, 0, 0}, {}, true, false);
   EXPECT_EQ(twelve[1], "0000:  ABC  041  000  000  000  000  000  000    .A......");
-  TStringList sixteen = BuildCodeLines(Cells(16, "16193"), {}, false, true);
+  TStringList sixteen = BuildCodeLines(TRomWords(16, 16193), {}, false, true);
   EXPECT_EQ(sixteen[2].substr(0, 6), "0010: ");
   EXPECT_EQ(sixteen[1].substr(49), "AAAAAAAA");
-  TStringList chars = BuildCodeLines({"128", "31", "32", "127", "126", "255", "65", "97"}, {}, false, false);
+  TStringList chars = BuildCodeLines({128, 31, 32, 127, 126, 255, 65, 97}, {}, false, false);
   EXPECT_EQ(chars[1].substr(49), ".. \x7F~.Aa");
 }
 
 TEST(CodeLines, OnlyWholeGroupsAndHeadings) {
   EXPECT_TRUE(BuildCodeLines({}, {}, false, false).empty());
-  TStringList eepromOnly = BuildCodeLines({}, Cells(11, "65"), false, false);
+  TStringList eepromOnly = BuildCodeLines({}, TEepromBytes(11, 65), false, false);
   ASSERT_EQ(eepromOnly.size(), 3u);
   EXPECT_EQ(eepromOnly[0], "");
   EXPECT_EQ(eepromOnly[1], "EEPROM DATA");
@@ -49,7 +43,7 @@ TEST(CodePicture, RowsColoursAndPositions) {
   EXPECT_FALSE(BuildCodePicture({}, 0).Gutter);
   EXPECT_TRUE(BuildCodePicture({}, 0).Texts.empty());
 
-  TStringList lines = BuildCodeLines(Cells(16, "0"), Cells(8, "0"), false, false);
+  TStringList lines = BuildCodeLines(TRomWords(16, 0), TEepromBytes(8, 0), false, false);
   TCodePicture picture = BuildCodePicture(lines, 0);
   EXPECT_TRUE(picture.Gutter);
   // Heading: one red text at x 56.
@@ -74,8 +68,8 @@ TEST(MemoryView, CreateCodeDataSetsTheScrollRange) {
   AppHarness h;
   TProjFm& fm = h.Start();
   fm.Chip.FRomBlank = 0x3FFF;
-  fm.Image.FRomData = Cells(1024, "16383");
-  fm.Image.FEepromData = Cells(128, "255");
+  fm.Image.FRomData = TRomWords(1024, 16383);
+  fm.Image.FEepromData = TEepromBytes(128, 255);
   fm.Ctl.CodeScroll.Position = 9;
   fm.CreateCodeData();
   EXPECT_EQ(fm.FCodeLines.size(), 147u);
@@ -95,7 +89,7 @@ TEST(MemoryView, CreateCodeDataSetsTheScrollRange) {
 TEST(MemoryView, WheelScrollsOneLinePerEventWithinTheRange) {
   AppHarness h;
   TProjFm& fm = h.Start();
-  fm.Image.FRomData = Cells(200, "0");
+  fm.Image.FRomData = TRomWords(200, 0);
   fm.CreateCodeData();  // 26 lines: maximum 10
   ASSERT_EQ(fm.Ctl.CodeScroll.Max, 10);
   fm.FormMouseWheel(-360);
@@ -115,8 +109,8 @@ TEST(MemoryView, DoubleClickOpensTheEditorOnlyBetweenOperations) {
   SimBoardRig rig;
   TProjFm& fm = rig.Start();
   rig.Select(TestChip{"16F84A", 0x400, 0x40, 6, 0x3FFF, 0x0560});
-  fm.Image.FRomData = Cells(0x400, "16383");
-  fm.Image.FEepromData = Cells(0x40, "255");
+  fm.Image.FRomData = TRomWords(0x400, 16383);
+  fm.Image.FEepromData = TEepromBytes(0x40, 255);
   fm.Ctl.AutoUpdateFiles1.Checked = false;
   fm.CreateCodeData();
   int opened = 0;

@@ -133,17 +133,17 @@ TEST(ImageChecksum, FollowsEveryEditOfWhatIsProgrammed) {
   EXPECT_EQ(ChecksumText(loaded), "Checksum 9A78  CRC-32 8E9E6AA1");
 
   // A word above the core's width counts as its 14 bits, as the chip holds it.
-  app.fm->Image.FRomData[0x101] = CellText(0xC000);
+  app.fm->Image.FRomData[0x101] = 0xC000;
   EXPECT_EQ(*ChecksumOf(*app.fm), loaded);
-  app.fm->Image.FRomData[0x101] = CellText(1);
+  app.fm->Image.FRomData[0x101] = 1;
   EXPECT_EQ(ChecksumOf(*app.fm)->Sum, loaded.Sum + 1);
-  app.fm->Image.FRomData[0x101] = CellText(0);
+  app.fm->Image.FRomData[0x101] = 0;
 
   // EEPROM and ID are no part of the toolchains' sum; the CRC covers them.
-  app.fm->Image.FEepromData[0xFF] = CellText(0);
+  app.fm->Image.FEepromData[0xFF] = 0;
   EXPECT_EQ(ChecksumOf(*app.fm)->Sum, loaded.Sum);
   EXPECT_NE(ChecksumOf(*app.fm)->Crc32, loaded.Crc32);
-  app.fm->Image.FEepromData[0xFF] = CellText(255);
+  app.fm->Image.FEepromData[0xFF] = 255;
   app.fm->FuseEditFM.IDedit.Text = "1235";
   EXPECT_EQ(ChecksumOf(*app.fm)->Sum, loaded.Sum);
   EXPECT_NE(ChecksumOf(*app.fm)->Crc32, loaded.Crc32);
@@ -172,7 +172,8 @@ TEST(ImageChecksum, NoneWithoutData) {
   auto blank = ChecksumOf(*app.fm);
   ASSERT_TRUE(blank);
   EXPECT_EQ(blank->Sum, (0x1000 * 0x3FFF + 2 * 0x3FFF) & 0xFFFF);
-  app.fm->Image.FRomData[5] = "x";
+  // Nor one with what cannot be summed: an ID digit that is not hex.
+  app.fm->FuseEditFM.IDedit.Text = "12X4";
   EXPECT_FALSE(ChecksumOf(*app.fm));
 }
 
@@ -194,8 +195,8 @@ const TChipRecord k16Bit = Chip(0xFFFF, 0x4000, 0x100);
 
 TMemoryImage BlankImage(const TChipRecord& chip) {
   TMemoryImage image;
-  image.FRomData.assign(chip.FRomSize, CellText(chip.FRomBlank));
-  image.FEepromData.assign(chip.FEepromSize, "255");
+  image.FRomData.assign(chip.FRomSize, chip.FRomBlank);
+  image.FEepromData.assign(chip.FEepromSize, 255);
   return image;
 }
 
@@ -290,8 +291,11 @@ TEST(SerialNumber, PlacedIntoTheImageInEachForm) {
   for (const Case& c : cases) {
     TMemoryImage image = BlankImage(c.Chip);
     TMemoryImage expected = image;
-    TStringList& cells = c.Place.Form == TSerialForm::Eeprom ? expected.FEepromData : expected.FRomData;
-    for (size_t i = 0; i < c.Cells.size(); ++i) cells[c.Place.Address + i] = CellText(c.Cells[i]);
+    for (size_t i = 0; i < c.Cells.size(); ++i)
+      if (c.Place.Form == TSerialForm::Eeprom)
+        expected.FEepromData[c.Place.Address + i] = static_cast<uint8_t>(c.Cells[i]);
+      else
+        expected.FRomData[c.Place.Address + i] = static_cast<uint16_t>(c.Cells[i]);
     EXPECT_EQ(PlaceSerial(c.Place, c.Number, c.Chip, image), "") << c.What;
     EXPECT_EQ(image.FRomData, expected.FRomData) << c.What;
     EXPECT_EQ(image.FEepromData, expected.FEepromData) << c.What;
@@ -300,8 +304,8 @@ TEST(SerialNumber, PlacedIntoTheImageInEachForm) {
 
 TEST(SerialNumber, RefusedWithTheReasonAndTheImageUnchanged) {
   TMemoryImage withData = BlankImage(k14Bit);
-  withData.FRomData[0x11] = CellText(0x3000);
-  withData.FEepromData[0x41] = "0";
+  withData.FRomData[0x11] = 0x3000;
+  withData.FEepromData[0x41] = 0;
   struct Case {
     const char* What;
     const TChipRecord& Chip;
@@ -349,7 +353,7 @@ TEST(SerialNumber, RefusedWithTheReasonAndTheImageUnchanged) {
   // Allowed to overwrite, the file's cells take the number.
   TMemoryImage image = withData;
   EXPECT_EQ(PlaceSerial(Place(TSerialForm::Retlw, 0x10, 2, false, true), 0x0102, k14Bit, image), "");
-  EXPECT_EQ(image.FRomData[0x11], CellText(0x3402));
+  EXPECT_EQ(image.FRomData[0x11], 0x3402);
 }
 
 // ------------------------------------------------------ the serial number file

@@ -64,7 +64,7 @@ TEST(ChecksumLabel, FollowsLoadEditAndClear) {
   ASSERT_TRUE(app.Load(std::string(QUENZIL_TEST_DATA) + "/hex/p16f88.hex"));
   EXPECT_EQ(app.fm->Ctl.ChecksumLabel.Caption, "Checksum 9A78  CRC-32 8E9E6AA1");
   // An edit through the code editor goes through the memory view's rebuild.
-  app.fm->Image.FRomData[0x101] = CellText(1);
+  app.fm->Image.FRomData[0x101] = 1;
   app.fm->CreateCodeData();
   EXPECT_EQ(app.fm->Ctl.ChecksumLabel.Caption.substr(0, 13), "Checksum 9A79");
   app.fm->Clear1Click();
@@ -140,7 +140,7 @@ TEST(ProductionDialog, ChecksItsFieldsAndKeepsThemInAFileOfTheirOwn) {
 TEST(ProductionBench, NumbersLogsAndCountsEachChip) {
   BenchRig rig;
   TProjFm& fm = *rig.Fm;
-  const TStringList imageBefore = fm.Image.FRomData;
+  const TRomWords imageBefore = fm.Image.FRomData;
   rig.SwitchOn();
   ASSERT_EQ(fm.Engine.Step(), TStep::WaitInsertion);
   EXPECT_EQ(fm.Ctl.CountLabel.Caption, "Done 0  Failed 0");
@@ -382,15 +382,15 @@ TEST(ProductionBench, EachFormReachesTheChipOfEachCore) {
     ASSERT_EQ(removed.size(), 2u);  // the chip the socket held at start, and the one programmed
     // The chip holds the image with the number's cells replaced.
     TMemoryImage expected = image;
-    TStringList& cells = c.Form == TSerialForm::Eeprom ? expected.FEepromData : expected.FRomData;
-    for (size_t i = 0; i < c.Cells.size(); ++i) cells[0x10 + i] = CellText(c.Cells[i]);
-    std::vector<uint16_t> rom;
-    for (const std::string& word : expected.FRomData) rom.push_back(static_cast<uint16_t>(CellValue(word)));
-    EXPECT_EQ(removed[1].Rom, rom);
+    for (size_t i = 0; i < c.Cells.size(); ++i)
+      if (c.Form == TSerialForm::Eeprom)
+        expected.FEepromData[0x10 + i] = static_cast<uint8_t>(c.Cells[i]);
+      else
+        expected.FRomData[0x10 + i] = static_cast<uint16_t>(c.Cells[i]);
+    EXPECT_EQ(removed[1].Rom, expected.FRomData);
     ASSERT_GE(removed[1].Eeprom.size(), static_cast<size_t>(fm.Chip.FEepromSize));
-    std::vector<uint8_t> eeprom;
-    for (const std::string& byte : expected.FEepromData) eeprom.push_back(static_cast<uint8_t>(CellValue(byte)));
-    EXPECT_EQ(std::vector<uint8_t>(removed[1].Eeprom.begin(), removed[1].Eeprom.begin() + eeprom.size()), eeprom);
+    const TEepromBytes& eeprom = expected.FEepromData;
+    EXPECT_EQ(TEepromBytes(removed[1].Eeprom.begin(), removed[1].Eeprom.begin() + eeprom.size()), eeprom);
     EXPECT_EQ(fm.Image.FRomData, image.FRomData);
   }
 }

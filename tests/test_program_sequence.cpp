@@ -32,12 +32,11 @@ struct ProgramRig : SimBoardRig {
   void FillImage() {
     TProjFm& fm = *Fm;
     fm.Image.FRomData.clear();
-    for (int a = 0; a < fm.Chip.FRomSize; ++a)
-      fm.Image.FRomData.push_back(std::to_string((a * 37 + 5) & fm.Chip.FRomBlank));
+    for (int a = 0; a < fm.Chip.FRomSize; ++a) fm.Image.FRomData.push_back((a * 37 + 5) & fm.Chip.FRomBlank);
     if (fm.Chip.FCalWord && fm.Chip.FRomSize > 0)
-      fm.Image.FRomData.back() = std::to_string(fm.Chip.FRomBlank == kBlank12 ? 0x0C20 : 0x3420);
+      fm.Image.FRomData.back() = (fm.Chip.FRomBlank == kBlank12 ? 0x0C20 : 0x3420);
     fm.Image.FEepromData.clear();
-    for (int a = 0; a < fm.Chip.FEepromSize; ++a) fm.Image.FEepromData.push_back(std::to_string((a * 7 + 1) & 0xFF));
+    for (int a = 0; a < fm.Chip.FEepromSize; ++a) fm.Image.FEepromData.push_back((a * 7 + 1) & 0xFF);
     for (int n = 1; n <= 7; ++n) fm.Config.FFuse[n] = fm.Chip.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
     fm.FuseEditFM.IDedit.Text = IsSixteenBitCore(fm.Chip.FRomBlank) ? "12AB34EF" : "12AB";
   }
@@ -73,18 +72,6 @@ struct ProgramRig : SimBoardRig {
   }
 };
 
-TStringList Decimal(const std::vector<uint16_t>& words) {
-  TStringList list;
-  for (uint16_t w : words) list.push_back(std::to_string(w));
-  return list;
-}
-
-TStringList Decimal(const std::vector<uint8_t>& bytes) {
-  TStringList list;
-  for (uint8_t b : bytes) list.push_back(std::to_string(b));
-  return list;
-}
-
 }  // namespace
 
 // ---- Transfer sizes ----
@@ -109,10 +96,10 @@ TEST(ProgramSizes, TrailingBlanksAreNotSentAndCountsAreRounded) {
     fm.Chip.FRomBlank = kBlank14;
     fm.Chip.FCalWord = c.calWord;
     fm.Chip.FEepromSize = 128;
-    fm.Image.FRomData.assign(2048, "16383");
-    for (int a = 0; a <= c.lastUsedWord; ++a) fm.Image.FRomData[a] = "1";
-    fm.Image.FEepromData.assign(128, "255");
-    for (int a = 0; a < c.eepromUsed; ++a) fm.Image.FEepromData[a] = "0";
+    fm.Image.FRomData.assign(2048, 16383);
+    for (int a = 0; a <= c.lastUsedWord; ++a) fm.Image.FRomData[a] = 1;
+    fm.Image.FEepromData.assign(128, 255);
+    for (int a = 0; a < c.eepromUsed; ++a) fm.Image.FEepromData[a] = 0;
     fm.Engine.SetProgrammingDataSize();
     EXPECT_EQ(fm.Engine.RomProgramSize(), c.romSize);
     EXPECT_EQ(fm.Engine.EepromProgramSize(), c.eepromSize);
@@ -148,7 +135,8 @@ TEST(Program, EachCoreFamilyReadsBackAsTheImage) {
     ProgramRig rig(c.chip);
     TProjFm& fm = *rig.Fm;
     rig.FillImage();
-    const TStringList rom = fm.Image.FRomData, eeprom = fm.Image.FEepromData;
+    const TRomWords rom = fm.Image.FRomData;
+    const TEepromBytes eeprom = fm.Image.FEepromData;
     const auto fuse = fm.Config.FFuse;
     const std::string id = fm.FuseEditFM.IDedit.Text;
     rig.Program();
@@ -164,7 +152,7 @@ TEST(Program, EachCoreFamilyReadsBackAsTheImage) {
     fm.ReadButtClick();
     rig.Settle();
     EXPECT_TRUE(rig.H.View.Messages.empty());
-    EXPECT_EQ(TStringList(fm.Image.FRomData.begin(), fm.Image.FRomData.begin() + fm.Chip.FRomSize), rom);
+    EXPECT_EQ(TRomWords(fm.Image.FRomData.begin(), fm.Image.FRomData.begin() + fm.Chip.FRomSize), rom);
     EXPECT_EQ(fm.Image.FEepromData, eeprom);
     EXPECT_EQ(fm.Config.FFuse[1], fuse[1]);
     if (fm.Chip.FFuseCount == 2) {
@@ -184,7 +172,7 @@ TEST(Program, TwelveBitChipKeepsItsFactoryCalibration) {
   rig.FillImage();
   fm.PutSelectedChipInSimulatedSocket();
   const uint16_t factory = rig.Chip().Rom.back();
-  ASSERT_NE(std::to_string(factory), fm.Image.FRomData.back());
+  ASSERT_NE(factory, fm.Image.FRomData.back());
   rig.Program();
   // A one-time-programmable chip that holds its calibration word is asked about.
   const TStringList texts = rig.H.View.Texts();
@@ -194,10 +182,10 @@ TEST(Program, TwelveBitChipKeepsItsFactoryCalibration) {
   EXPECT_EQ(texts[1].substr(texts[1].size() - 32), "\r\rContinue to program this chip?");
   EXPECT_EQ(texts[2], "Programming complete.");
   // The image took the chip's value and the chip kept it.
-  EXPECT_EQ(fm.Image.FRomData.back(), std::to_string(factory));
+  EXPECT_EQ(fm.Image.FRomData.back(), factory);
   const TSimChip chip = rig.Chip();
   EXPECT_EQ(chip.Rom.back(), factory);
-  EXPECT_EQ(Decimal(chip.Rom), fm.Image.FRomData);
+  EXPECT_EQ(chip.Rom, fm.Image.FRomData);
   EXPECT_EQ(chip.Config[0], fm.Config.FFuse[1]);
 }
 
@@ -213,8 +201,8 @@ TEST(Program, CoreTypeTenWithEepromTakesItsConfigurationAfterTheVerifyPass) {
   EXPECT_LT(at(pcProgramEeprom), at(pcReadRom));
   EXPECT_LT(at(pcReadRom), at(pcProgramConfig));
   const TSimChip chip = rig.Chip();
-  EXPECT_EQ(Decimal(chip.Rom), fm.Image.FRomData);
-  EXPECT_EQ(Decimal(chip.Eeprom), fm.Image.FEepromData);
+  EXPECT_EQ(chip.Rom, fm.Image.FRomData);
+  EXPECT_EQ(chip.Eeprom, fm.Image.FEepromData);
   EXPECT_EQ(chip.Config[0], fm.Config.FFuse[1]);
   EXPECT_FALSE(fm.Engine.ConfigAfterVerify());  // cleared with the return to idle
 }
@@ -228,7 +216,7 @@ TEST(Program, ChipWithoutRomEndsAfterTheEepromCheck) {
   EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete."});
   EXPECT_FALSE(rig.Sent(Cmd(pcProgramRom)));
   EXPECT_FALSE(rig.Sent(Cmd(pcProgramConfig)));
-  EXPECT_EQ(Decimal(rig.Chip().Eeprom), fm.Image.FEepromData);
+  EXPECT_EQ(rig.Chip().Eeprom, fm.Image.FEepromData);
 }
 
 TEST(Program, SixteenBitChipWithoutEepromGetsItsConfigurationWithTheVoltagesOn) {
@@ -239,11 +227,11 @@ TEST(Program, SixteenBitChipWithoutEepromGetsItsConfigurationWithTheVoltagesOn) 
     TProjFm& fm = *rig.Fm;
     rig.FillImage();
     if (used != 0)
-      for (size_t a = used; a < fm.Image.FRomData.size(); ++a) fm.Image.FRomData[a] = std::to_string(fm.Chip.FRomBlank);
+      for (size_t a = used; a < fm.Image.FRomData.size(); ++a) fm.Image.FRomData[a] = fm.Chip.FRomBlank;
     rig.Program();
     EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete"});
     const TSimChip chip = rig.Chip();
-    EXPECT_EQ(Decimal(chip.Rom), fm.Image.FRomData);
+    EXPECT_EQ(chip.Rom, fm.Image.FRomData);
     for (int n = 1; n <= 7; ++n) EXPECT_EQ(chip.Config[n - 1], fm.Config.FFuse[n]) << n;
     // Nothing switches the voltages off between the verify pass and the fuses.
     const std::vector<std::string> commands = rig.Commands();
@@ -258,7 +246,7 @@ TEST(Program, CoreTypeTenWithoutCodeStillGetsItsIdAndConfiguration) {
   ProgramRig rig("16F73");
   TProjFm& fm = *rig.Fm;
   rig.FillImage();
-  fm.Image.FRomData.assign(fm.Chip.FRomSize, std::to_string(fm.Chip.FRomBlank));
+  fm.Image.FRomData.assign(fm.Chip.FRomSize, fm.Chip.FRomBlank);
   rig.Program();
   EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete."});
   const TSimChip chip = rig.Chip();
@@ -284,7 +272,7 @@ TEST(Program, ShortImageNeverErasesTheFactoryCalibrationWord) {
     ASSERT_TRUE(rig.Sent(Cmd(pcErase)));
     const TSimChip chip = rig.Chip();
     EXPECT_EQ(chip.Rom.back(), factory);
-    EXPECT_EQ(Decimal(std::vector<uint16_t>(chip.Rom.begin(), chip.Rom.begin() + 0x100)), fm.Image.FRomData);
+    EXPECT_EQ(TRomWords(chip.Rom.begin(), chip.Rom.begin() + 0x100), fm.Image.FRomData);
   }
 }
 
@@ -303,32 +291,32 @@ TEST(Program, FlashChipWithoutRomIsErasedFirstWhenItsEepromIsWritten) {
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[1], "Programming complete.");
   EXPECT_TRUE(rig.Sent(Cmd(pcErase)));
-  EXPECT_EQ(Decimal(rig.Chip().Eeprom), fm.Image.FEepromData);
+  EXPECT_EQ(rig.Chip().Eeprom, fm.Image.FEepromData);
 }
 
 TEST(Program, VerifyFromTheFileAgreesWithTheCalibrationWordProgrammingPlaced) {
   struct Case {
     int style;
-    const char* last;  // the file's last word
+    uint16_t last;  // the file's last word
     int verifyStyle;
     const char* result;
   };
   const Case cases[] = {
       // The chip's own value went in (style 1), or the file's (style 2).
-      {1, "4095", 1, "Data verified"},
-      {1, "3104", 1, "Data verified"},
-      {2, "3104", 2, "Data verified"},
+      {1, 4095, 1, "Data verified"},
+      {1, 3104, 1, "Data verified"},
+      {2, 3104, 2, "Data verified"},
       // A chip that kept its own value is not what the file says under style 2.
-      {1, "3104", 2, "ROM error at 0x01FF\r\rGood 0x0C20\rBad 0x0C48"},
+      {1, 3104, 2, "ROM error at 0x01FF\r\rGood 0x0C20\rBad 0x0C48"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.style) + " " + c.last + " " + c.result);
+    SCOPED_TRACE(std::to_string(c.style) + " " + std::to_string(c.last) + " " + c.result);
     ProgramRig rig("12F508");
     TProjFm& fm = *rig.Fm;
     fm.Config.FCalInsertStyle = c.style;
     rig.FillImage();
     fm.Image.FRomData.back() = c.last;
-    const TStringList file = fm.Image.FRomData;
+    const TRomWords file = fm.Image.FRomData;
     rig.Program();
     ASSERT_EQ(rig.H.View.Texts().back(), "Programming complete.");
     // A new session loads the file as the user's tools made it.
@@ -379,7 +367,7 @@ TEST(ProgramCommand, FuseQuestionYesOpensTheFuseEditorBeforeTheOscalCheck) {
   TProjFm& fm = *rig.Fm;
   rig.FillImage();
   fm.Config.FFuse[1] = fm.Chip.FFuseBlank[1];
-  fm.Image.FRomData.back() = "16383";  // not a RETLW: the OSCAL question follows
+  fm.Image.FRomData.back() = 16383;  // not a RETLW: the OSCAL question follows
   fm.Ctl.AutoUpdateFiles1.Checked = false;
   rig.H.View.OnShowModal = [](TForm&) { return mrOk; };
   rig.H.View.Answers = {mrYes, mrCancel};
@@ -426,13 +414,13 @@ TEST(ProgramCommand, AutoUpdateAsksBeforeReloadingOverEdits) {
   ASSERT_TRUE(fm.DoLoadProcedure(false, hex));
   fm.Image.FHexFiles = {hex};
   fm.Ctl.AutoUpdateFiles1.Checked = true;
-  fm.Image.FRomData[0] = "99";
+  fm.Image.FRomData[0] = 99;
   fm.Image.FDataChanged = true;
   const size_t sent = rig.Commands().size();
   rig.H.View.Answers = {mrCancel};
   rig.Program();
   EXPECT_EQ(rig.H.View.Texts(), TStringList{"Data file has changed. Do you wish to save it?"});
-  EXPECT_EQ(fm.Image.FRomData[0], "99");
+  EXPECT_EQ(fm.Image.FRomData[0], 99);
   EXPECT_EQ(rig.Commands().size(), sent);
 }
 
@@ -485,7 +473,7 @@ TEST(Program, ChipThatIsNotBlankIsErasedOrAskedAbout) {
     EXPECT_EQ(rig.Sent(Cmd(pcProgramRom)), c.programs);
     EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
     if (c.erases) {
-      EXPECT_EQ(Decimal(rig.Chip().Rom), fm.Image.FRomData);
+      EXPECT_EQ(rig.Chip().Rom, fm.Image.FRomData);
     }
   }
 }
@@ -545,13 +533,13 @@ TEST(Program, AllBlankRomImageProgramsOnlyEepromIdAndConfiguration) {
   ProgramRig rig("16F84A");
   TProjFm& fm = *rig.Fm;
   rig.FillImage();
-  fm.Image.FRomData.assign(fm.Chip.FRomSize, std::to_string(fm.Chip.FRomBlank));
+  fm.Image.FRomData.assign(fm.Chip.FRomSize, fm.Chip.FRomBlank);
   rig.Program();
   EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete."});
   EXPECT_FALSE(rig.Sent(Cmd(pcProgramRom)));
   const TSimChip chip = rig.Chip();
-  EXPECT_EQ(Decimal(chip.Rom), fm.Image.FRomData);
-  EXPECT_EQ(Decimal(chip.Eeprom), fm.Image.FEepromData);
+  EXPECT_EQ(chip.Rom, fm.Image.FRomData);
+  EXPECT_EQ(chip.Eeprom, fm.Image.FEepromData);
   EXPECT_EQ(chip.Config[0], fm.Config.FFuse[1]);
 }
 
@@ -833,7 +821,7 @@ TEST(CommandLine, AFileWithoutDataStillLoadsAsABlankImageInTheWindow) {
     const std::string file = rig.H.Dir.Write("FW.HEX", text);
     fm.ResetCodeMemory(true, true);
     EXPECT_TRUE(fm.DoLoadProcedure(false, file));
-    EXPECT_EQ(fm.Image.FRomData, TStringList(0x400, "16383"));
+    EXPECT_EQ(fm.Image.FRomData, TRomWords(0x400, 16383));
     EXPECT_TRUE(rig.H.View.Messages.empty());
   }
 }

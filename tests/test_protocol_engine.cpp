@@ -699,7 +699,7 @@ TEST(DataError, TheEngineIsIdleWhileTheMessageIsUpAndTheResetFollowsIt) {
 TEST(Watchdog, AFailedResetInCommandLineModeEndsTheRunEvenWhenTheCloseIsRefused) {
   SimBoardRig rig(1);
   TProjFm& fm = StartWith16F84A(rig);
-  fm.Image.FRomData.assign(0x400, "0");
+  fm.Image.FRomData.assign(0x400, 0);
   fm.FQuitWhenDone = true;
   fm.Image.FDataChanged = true;
   rig.Board([](TSimBoard& b) { b.Faults.Silent = true; });
@@ -779,7 +779,7 @@ TEST(Flood, EndsEveryStepThatCanNeverTakeWhatArrives) {
       {"ROM requests beyond the announced count", "Y",
        [](SimBoardRig& rig) {
          NoReplyTo(rig, pcProgramRom);
-         rig.Fm->Image.FRomData = {"1", "2", "3"};
+         rig.Fm->Image.FRomData = {1, 2, 3};
          rig.Fm->Config.FFuse[1] = 0x3FF1;
          rig.Fm->ProgButtClick();
          GoSilent(rig);
@@ -788,7 +788,7 @@ TEST(Flood, EndsEveryStepThatCanNeverTakeWhatArrives) {
       {"EEPROM requests beyond the announced count", "Y",
        [](SimBoardRig& rig) {
          NoReplyTo(rig, pcProgramEeprom);
-         rig.Fm->Image.FEepromData = {"1", "2"};
+         rig.Fm->Image.FEepromData = {1, 2};
          rig.Fm->Config.FFuse[1] = 0x3FF1;
          rig.Fm->ProgButtClick();
          GoSilent(rig);
@@ -857,7 +857,7 @@ TEST(Flood, ANotificationTakesNoMoreThanTheBound) {
 TEST(SplitReplies, ARomWriteFailureInPiecesIsReportedWhole) {
   SimBoardRig rig(1);
   TProjFm& fm = StartWith16F84A(rig);
-  fm.Image.FRomData = {"1", "2", "3"};
+  fm.Image.FRomData = {1, 2, 3};
   fm.Config.FFuse[1] = 0x3FF1;
   NoReplyTo(rig, pcProgramRom);
   fm.ProgButtClick();

@@ -19,18 +19,6 @@ void FillChip(TSimBoard& b, const TestChip& chip, int chipIdWord) {
   b.Chip.ChipId = static_cast<uint16_t>(chipIdWord);
 }
 
-TStringList Decimal(const std::vector<uint16_t>& words) {
-  TStringList list;
-  for (uint16_t w : words) list.push_back(std::to_string(w));
-  return list;
-}
-
-TStringList Decimal(const std::vector<uint8_t>& bytes) {
-  TStringList list;
-  for (uint8_t b : bytes) list.push_back(std::to_string(b));
-  return list;
-}
-
 struct ReadRig : SimBoardRig {
   // A chip of the shipped chip list.
   explicit ReadRig(const std::string& name, int chipIdWord = 0xFFFF) {
@@ -68,8 +56,8 @@ struct ReadRig : SimBoardRig {
   // The image holds the chip's ROM and EEPROM.
   void ExpectImageIsChip() {
     const TSimChip chip = Chip();
-    EXPECT_EQ(Fm->Image.FRomData, Decimal(chip.Rom));
-    EXPECT_EQ(Fm->Image.FEepromData, Decimal(chip.Eeprom));
+    EXPECT_EQ(Fm->Image.FRomData, chip.Rom);
+    EXPECT_EQ(Fm->Image.FEepromData, chip.Eeprom);
   }
 };
 
@@ -157,7 +145,7 @@ TEST(Read, RomSizeNotAMultipleOfEightKeepsTheWholeLastBlock) {
   ReadRig rig({"ODD", 10, 0, 6, 0x3FFF});
   rig.Read();
   ASSERT_EQ(rig.Fm->Image.FRomData.size(), 16u);
-  EXPECT_EQ(rig.Fm->Image.FRomData[15], "16383");
+  EXPECT_EQ(rig.Fm->Image.FRomData[15], 16383);
 }
 
 TEST(Read, ChipWithoutRomStoresOneBlockAndEndsThroughQuit) {
@@ -232,7 +220,7 @@ TEST(Read, AChangedImageIsOfferedForSavingFirst) {
   ReadRig rig("16F84A", 0x0560);
   TProjFm& fm = *rig.Fm;
   fm.Image.FDataChanged = true;
-  fm.Image.FRomData = {"1"};
+  fm.Image.FRomData = {1};
   rig.H.View.Answers = {mrCancel};
   const size_t before = rig.Commands().size();
   fm.ReadButtClick();
@@ -240,7 +228,7 @@ TEST(Read, AChangedImageIsOfferedForSavingFirst) {
   ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Data file has changed.\r\rDo you wish to save it?"});
   EXPECT_EQ(rig.H.View.Messages[0].Buttons, mbYesNoCancel);
   EXPECT_EQ(rig.Commands().size(), before);
-  EXPECT_EQ(fm.Image.FRomData, TStringList{"1"});
+  EXPECT_EQ(fm.Image.FRomData, TRomWords{1});
 
   rig.H.View.Answers = {mrNo};
   rig.Read();

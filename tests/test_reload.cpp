@@ -35,10 +35,10 @@ struct ReloadApp : AppHarness {
     B = Dir.WriteLines("B.HEX", OneWord(2));
     fm->Image.FHexFiles = {A, B};
     fm->LoadMultipleHexFiles();
-    fm->Image.FRomData[5] = "7";  // an image no file holds on its own
+    fm->Image.FRomData[5] = 7;  // an image no file holds on its own
     View.Messages.clear();
   }
-  int Word(size_t i) const { return fm->Image.FRomData.empty() ? -1 : std::stoi(fm->Image.FRomData[i]); }
+  int Word(size_t i) const { return fm->Image.FRomData.empty() ? -1 : fm->Image.FRomData[i]; }
 };
 
 }  // namespace

@@ -113,14 +113,12 @@ class RoundTrip : public testing::TestWithParam<TRoundTripCase> {
     const TImageKind kind = GetParam().Kind;
     fm.ResetCodeMemory(true, true);
     const int romUsed = kind == TImageKind::Full ? fm.Chip.FRomSize : kind == TImageKind::Partial ? 40 : 0;
-    for (int a = 0; a < romUsed && a < fm.Chip.FRomSize; ++a)
-      fm.Image.FRomData[a] = CellText((a * 37 + 5) & fm.Chip.FRomBlank);
+    for (int a = 0; a < romUsed && a < fm.Chip.FRomSize; ++a) fm.Image.FRomData[a] = (a * 37 + 5) & fm.Chip.FRomBlank;
     // A foreign calibration value: the chip's own replaces it.
     if (kind == TImageKind::Full && fm.Chip.FCalWord)
-      fm.Image.FRomData.back() = CellText(fm.Chip.FRomBlank == kBlank12 ? 0x0C20 : 0x3420);
+      fm.Image.FRomData.back() = (fm.Chip.FRomBlank == kBlank12 ? 0x0C20 : 0x3420);
     const int eepromUsed = kind == TImageKind::Full ? fm.Chip.FEepromSize : kind == TImageKind::Partial ? 5 : 0;
-    for (int a = 0; a < eepromUsed && a < fm.Chip.FEepromSize; ++a)
-      fm.Image.FEepromData[a] = CellText((a * 7 + 1) & 0xFF);
+    for (int a = 0; a < eepromUsed && a < fm.Chip.FEepromSize; ++a) fm.Image.FEepromData[a] = (a * 7 + 1) & 0xFF;
     for (int n = 1; n <= 7; ++n) fm.Config.FFuse[n] = fm.Chip.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
     fm.FuseEditFM.IDedit.Text = Sixteen() ? "12AB34EF" : "12AB";
   }
@@ -129,8 +127,8 @@ class RoundTrip : public testing::TestWithParam<TRoundTripCase> {
   TExpectedChip FromImage() const {
     const TProjFm& fm = *Fm;
     TExpectedChip e;
-    for (const std::string& cell : fm.Image.FRomData) e.Rom.push_back(CellValue(cell));
-    for (const std::string& cell : fm.Image.FEepromData) e.Eeprom.push_back(CellValue(cell));
+    e.Rom.assign(fm.Image.FRomData.begin(), fm.Image.FRomData.end());
+    e.Eeprom.assign(fm.Image.FEepromData.begin(), fm.Image.FEepromData.end());
     e.Rom.resize(fm.Chip.FRomSize, fm.Chip.FRomBlank);
     e.Eeprom.resize(fm.Chip.FEepromSize, 0xFF);
     e.Id = fm.FuseEditFM.IDedit.Text;
@@ -228,7 +226,7 @@ TEST_P(RoundTrip, ChipEqualsImageAfterEveryStep) {
   const TExpectedChip programmed = FromImage();
   ExpectChipIs(programmed, "program");
   if (FactoryCalibration >= 0) {
-    EXPECT_EQ(CellValue(fm.Image.FRomData.back()), FactoryCalibration) << "the image takes the chip's calibration";
+    EXPECT_EQ(fm.Image.FRomData.back(), FactoryCalibration) << "the image takes the chip's calibration";
   }
 
   // Verify in this session.

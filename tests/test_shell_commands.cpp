@@ -53,7 +53,7 @@ struct ShellApp : AppHarness {
     if (View.Messages.size() == before + 1 && View.Messages.back().Text.rfind("Merged, but 1 of the words", 0) == 0)
       View.Messages.pop_back();
   }
-  int Word0() const { return fm->Image.FRomData.empty() ? -1 : std::stoi(fm->Image.FRomData[0]); }
+  int Word0() const { return fm->Image.FRomData.empty() ? -1 : fm->Image.FRomData[0]; }
 };
 
 }  // namespace
@@ -160,7 +160,7 @@ TEST(RecentFiles, OpeningAnEntryThatCannotLoad) {
   EXPECT_EQ(app.Word0(), 1);
   // An empty place does nothing.
   fm.Image.FDataChanged = false;
-  fm.Image.FRomData[0] = "9";
+  fm.Image.FRomData[0] = 9;
   app.View.Messages.clear();
   fm.RecentFileClick(3);
   EXPECT_EQ(app.Word0(), 9);
@@ -244,16 +244,16 @@ TEST(RefreshAndClear, AReloadAsksBeforeDiscardingEdits) {
     ShellApp app;
     TProjFm& fm = *app.fm;
     app.Load(app.File("A.HEX", 1));
-    fm.Image.FRomData[1] = "9";
+    fm.Image.FRomData[1] = 9;
     fm.Image.FDataChanged = true;
     app.View.Answers = {mrCancel};
     c.reload(fm);
     EXPECT_EQ(app.View.Texts(), TStringList{"Data file has changed. Do you wish to save it?"});
-    EXPECT_EQ(fm.Image.FRomData[1], "9");
+    EXPECT_EQ(fm.Image.FRomData[1], 9);
     EXPECT_TRUE(fm.Image.FDataChanged);
     app.View.Answers = {mrNo};
     c.reload(fm);
-    EXPECT_EQ(fm.Image.FRomData[1], "16383");
+    EXPECT_EQ(fm.Image.FRomData[1], 16383);
     EXPECT_EQ(app.Word0(), 1);
     EXPECT_FALSE(fm.Image.FDataChanged);
   }
@@ -425,12 +425,12 @@ TEST(EepromOverride, TogglesAndReloadsTheFiles) {
   // A file with EEPROM in its INHX32 segment: bytes, or one byte per word.
   app.Load(app.Dir.WriteLines("E.HEX", {":020000040000FA", ":0200000400F00A", Rec("020000000102"), ":00000001FF"}));
   ASSERT_EQ(fm.Image.FEepromData.size(), 0x40u);
-  EXPECT_EQ(fm.Image.FEepromData[1], "2");
+  EXPECT_EQ(fm.Image.FEepromData[1], 2);
   fm.EepLineModeClick();
-  EXPECT_EQ(fm.Image.FEepromData[0], "1");
-  EXPECT_EQ(fm.Image.FEepromData[1], "255");
+  EXPECT_EQ(fm.Image.FEepromData[0], 1);
+  EXPECT_EQ(fm.Image.FEepromData[1], 255);
   fm.EepLineModeClick();
   EXPECT_FALSE(fm.Ctl.EepLineMode.Checked);
-  EXPECT_EQ(fm.Image.FEepromData[1], "2");
+  EXPECT_EQ(fm.Image.FEepromData[1], 2);
   EXPECT_TRUE(app.View.Messages.empty());
 }

@@ -69,7 +69,7 @@ TEST(Verify, MatchingChipOfEachFamilySaysDataVerified) {
   for (const Case& c : cases) {
     VerifyRig rig(c.chip);
     TProjFm& fm = *rig.Fm;
-    const TStringList rom = fm.Image.FRomData;
+    const TRomWords rom = fm.Image.FRomData;
     rig.Verify();
     ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{"Data verified"}) << c.chip;
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
@@ -96,14 +96,18 @@ TEST(Verify, FirstDifferingRomWordOrEepromByteIsReported) {
   for (const Case& c : cases) {
     VerifyRig rig(c.chip);
     TProjFm& fm = *rig.Fm;
-    (c.eeprom ? fm.Image.FEepromData : fm.Image.FRomData)[c.address] = std::to_string(c.imageValue);
+    if (c.eeprom)
+      fm.Image.FEepromData[c.address] = static_cast<uint8_t>(c.imageValue);
+    else
+      fm.Image.FRomData[c.address] = static_cast<uint16_t>(c.imageValue);
     rig.Board([&](TSimBoard& b) {
       if (c.eeprom)
         b.Chip.Eeprom[c.address] = static_cast<uint8_t>(c.chipValue);
       else
         b.Chip.Rom[c.address] = static_cast<uint16_t>(c.chipValue);
     });
-    const TStringList rom = fm.Image.FRomData, eeprom = fm.Image.FEepromData;
+    const TRomWords rom = fm.Image.FRomData;
+    const TEepromBytes eeprom = fm.Image.FEepromData;
     rig.Verify();
     ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{c.message});
     EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
@@ -230,7 +234,8 @@ TEST(Verify, CancelAtEitherMemoryResetsTheBoardAndLeavesTheImage) {
     VerifyRig rig("16F84A");
     TProjFm& fm = *rig.Fm;
     rig.Board([](TSimBoard& b) { b.ReadPieceSize = 16; });
-    const TStringList rom = fm.Image.FRomData, eeprom = fm.Image.FEepromData;
+    const TRomWords rom = fm.Image.FRomData;
+    const TEepromBytes eeprom = fm.Image.FEepromData;
     const size_t delaysBefore = rig.H.Platform.Delays.size(), commandsBefore = rig.Commands().size();
     bool pressed = false;
     rig.AfterEachNotification([&] {
@@ -256,7 +261,7 @@ TEST(Verify, WrongReplyIsADataError) {
   for (char command : {pcCycleVoltages, pcVoltagesOff}) {
     VerifyRig rig("16F84A");
     TProjFm& fm = *rig.Fm;
-    const TStringList rom = fm.Image.FRomData;
+    const TRomWords rom = fm.Image.FRomData;
     // The handshake's own pcVoltagesOff must still be answered: break it after.
     rig.AfterEachNotification([&] {
       if (fm.Engine.Step() == TStep::VerifyRom)
@@ -320,10 +325,9 @@ TEST(Verify, AResultMessageLeftUpLongNeitherProbesNorResetsTheBoard) {
   };
   const Case cases[] = {
       {"16F84A", [](VerifyRig&) {}, "Data verified"},
-      {"16F84A", [](VerifyRig& r) { r.Fm->Image.FRomData[0x10] = "0"; },
+      {"16F84A", [](VerifyRig& r) { r.Fm->Image.FRomData[0x10] = 0; },
        "ROM error at 0x0010\r\rGood 0x0000\rBad 0x0255"},
-      {"16F84A", [](VerifyRig& r) { r.Fm->Image.FEepromData[2] = "0"; },
-       "EEPROM error at 0x0002\r\rGood 0x00\rBad 0xFD"},
+      {"16F84A", [](VerifyRig& r) { r.Fm->Image.FEepromData[2] = 0; }, "EEPROM error at 0x0002\r\rGood 0x00\rBad 0xFD"},
       {"16F84A", [](VerifyRig& r) { r.Fm->FuseEditFM.IDedit.Text = "12AC"; }, "ID error\r\rGood 12AC\rBad 12AB"},
       {"16F84A", [](VerifyRig& r) { r.Fm->Config.FFuse[1] = 0x3FFF; }, "Fuse error 0x2007\r\rGood 0x3FFF\rBad 0x3F31"},
   };

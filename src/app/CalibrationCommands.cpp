@@ -14,7 +14,7 @@ int TProjFm::OscalWord() const { return ::OscalWord(Chip, Image); }
 
 void TProjFm::SetOscalWord(int word) {
   if (OscalWord() != word) Image.FDataChanged = true;
-  Image.FRomData[static_cast<size_t>(Chip.FRomSize - 1)] = CellText(word);
+  Image.FRomData[static_cast<size_t>(Chip.FRomSize - 1)] = static_cast<uint16_t>(word);
   CreateCodeData();
   DisplayCodeLines();
 }

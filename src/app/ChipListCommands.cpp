@@ -45,7 +45,7 @@ void TProjFm::Edit1Click() {
       // The chip in use stays selected, with its image, while the list still
       // offers it: a flag changed on another chip must not cost the work.
       const std::string chip = RecordName(FChipInfo, FSelectedChip);
-      const TStringList rom = Image.FRomData;
+      const TRomWords rom = Image.FRomData;
       Ctl.ChipSelect.Items.clear();
       Ctl.ChipSelect.ItemIndex = -1;
       DrawBlankSocket();

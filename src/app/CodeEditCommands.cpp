@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/TProjFm.h"
-#include "image/HexDigits.h"
 
 namespace {
 
@@ -12,14 +11,14 @@ namespace {
 // image's value. Only cells the image still holds are written: while the
 // editor was open, a board of another type may have greeted and emptied it.
 // True when a value changed.
-template <typename Rule>
-bool TakeCells(const TCodeGrid& grid, TStringList& image, size_t count, Rule rule) {
+template <typename Cells, typename Rule>
+bool TakeCells(const TCodeGrid& grid, Cells& image, size_t count, Rule rule) {
   bool changed = false;
   count = std::min(count, image.size());
   for (size_t k = 0; k < count; ++k) {
     const int value = rule(grid.Cells(1, static_cast<int>(k) + 1));
-    if (value < 0 || value == CellValue(image[k])) continue;
-    image[k] = CellText(value);
+    if (value < 0 || value == image[k]) continue;
+    image[k] = static_cast<typename Cells::value_type>(value);
     changed = true;
   }
   return changed;
@@ -40,10 +39,9 @@ void TProjFm::EditHEXCode1Click() {
   const size_t eeproms = std::min(Image.FEepromData.size(), static_cast<size_t>(std::max(Chip.FEepromSize, 0)));
   e.ROMGrid.SetRowCount(static_cast<int>(roms) + 1);
   e.EEPROMGrid.SetRowCount(static_cast<int>(eeproms) + 1);
-  for (size_t i = 0; i < roms; ++i)
-    e.ROMGrid.Cells(1, static_cast<int>(i) + 1) = e.RomCellText(CellValue(Image.FRomData[i]));
+  for (size_t i = 0; i < roms; ++i) e.ROMGrid.Cells(1, static_cast<int>(i) + 1) = e.RomCellText(Image.FRomData[i]);
   for (size_t j = 0; j < eeproms; ++j)
-    e.EEPROMGrid.Cells(1, static_cast<int>(j) + 1) = TEditCodeFm::EepromCellText(CellValue(Image.FEepromData[j]));
+    e.EEPROMGrid.Cells(1, static_cast<int>(j) + 1) = TEditCodeFm::EepromCellText(Image.FEepromData[j]);
 
   e.ModalResult = mrNone;
   e.ConfirmDiscard = [this] {

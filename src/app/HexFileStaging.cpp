@@ -1,9 +1,8 @@
-// Reading one HEX file into the staging fields for the selected chip.
+// Reading one HEX file into the staged load for the selected chip.
 #include <algorithm>
 
 #include "app/TProjFm.h"
 #include "base/TextFile.h"
-#include "image/HexDigits.h"
 #include "image/HexReader.h"
 
 namespace {
@@ -22,13 +21,6 @@ THexChip ChipOf(const TProjFm& fm) {
   return chip;
 }
 
-TStringList AsCells(const std::vector<int>& values) {
-  TStringList cells;
-  cells.reserve(values.size());
-  for (int v : values) cells.push_back(CellText(v));
-  return cells;
-}
-
 // A bad line is quoted in its message only as far as a dialog can show it.
 constexpr size_t kQuoted = kHexLineKept - 1;
 
@@ -36,7 +28,7 @@ std::string Quoted(const std::string& line) { return line.size() > kQuoted ? lin
 
 }  // namespace
 
-int TProjFm::ScanHexFile() { return ScanHexLines(FWorkList, Image.FHexError); }
+int TProjFm::ScanHexFile() { return ScanHexLines(FWorkList, Image.FStaged.Error); }
 
 bool TProjFm::LoadTheHexFile(const std::string& FileName) {
   std::string error;
@@ -46,9 +38,9 @@ bool TProjFm::LoadTheHexFile(const std::string& FileName) {
   }
   int bad = ScanHexFile();
   if (bad >= 0) {
-    View.MessageDlg(
-        "Error in HEX file - line " + std::to_string(bad) + "\r\r" + Quoted(FWorkList[bad]) + "\r\r" + Image.FHexError,
-        mtError, mbOK);
+    View.MessageDlg("Error in HEX file - line " + std::to_string(bad) + "\r\r" + Quoted(FWorkList[bad]) + "\r\r" +
+                        Image.FStaged.Error,
+                    mtError, mbOK);
     return false;
   }
   const THexChip chip = ChipOf(*this);
@@ -73,13 +65,13 @@ bool TProjFm::LoadTheHexFile(const std::string& FileName) {
   }
   const bool otherCore =
       HexLinesForOtherCore(FWorkList, chip) ||
-      std::any_of(stage.Rom.begin(), stage.Rom.end(), [this](int word) { return word > Chip.FRomBlank; });
+      std::any_of(stage.Rom.begin(), stage.Rom.end(), [this](uint16_t word) { return word > Chip.FRomBlank; });
   if (otherCore && View.Ask(TQuestion::OtherCoreType,
                             "This data appears to be for a different core type\rand may not function with the "
                             "selected device.\r\rData will be truncated. Continue loading?",
                             mtConfirmation, mbYesNo) == mrNo)
     return false;
-  for (int& word : stage.Rom) word &= Chip.FRomBlank;
+  for (uint16_t& word : stage.Rom) word &= Chip.FRomBlank;
   if (HexLinesLackEnd(FWorkList)) {
     // Taken as it is, but named: a run started from an IDE refuses it later.
     Image.FFilesWithoutEnd.push_back(FileName);
@@ -87,9 +79,6 @@ bool TProjFm::LoadTheHexFile(const std::string& FileName) {
       View.MessageDlg("The HEX file [ " + FileName + " ] has no end-of-file record:\rit may have been cut short.",
                       mtInformation, mbOK);
   }
-  Image.FRomRecords = AsCells(stage.Rom);
-  Image.FEepromRecords = AsCells(stage.Eeprom);
-  Image.FIdText = stage.IdText;
-  Image.FFileFuse = stage.Fuse;
+  Image.FStaged = std::move(stage);
   return true;
 }

@@ -1,6 +1,5 @@
 // The memory image: emptied or blank-filled for the selected chip.
 #include "app/TProjFm.h"
-#include "image/HexDigits.h"
 
 void TProjFm::ResetCodeMemory(bool fill, bool forgetFiles) {
   if (forgetFiles) Image.FHexFiles.clear();
@@ -8,8 +7,8 @@ void TProjFm::ResetCodeMemory(bool fill, bool forgetFiles) {
   Image.FRomData.clear();
   Image.FEepromData.clear();
   if (fill) {
-    Image.FRomData.assign(static_cast<size_t>(std::max(Chip.FRomSize, 0)), CellText(Chip.FRomBlank));
-    Image.FEepromData.assign(static_cast<size_t>(std::max(Chip.FEepromSize, 0)), "255");
+    Image.FRomData.assign(static_cast<size_t>(std::max(Chip.FRomSize, 0)), Chip.FRomBlank);
+    Image.FEepromData.assign(static_cast<size_t>(std::max(Chip.FEepromSize, 0)), 255);
   }
   const std::string blankId = Chip.FRomBlank == 0xFFFF ? "FFFFFFFF" : "FFFF";
   FuseEditFM.IDedit.Text = blankId;

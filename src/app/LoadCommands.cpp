@@ -15,11 +15,11 @@ struct TOverlap {
 
 // Staged cells fill only the cells of the image that are still blank; cells
 // beyond a shorter image (a read cut short) are dropped.
-void MergeCells(TStringList& image, const TStringList& staged, int blank, const char* memory, int digits,
-                TOverlap& overlap) {
+template <typename Cells>
+void MergeCells(Cells& image, const Cells& staged, int blank, const char* memory, int digits, TOverlap& overlap) {
   const size_t n = std::min(image.size(), staged.size());
   for (size_t i = 0; i < n; ++i) {
-    const int mine = CellValue(image[i]), theirs = CellValue(staged[i]);
+    const int mine = image[i], theirs = staged[i];
     if (mine == blank) {
       image[i] = staged[i];
     } else if (theirs != blank && theirs != mine && overlap.Count++ == 0) {
@@ -70,8 +70,8 @@ bool TProjFm::DoLoadProcedure(bool Merge, const std::string& FileName) {
   if (loaded) {
     if (Merge) {
       TOverlap overlap;
-      MergeCells(Image.FRomData, Image.FRomRecords, Chip.FRomBlank, "ROM", 4, overlap);
-      MergeCells(Image.FEepromData, Image.FEepromRecords, 255, "EEPROM", 2, overlap);
+      MergeCells(Image.FRomData, Image.FStaged.Rom, Chip.FRomBlank, "ROM", 4, overlap);
+      MergeCells(Image.FEepromData, Image.FStaged.Eeprom, 255, "EEPROM", 2, overlap);
       // A reload of the set merges the same files again: said once, when chosen.
       if (fromDialog && overlap.Count > 0)
         View.MessageDlg("Merged, but " + std::to_string(overlap.Count) + " of the words of " + ExtractFileName(name) +
@@ -79,10 +79,10 @@ bool TProjFm::DoLoadProcedure(bool Merge, const std::string& FileName) {
                             " the image: the image keeps its own values there.\r\r" + overlap.First,
                         mtInformation, mbOK);
     } else {
-      Image.FRomData = Image.FRomRecords;
-      Image.FEepromData = Image.FEepromRecords;
-      FuseEditFM.IDedit.Text = Image.FIdText;
-      for (int k = 1; k <= 7; ++k) Config.FFuse[k] = Image.FFileFuse[k];
+      Image.FRomData = Image.FStaged.Rom;
+      Image.FEepromData = Image.FStaged.Eeprom;
+      FuseEditFM.IDedit.Text = Image.FStaged.IdText;
+      for (int k = 1; k <= 7; ++k) Config.FFuse[k] = Image.FStaged.Fuse[k];
     }
     if (Chip.FRomBlank == 0xFFFF)
       UpdateFuses16();

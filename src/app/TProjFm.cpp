@@ -101,8 +101,7 @@ void TProjFm::FormDestroy() {
   FChipInfo.clear();
   FCodeLines.clear();
   Image.FHexFiles.clear();
-  Image.FRomRecords.clear();
-  Image.FEepromRecords.clear();
+  Image.FStaged = THexStage{};
 }
 
 bool TProjFm::Close() {

@@ -7,14 +7,13 @@ namespace {
 char Printable(int value) { return value >= 32 && value <= 127 ? static_cast<char>(value) : '.'; }
 
 // Appends one "AAAA: ff ff ... ff   cccccccc" line per whole group of eight.
-template <typename Field>
-void AddGroups(TStringList& lines, const TStringList& cells, int addressStep, Field field) {
+template <typename Cells, typename Field>
+void AddGroups(TStringList& lines, const Cells& cells, int addressStep, Field field) {
   std::string line = "0000: ";
   std::string column;
   int address = 0;
   int inGroup = 0;
-  for (const std::string& cell : cells) {
-    int value = CellValue(cell);
+  for (const int value : cells) {
     line += field(value);
     column += Printable(value % 256);
     if (++inGroup == 8) {
@@ -29,7 +28,7 @@ void AddGroups(TStringList& lines, const TStringList& cells, int addressStep, Fi
 
 }  // namespace
 
-TStringList BuildCodeLines(const TStringList& rom, const TStringList& eeprom, bool threeDigitWords,
+TStringList BuildCodeLines(const TRomWords& rom, const TEepromBytes& eeprom, bool threeDigitWords,
                            bool byteAddressedRom) {
   TStringList lines;
   lines.reserve(rom.size() / 8 + eeprom.size() / 8 + 3);

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "base/VclTypes.h"
+#include "image/ImageCells.h"
 
 // ROM words then EEPROM bytes, each list under its heading; only whole
 // groups of eight are listed. threeDigitWords: 12-bit cores show ROM words
 // with three digits; byteAddressedRom: ROM addresses step by 16.
-TStringList BuildCodeLines(const TStringList& rom, const TStringList& eeprom, bool threeDigitWords,
+TStringList BuildCodeLines(const TRomWords& rom, const TEepromBytes& eeprom, bool threeDigitWords,
                            bool byteAddressedRom);
 
 constexpr int kCodeViewWidth = 438;

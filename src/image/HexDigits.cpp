@@ -1,6 +1,5 @@
 #include "image/HexDigits.h"
 
-#include <charconv>
 #include <cstdio>
 
 int HexToDec(char c) {
@@ -59,13 +58,3 @@ std::string HexText(int value, int digits, int mask) {
 
 std::string Hex2(int value) { return HexText(value, 2, 0xFF); }
 std::string Hex4(int value) { return HexText(value, 4, 0xFFFF); }
-
-int CellValue(const std::string& text) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end || value < 0) return -1;
-  return value;
-}
-
-std::string CellText(int value) { return std::to_string(value); }

@@ -1,4 +1,4 @@
-// Hexadecimal and decimal text helpers shared by the HEX reader, the writers,
+// Hexadecimal text helpers shared by the HEX reader, the writers,
 // the memory view and the calibration code.
 #pragma once
 
@@ -27,10 +27,3 @@ std::string MyIntToHex(int Value, int Digits);
 // The low byte or the low two bytes as upper-case digits.
 std::string Hex2(int value);
 std::string Hex4(int value);
-
-// The value of a memory image cell (canonical decimal text); -1 when the text
-// is not a non-negative decimal number that fits an int.
-int CellValue(const std::string& text);
-
-// Canonical decimal text of a cell value.
-std::string CellText(int value);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/VclTypes.h"
+#include "image/ImageCells.h"
 
 // What the reader needs to know about the selected chip.
 struct THexChip {
@@ -24,10 +25,11 @@ struct THexChip {
 
 // The data staged from one file, before the load command takes it.
 struct THexStage {
-  std::vector<int> Rom;     // RomSize words, blank-filled
-  std::vector<int> Eeprom;  // EepromSize bytes, 255-filled
+  TRomWords Rom;        // RomSize words, blank-filled
+  TEepromBytes Eeprom;  // EepromSize bytes, 255-filled
   std::string IdText;
   std::array<int32_t, 8> Fuse{};  // [1..7]
+  std::string Error;              // why the scan refused the file
 };
 
 // -1 when every line up to the end record is acceptable; otherwise the

@@ -17,12 +17,6 @@ class TRecords {
     FLines.push_back(":" + body + sum);
   }
   void Fixed(const char* line) { FLines.push_back(line); }
-  // A cell's value, or the failure of the whole file.
-  int Cell(const std::string& text) {
-    int value = CellValue(text);
-    if (value < 0) FOk = false;
-    return value;
-  }
   bool Ok() const { return FOk; }
 
  private:
@@ -35,8 +29,7 @@ class TRecords {
 void AddRomRecords(TRecords& out, const THexImage& image, const std::string& blankWord) {
   for (int p = 0; p < image.RomProgramSize; p += 8) {
     std::string body = "10" + MyIntToHex(2 * p, 4) + "00";
-    for (int k = p; k < p + 8; ++k)
-      body += k < static_cast<int>(image.Rom.size()) ? Word(out.Cell(image.Rom[k])) : blankWord;
+    for (int k = p; k < p + 8; ++k) body += k < static_cast<int>(image.Rom.size()) ? Word(image.Rom[k]) : blankWord;
     out.Add(body);
   }
 }
@@ -72,7 +65,7 @@ bool BuildINHX8MLines(const THexImage& image, TStringList& lines) {
     for (int q = 0; q < image.EepromProgramSize; q += 8) {
       std::string body = "10" + MyIntToHex(eepromBase + 2 * q, 4) + "00";
       for (int k = q; k < q + 8; ++k)
-        body += (k < static_cast<int>(image.Eeprom.size()) ? Byte(out.Cell(image.Eeprom[k])) : "FF") + "00";
+        body += (k < static_cast<int>(image.Eeprom.size()) ? Byte(image.Eeprom[k]) : "FF") + "00";
       out.Add(body);
     }
   };
@@ -116,7 +109,7 @@ bool BuildINHX32Lines(const THexImage& image, TStringList& lines) {
     for (int q = 0; q < image.EepromProgramSize; q += perRecord) {
       std::string body = "10" + MyIntToHex(q * cellBytes, 4) + "00";
       for (int k = q; k < q + perRecord; ++k) {
-        body += k < static_cast<int>(image.Eeprom.size()) ? Byte(out.Cell(image.Eeprom[k])) : "FF";
+        body += k < static_cast<int>(image.Eeprom.size()) ? Byte(image.Eeprom[k]) : "FF";
         if (image.EepromOverride) body += "00";
       }
       out.Add(body);

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "base/VclTypes.h"
+#include "image/ImageCells.h"
 
 struct THexImage {
-  const TStringList& Rom;     // decimal text per word
-  const TStringList& Eeprom;  // decimal text per byte
+  const TRomWords& Rom;
+  const TEepromBytes& Eeprom;
   std::string IdText;
   std::array<int32_t, 8> Fuse{};  // [1..7]
   int RomSize = 0;
@@ -28,7 +29,8 @@ struct THexImage {
 // holds something other than pairs of hex digits.
 std::string CheckSum(const std::string& record);
 
-// The file's lines; false when a value cannot be converted.
+// The file's lines; false when a record holds what is not hex digits (an ID
+// text that is not hex).
 bool BuildINHX8MLines(const THexImage& image, TStringList& lines);
 // The ID text must already be extended to eight digits.
 bool BuildINHX32Lines(const THexImage& image, TStringList& lines);

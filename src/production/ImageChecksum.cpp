@@ -9,8 +9,9 @@
 namespace {
 
 // The value of the cell at index, or blank past the end of the list.
-int CellOr(const TStringList& cells, int index, int blank) {
-  return index < static_cast<int>(cells.size()) ? CellValue(cells[index]) : blank;
+template <typename Cells>
+int CellOr(const Cells& cells, int index, int blank) {
+  return index < static_cast<int>(cells.size()) ? cells[index] : blank;
 }
 
 void AddWord(std::vector<unsigned char>& bytes, int word) {
@@ -43,13 +44,11 @@ std::optional<TImageChecksum> ImageChecksum(const TMemoryImage& image, const std
 
   for (int a = 0; a < chip.FRomSize; ++a) {
     const int word = CellOr(image.FRomData, a, chip.FRomBlank);
-    if (word < 0) return std::nullopt;
     sum += word & mask;
     AddWord(bytes, word & mask);
   }
   for (int a = 0; a < chip.FEepromSize; ++a) {
     const int value = CellOr(image.FEepromData, a, 255);
-    if (value < 0) return std::nullopt;
     bytes.push_back(static_cast<unsigned char>(value & 0xFF));
   }
   const size_t idDigits = CoreWordBits(chip) == 16 ? 8 : 4;

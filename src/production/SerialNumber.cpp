@@ -60,6 +60,24 @@ std::vector<int> CellValues(uint64_t number, const TSerialPlace& place, const TC
   return Bytes(number, place);
 }
 
+// The first cell from address on, of count, that the image holds and that is
+// not blank; -1 for none.
+template <typename Cells>
+int FirstUsed(const Cells& cells, int address, int count, int blank) {
+  for (int a = address; a < address + count && a < static_cast<int>(cells.size()); ++a)
+    if (cells[a] != blank) return a;
+  return -1;
+}
+
+// The values from address on; an image too short grows with blank cells.
+template <typename Cells>
+void PlaceCells(Cells& cells, int address, const std::vector<int>& values, int blank) {
+  using TCell = typename Cells::value_type;
+  const size_t end = static_cast<size_t>(address) + values.size();
+  if (cells.size() < end) cells.resize(end, static_cast<TCell>(blank));
+  for (size_t i = 0; i < values.size(); ++i) cells[address + i] = static_cast<TCell>(values[i]);
+}
+
 }  // namespace
 
 bool ParseNumber(const std::string& text, uint64_t& value) {
@@ -149,11 +167,10 @@ std::string CheckSerialPlace(const TSerialPlace& place, const TChipRecord& chip,
     return "The serial number would overwrite the calibration word at " + Address(calibration);
   if (place.Overwrite) return {};
 
-  const TStringList& list = rom ? image.FRomData : image.FEepromData;
-  const std::string blank = CellText(rom ? chip.FRomBlank : 255);
-  for (int a = place.Address; a < place.Address + count && a < static_cast<int>(list.size()); ++a)
-    if (list[a] != blank)
-      return "The serial number would overwrite data of the file at " + std::string(area) + " " + Address(a);
+  const int used = rom ? FirstUsed(image.FRomData, place.Address, count, chip.FRomBlank)
+                       : FirstUsed(image.FEepromData, place.Address, count, 255);
+  if (used >= 0)
+    return "The serial number would overwrite data of the file at " + std::string(area) + " " + Address(used);
   return {};
 }
 
@@ -165,10 +182,10 @@ std::string PlaceSerial(const TSerialPlace& place, uint64_t number, const TChipR
            (place.Width == 1 ? "" : "s");
 
   const bool rom = InRom(place.Form);
-  TStringList& list = rom ? image.FRomData : image.FEepromData;
   const std::vector<int> values = CellValues(number, place, chip);
-  const size_t end = static_cast<size_t>(place.Address) + values.size();
-  if (list.size() < end) list.resize(end, CellText(rom ? chip.FRomBlank : 255));
-  for (size_t i = 0; i < values.size(); ++i) list[place.Address + i] = CellText(values[i]);
+  if (rom)
+    PlaceCells(image.FRomData, place.Address, values, chip.FRomBlank);
+  else
+    PlaceCells(image.FEepromData, place.Address, values, 255);
   return {};
 }

@@ -8,7 +8,7 @@ bool HasOscalWord(const TChipRecord& chip, const TMemoryImage& image) {
 }
 
 int OscalWord(const TChipRecord& chip, const TMemoryImage& image) {
-  return CellValue(image.FRomData[static_cast<size_t>(chip.FRomSize - 1)]);
+  return image.FRomData[static_cast<size_t>(chip.FRomSize - 1)];
 }
 
 int OscalInstruction(int romBlank) { return romBlank == kBlank12 ? 0x0C00 : 0x3400; }

@@ -10,12 +10,14 @@ namespace {
 
 // An image cell as a number; a cell the image does not hold is sent (and so
 // expected back) as the erased value.
-int CellOr(const TStringList& cells, int index, int blank) {
-  return index >= 0 && index < static_cast<int>(cells.size()) ? CellValue(cells[index]) : blank;
+template <typename Cells>
+int CellOr(const Cells& cells, int index, int blank) {
+  return index >= 0 && index < static_cast<int>(cells.size()) ? cells[index] : blank;
 }
 
 // A cell the image does not hold (a read cut short) counts as blank.
-bool IsBlankCell(const TStringList& cells, int index, const std::string& blank) {
+template <typename Cells>
+bool IsBlankCell(const Cells& cells, int index, int blank) {
   return index >= static_cast<int>(cells.size()) || cells[index] == blank;
 }
 
@@ -263,15 +265,13 @@ void TProtocolEngine::SetProgrammingDataSize() {
     FRomProgramSize = Chip.FRomSize;
     // Trailing blank words are not sent, except where the last word holds
     // the oscillator calibration.
-    const std::string blank = std::to_string(Chip.FRomBlank);
     if (!Chip.FCalWord)
-      while (FRomProgramSize > 0 && IsBlankCell(Image.FRomData, FRomProgramSize - 1, blank)) --FRomProgramSize;
+      while (FRomProgramSize > 0 && IsBlankCell(Image.FRomData, FRomProgramSize - 1, Chip.FRomBlank)) --FRomProgramSize;
   }
   while (FRomProgramSize % 32 != 0) ++FRomProgramSize;
   if (Chip.FEepromSize != 0) {
     FEepromProgramSize = Chip.FEepromSize;
-    while (FEepromProgramSize > 0 && IsBlankCell(Image.FEepromData, FEepromProgramSize - 1, "255"))
-      --FEepromProgramSize;
+    while (FEepromProgramSize > 0 && IsBlankCell(Image.FEepromData, FEepromProgramSize - 1, 255)) --FEepromProgramSize;
     if (FEepromProgramSize % 2 != 0) ++FEepromProgramSize;
   }
 }

@@ -29,8 +29,8 @@ void TProtocolEngine::ReadStep() {
       size_t at = 0;
       for (; FRxBuffer.size() - at >= kReadBlockSize; at += kReadBlockSize, FTransferCount += 8)
         for (size_t i = at; i < at + kReadBlockSize; i += 2)
-          Image.FRomData.push_back(
-              std::to_string(RomWord(static_cast<uint8_t>(FRxBuffer[i]), static_cast<uint8_t>(FRxBuffer[i + 1]))));
+          Image.FRomData.push_back(static_cast<uint16_t>(
+              RomWord(static_cast<uint8_t>(FRxBuffer[i]), static_cast<uint8_t>(FRxBuffer[i + 1]))));
       FRxBuffer.erase(0, at);
       Host.SetProgress(FTransferCount);
       if (FTransferCount < Chip.FRomSize) break;
@@ -59,7 +59,7 @@ void TProtocolEngine::ReadStep() {
       size_t at = 0;
       for (; FRxBuffer.size() - at >= kReadBlockSize; at += kReadBlockSize, FTransferCount += kReadBlockSize)
         for (size_t i = at; i < at + kReadBlockSize; ++i)
-          Image.FEepromData.push_back(std::to_string(static_cast<uint8_t>(FRxBuffer[i])));
+          Image.FEepromData.push_back(static_cast<uint8_t>(FRxBuffer[i]));
       FRxBuffer.erase(0, at);
       Host.SetProgress(FTransferCount);
       if (FTransferCount < Chip.FEepromSize) break;

@@ -10,8 +10,9 @@
 namespace {
 
 // An image cell's value; a location the image does not hold reads as erased.
-int Expected(const TStringList& data, int address, int blank) {
-  return address < static_cast<int>(data.size()) ? CellValue(data[static_cast<size_t>(address)]) : blank;
+template <typename Cells>
+int Expected(const Cells& data, int address, int blank) {
+  return address < static_cast<int>(data.size()) ? data[static_cast<size_t>(address)] : blank;
 }
 
 }  // namespace

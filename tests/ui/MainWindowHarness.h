@@ -57,7 +57,7 @@ inline void SelectShippedChip(MainWindowHarness& h, const char* name) {
   fm.Ctl.ChipSelect.ItemIndex = fm.FindChipCBText(name);
   ASSERT_NE(fm.Ctl.ChipSelect.ItemIndex, -1) << name;
   fm.ChipSelectChange();
-  fm.Image.FRomData.assign(fm.Chip.FRomSize, std::to_string(fm.Chip.FRomBlank));
+  fm.Image.FRomData.assign(fm.Chip.FRomSize, fm.Chip.FRomBlank);
   fm.Ctl.AutoUpdateFiles1.Checked = false;
 }
 

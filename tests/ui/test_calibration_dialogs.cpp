@@ -77,7 +77,7 @@ TEST(OscCalDialog, ShowsTheImageValuesFiltersKeysAndChecksOnOk) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
   SelectShippedChip(h, "12F675");
-  fm.Image.FRomData.back() = std::to_string(0x3460);
+  fm.Image.FRomData.back() = 0x3460;
   fm.Config.FFuse[1] = 0x01FF;
   ASSERT_TRUE(fm.SetOscalFmValues(false));
   std::string invalid, question;
@@ -117,7 +117,7 @@ TEST(OscCalDialog, ShowsTheImageValuesFiltersKeysAndChecksOnOk) {
   EXPECT_EQ(fm.OscCalFm.OscEdit.Text, "4B");
   EXPECT_EQ(fm.OscCalFm.BGedit.Text, "10");
   ASSERT_TRUE(fm.SetCalibrationValues());
-  EXPECT_EQ(fm.Image.FRomData.back(), std::to_string(0x344B));
+  EXPECT_EQ(fm.Image.FRomData.back(), 0x344B);
   EXPECT_EQ(fm.Config.FFuse[1], 0x21FF);
 }
 
@@ -125,7 +125,7 @@ TEST(OscCalDialog, PanelLockedWhileAReadRunsAndFieldsFollowIt) {
   MainWindowHarness h;
   TProjFm& fm = *h.Fm;
   SelectShippedChip(h, "12C508");
-  fm.Image.FRomData.back() = std::to_string(0x0C5A);
+  fm.Image.FRomData.back() = 0x0C5A;
   ASSERT_TRUE(fm.SetOscalFmValues(false));
   bool lockedAndOpen = false;
   WhenShown(h.Window.get(), [&](QDialog& d) {

@@ -26,9 +26,9 @@ struct EditorWindow : MainWindowHarness {
     fm.Chip.FEepromSize = 64;
     fm.Chip.FRomBlank = 0x3FFF;
     fm.Chip.FCoreType = 5;
-    fm.Image.FRomData.assign(1024, "16383");
-    fm.Image.FRomData[0] = std::to_string(0x3F41);
-    fm.Image.FEepromData.assign(64, "255");
+    fm.Image.FRomData.assign(1024, 16383);
+    fm.Image.FRomData[0] = 0x3F41;
+    fm.Image.FEepromData.assign(64, 255);
     fm.Ctl.AutoUpdateFiles1.Checked = false;
     fm.CreateCodeData();
     Window->Sync();
@@ -80,7 +80,7 @@ TEST(CodeEditorDialog, OpensWithTheImageAndOkWritesAnEditBack) {
     d.findChild<QPushButton*>("SpeedButton1")->click();
   });
   h.Open();
-  EXPECT_EQ(h.Fm->Image.FRomData[0], std::to_string(0x1234));
+  EXPECT_EQ(h.Fm->Image.FRomData[0], 0x1234);
   EXPECT_TRUE(h.Fm->Image.FDataChanged);
   EXPECT_EQ(h.Fm->FCodeLines[1].substr(0, 10), "0000: 1234");
 }
@@ -101,7 +101,7 @@ TEST(CodeEditorDialog, EscapeUndoesACellAndCancelChangesNothing) {
     d.findChild<QPushButton*>("SpeedButton2")->click();
   });
   h.Open();
-  EXPECT_EQ(h.Fm->Image.FEepromData[2], "255");
+  EXPECT_EQ(h.Fm->Image.FEepromData[2], 255);
   EXPECT_FALSE(h.Fm->Image.FDataChanged);
 }
 
@@ -158,10 +158,10 @@ TEST(CodeEditorDialog, TypingReplacesTheSelectedCellAndARefusalIsSaid) {
     d.findChild<QPushButton*>("SpeedButton1")->click();
   });
   h.Open();
-  EXPECT_EQ(h.Fm->Image.FRomData[1], std::to_string(0x3456));
-  EXPECT_EQ(h.Fm->Image.FRomData[2], std::to_string(0x12));
-  EXPECT_EQ(h.Fm->Image.FRomData[3], std::to_string(0x3FFF));
-  EXPECT_EQ(h.Fm->Image.FEepromData[0], "7");
+  EXPECT_EQ(h.Fm->Image.FRomData[1], 0x3456);
+  EXPECT_EQ(h.Fm->Image.FRomData[2], 0x12);
+  EXPECT_EQ(h.Fm->Image.FRomData[3], 0x3FFF);
+  EXPECT_EQ(h.Fm->Image.FEepromData[0], 7);
 }
 
 // Enter confirms for good: Escape then closes the editor, and with edits made
@@ -193,7 +193,7 @@ TEST(CodeEditorDialog, EscapeKeepsAConfirmedValueAndClosesTheEditor) {
   });
   h.Open();
   EXPECT_TRUE(closed);
-  EXPECT_EQ(h.Fm->Image.FRomData[0], std::to_string(0x3F41));
+  EXPECT_EQ(h.Fm->Image.FRomData[0], 0x3F41);
 
   // Nothing changed: Escape closes at once.
   WhenShown(h.Window.get(), [&closed](QDialog& d) {

@@ -73,7 +73,7 @@ TEST(FlyWindow, ShowsTheWaitAndHidesItsButtonsDuringAutomaticProgramming) {
   fm.FSimulatedBoard->With([](TSimBoard& b) { b.RemoveChip(); });
   fm.Ctl.ChipSelect.Items = {"16F84A"};
   fm.Ctl.ChipSelect.ItemIndex = 0;
-  fm.Image.FRomData = {"1", "2"};
+  fm.Image.FRomData = {1, 2};
   h.Window->Run([&] { fm.FlyWindow1Click(); });
   FlyWindow& fly = *h.Window->Fly();
   auto* prog = fly.findChild<QPushButton*>("ProgButt");

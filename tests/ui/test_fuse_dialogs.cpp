@@ -199,7 +199,7 @@ TEST(FuseEditor, ChipListLabelsAreShownAsPlainText) {
   ASSERT_TRUE(fm.CheckAndLoadChipData());
   fm.Ctl.ChipSelect.ItemIndex = fm.FindChipCBText("16F84A");
   fm.ChipSelectChange();
-  fm.Image.FRomData.assign(fm.Chip.FRomSize, std::to_string(fm.Chip.FRomBlank));
+  fm.Image.FRomData.assign(fm.Chip.FRomSize, fm.Chip.FRomBlank);
   QString shown;
   int width = 0, needed = 0;
   WhenShown(h.Window.get(), [&](QDialog& d) {

@@ -304,7 +304,7 @@ TEST(MainWindow, WheelNeverChangesTheChip) {
   TProjFm& fm = *h.Fm;
   QComboBox* select = h.Window->ChipSelect();
   const int chosen = fm.Ctl.ChipSelect.ItemIndex;
-  fm.Image.FRomData.assign(fm.Chip.FRomSize, "5");
+  fm.Image.FRomData.assign(fm.Chip.FRomSize, 5);
   h.Window->CodeImage()->setFocus(Qt::MouseFocusReason);
   SendWheel(select, -120);
   EXPECT_FALSE(select->hasFocus());
@@ -315,7 +315,7 @@ TEST(MainWindow, WheelNeverChangesTheChip) {
   EXPECT_EQ(fm.Ctl.ChipSelect.ItemIndex, chosen);
   EXPECT_EQ(select->currentIndex(), chosen);
   EXPECT_EQ(fm.FSelectedChip, chosen);
-  EXPECT_EQ(fm.Image.FRomData[0], "5");
+  EXPECT_EQ(fm.Image.FRomData[0], 5);
 }
 
 // F1 and Ctrl+Q beside the menus' own keys; the fly window opens beside the

@@ -51,7 +51,7 @@ TEST(MemoryViewWidget, PaintsGutterHeadingsAndData) {
   AppHarness h;
   TProjFm& fm = h.Start();
   fm.Chip.FRomBlank = 0x3FFF;
-  fm.Image.FRomData = TStringList(64, "16383");
+  fm.Image.FRomData = TRomWords(64, 16383);
   fm.CreateCodeData();
   EnsureQApplication();
   MemoryView view(fm, nullptr);
@@ -77,7 +77,7 @@ namespace {
 // in the view and the keyboard in the chip selector, as after start-up.
 struct ShownWindow : MainWindowHarness {
   ShownWindow() {
-    Fm->Image.FRomData = TStringList(400, "0");
+    Fm->Image.FRomData = TRomWords(400, 0);
     Fm->CreateCodeData();
     Window->Sync();
     ShowActive();

@@ -26,9 +26,8 @@ TEST(ProgrammingWindow, ShowsProgressAndTheResult) {
   // A program that fills the chip, so the bar has a way to go.
   fm.Image.FRomData.clear();
   fm.Image.FEepromData.clear();
-  for (int a = 0; a < fm.Chip.FRomSize; ++a)
-    fm.Image.FRomData.push_back(std::to_string((a * 37 + 5) & fm.Chip.FRomBlank));
-  for (int a = 0; a < fm.Chip.FEepromSize; ++a) fm.Image.FEepromData.push_back(std::to_string(a & 0xFF));
+  for (int a = 0; a < fm.Chip.FRomSize; ++a) fm.Image.FRomData.push_back((a * 37 + 5) & fm.Chip.FRomBlank);
+  for (int a = 0; a < fm.Chip.FEepromSize; ++a) fm.Image.FEepromData.push_back(a & 0xFF);
   fm.Config.FFuse[1] = 0x3F50;
   fm.Ctl.AutoUpdateFiles1.Checked = false;
   fm.CreateCodeData();

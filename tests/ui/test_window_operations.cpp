@@ -66,8 +66,7 @@ struct BoardWindow : MainWindowHarness {
     TProjFm& fm = *Fm;
     SelectShippedChip(*this, "16F84A");
     fm.Image.FRomData.clear();
-    for (int a = 0; a < fm.Chip.FRomSize; ++a)
-      fm.Image.FRomData.push_back(std::to_string((a * 37 + 5) & fm.Chip.FRomBlank));
+    for (int a = 0; a < fm.Chip.FRomSize; ++a) fm.Image.FRomData.push_back((a * 37 + 5) & fm.Chip.FRomBlank);
     fm.Config.FFuse[1] = 0x3FF1;  // not erased: no question about the fuses
     fm.CreateCodeData();
     fm.FStartupPending = false;
@@ -171,7 +170,7 @@ TEST(WindowOperations, EscCancelsARunningOperation) {
     EXPECT_TRUE(h.BoardIdle());
     const size_t last = h.Fm->Image.FRomData.size() - 1;
     EXPECT_NE(h.Fm->FSimulatedBoard->Look([last](const TSimBoard& b) { return int(b.Chip.Rom[last]); }),
-              std::stoi(h.Fm->Image.FRomData.back()));
+              h.Fm->Image.FRomData.back());
     EXPECT_TRUE(window->isVisible());
   }
 }
