@@ -18,8 +18,8 @@ constexpr int kRomWords = 0x8000;
 constexpr int kEepromBytes = 0x100;
 constexpr int kCells = kRomWords + kEepromBytes;
 
-THexChip FullChip() {
-  THexChip chip;
+TChipGeometry FullChip() {
+  TChipGeometry chip;
   chip.RomSize = kRomWords;
   chip.EepromSize = kEepromBytes;
   chip.RomBlank = 0xFFFF;
@@ -39,10 +39,10 @@ struct FullFile {
     for (int i = 0; i < kRomWords; ++i) Rom.push_back(static_cast<uint16_t>(random() % 0xFFFF));
     for (int i = 0; i < kEepromBytes; ++i) Eeprom.push_back(static_cast<uint8_t>(random() % 255));
     THexImage image{.Rom = Rom, .Eeprom = Eeprom, .IdText = "12345678"};
-    image.RomSize = kRomWords;
-    image.EepromSize = kEepromBytes;
-    image.RomBlank = 0xFFFF;
-    image.FuseCount = 7;
+    image.Chip.RomSize = kRomWords;
+    image.Chip.EepromSize = kEepromBytes;
+    image.Chip.RomBlank = 0xFFFF;
+    image.Chip.FuseCount = 7;
     image.RomProgramSize = kRomWords;
     image.EepromProgramSize = kEepromBytes;
     TStringList lines;
@@ -79,7 +79,7 @@ BENCHMARK(BM_ReadLines);
 
 // What a load does: read, check every line, the four passes, the cells taken.
 void BM_LoadFile(benchmark::State& state) {
-  const THexChip chip = FullChip();
+  const TChipGeometry chip = FullChip();
   TStringList lines;
   TRomWords cells;
   std::string reason;

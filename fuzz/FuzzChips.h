@@ -4,8 +4,8 @@
 
 #include "image/HexReader.h"
 
-inline THexChip FuzzChip(int romSize, int eepromSize, int romBlank, int coreType, int fuseCount, bool idAfterRom) {
-  THexChip chip;
+inline TChipGeometry FuzzChip(int romSize, int eepromSize, int romBlank, int coreType, int fuseCount, bool idAfterRom) {
+  TChipGeometry chip;
   chip.RomSize = romSize;
   chip.EepromSize = eepromSize;
   chip.RomBlank = romBlank;
@@ -17,7 +17,7 @@ inline THexChip FuzzChip(int romSize, int eepromSize, int romBlank, int coreType
   return chip;
 }
 
-inline const THexChip kFuzzChips[] = {
+inline const TChipGeometry kFuzzChips[] = {
     FuzzChip(0x200, 0, 0xFFF, 12, 1, false),       // 12-bit, ID after the ROM
     FuzzChip(0x400, 0x40, 0x3FFF, 6, 1, false),    // 14-bit with EEPROM
     FuzzChip(0x1000, 0x100, 0x3FFF, 5, 2, true),   // 14-bit, two words, ID after the ROM

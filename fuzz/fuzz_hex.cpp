@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int bad = ScanHexLines(lines, reason);
   FUZZ_CHECK(bad >= -1 && bad < static_cast<int>(lines.size()) + 1);
   if (bad >= 0) return 0;
-  for (const THexChip& base : kFuzzChips) {
+  for (const TChipGeometry& base : kFuzzChips) {
     for (bool overrideEeprom : {false, true}) {
-      THexChip chip = base;
+      TChipGeometry chip = base;
       chip.EepromOverride = overrideEeprom;
       THexStage stage = BlankStage(chip);
       for (auto pass : {NewExtractROMData, NewExtractEEPROMData, NewExtractIDData, NewExtractFuseData}) {

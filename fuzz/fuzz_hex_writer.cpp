@@ -21,7 +21,7 @@ int Cell(TFuzzBytes& in, int mask) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TFuzzBytes in(data, size);
-  THexChip chip = kFuzzChips[in.Byte() % (sizeof kFuzzChips / sizeof kFuzzChips[0])];
+  TChipGeometry chip = kFuzzChips[in.Byte() % (sizeof kFuzzChips / sizeof kFuzzChips[0])];
   chip.EepromOverride = (in.Byte() & 1) != 0;
   const bool sixteenBit = chip.RomBlank == 0xFFFF;
   TRomWords rom;
@@ -29,13 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int n = in.Byte() * 4; n > 0 && !in.Empty(); --n) rom.push_back(static_cast<uint16_t>(Cell(in, chip.RomBlank)));
   for (int n = in.Byte(); n > 0 && !in.Empty(); --n) eeprom.push_back(static_cast<uint8_t>(Cell(in, 0xFF)));
   THexImage image{.Rom = rom, .Eeprom = eeprom, .IdText = ""};
-  image.RomSize = chip.RomSize;
-  image.EepromSize = chip.EepromSize;
-  image.RomBlank = chip.RomBlank;
-  image.CoreType = chip.CoreType;
-  image.FuseCount = chip.FuseCount;
-  image.IdAfterRom = chip.IdAfterRom;
-  image.EepromOverride = chip.EepromOverride;
+  image.Chip = chip;
   // As the program writes them: whole records of the chip, never past it.
   image.RomProgramSize = chip.RomSize == 0 ? 0 : ((in.Byte() << 8 | in.Byte()) % (chip.RomSize + 1) + 7) / 8 * 8;
   if (image.RomProgramSize > chip.RomSize) image.RomProgramSize = chip.RomSize;

@@ -15,8 +15,8 @@ std::string Rec(const std::string& body) {
   return ":" + body + MyIntToHex((256 - sum % 256) % 256, 2);
 }
 
-THexChip Chip14(int romSize = 0x400, int eepromSize = 0x80, int fuseCount = 1) {
-  THexChip chip;
+TChipGeometry Chip14(int romSize = 0x400, int eepromSize = 0x80, int fuseCount = 1) {
+  TChipGeometry chip;
   chip.RomSize = romSize;
   chip.EepromSize = eepromSize;
   chip.RomBlank = 0x3FFF;
@@ -28,8 +28,8 @@ THexChip Chip14(int romSize = 0x400, int eepromSize = 0x80, int fuseCount = 1) {
   return chip;
 }
 
-THexChip Chip16() {
-  THexChip chip;
+TChipGeometry Chip16() {
+  TChipGeometry chip;
   chip.RomSize = 0x4000;
   chip.EepromSize = 0x100;
   chip.RomBlank = 0xFFFF;
@@ -40,8 +40,8 @@ THexChip Chip16() {
   return chip;
 }
 
-THexChip Chip12(int coreType = 4) {
-  THexChip chip;
+TChipGeometry Chip12(int coreType = 4) {
+  TChipGeometry chip;
   chip.RomSize = 0x200;
   chip.RomBlank = 0xFFF;
   chip.CoreType = coreType;
@@ -51,7 +51,7 @@ THexChip Chip12(int coreType = 4) {
 }
 
 // Runs all four passes as the loader does.
-THexStage Extract(const TStringList& lines, const THexChip& chip) {
+THexStage Extract(const TStringList& lines, const TChipGeometry& chip) {
   THexStage stage = BlankStage(chip);
   EXPECT_EQ(NewExtractROMData(lines, chip, stage), -1);
   EXPECT_EQ(NewExtractEEPROMData(lines, chip, stage), -1);
@@ -219,7 +219,7 @@ TEST(HexPasses, FileForAnotherCoreFamily) {
 }
 
 TEST(HexPasses, EmptyFileStagesABlankImage) {
-  THexChip chip = Chip14();
+  TChipGeometry chip = Chip14();
   THexStage stage = Extract({}, chip);
   EXPECT_EQ(stage.Rom, TRomWords(0x400, 0x3FFF));
   EXPECT_EQ(stage.Eeprom, TEepromBytes(0x80, 255));
@@ -229,7 +229,7 @@ TEST(HexPasses, EmptyFileStagesABlankImage) {
 }
 
 TEST(HexPasses, Inhx8mFourteenBitFile) {
-  THexChip chip = Chip14(0x400, 0x80, 2);
+  TChipGeometry chip = Chip14(0x400, 0x80, 2);
   TStringList lines = {
       Rec("0600000001280230FF3F"),      // words 2801 3002 3FFF
       Rec("084000000100020003000400"),  // ID 1234
@@ -252,7 +252,7 @@ TEST(HexPasses, Inhx8mFourteenBitFile) {
 }
 
 TEST(HexPasses, RomRecordRules) {
-  THexChip chip = Chip14(0x10, 0, 1);
+  TChipGeometry chip = Chip14(0x10, 0, 1);
   // A lone last byte gets FF as its high byte; words past the ROM are dropped.
   THexStage stage = Extract({Rec("030000003412AB"), Rec("04001C0001000200"), Rec("0400200009000900")}, chip);
   EXPECT_EQ(stage.Rom[0], 0x1234);
@@ -272,7 +272,7 @@ TEST(HexPasses, RomRecordRules) {
 }
 
 TEST(HexPasses, OddAddressRomBytesLandByTheirAddress) {
-  THexChip chip = Chip16();
+  TChipGeometry chip = Chip16();
   THexStage stage = Extract({Rec("0400010011223344")}, chip);
   EXPECT_EQ(stage.Rom[0], 0x11FF);
   EXPECT_EQ(stage.Rom[1], 0x3322);
@@ -280,7 +280,7 @@ TEST(HexPasses, OddAddressRomBytesLandByTheirAddress) {
 }
 
 TEST(HexPasses, EepromWindows) {
-  THexChip chip = Chip14();
+  TChipGeometry chip = Chip14();
   THexStage stage = Extract({Rec("0442000001000200")}, chip);
   EXPECT_EQ(stage.Eeprom[0], 1);
   EXPECT_EQ(stage.Eeprom[1], 2);
@@ -314,7 +314,7 @@ TEST(HexPasses, EepromWindows) {
 }
 
 TEST(HexPasses, IdWindows) {
-  THexChip chip = Chip14();
+  TChipGeometry chip = Chip14();
   EXPECT_EQ(Extract({Rec("084000000100020003000400")}, chip).IdText.substr(0, 4), "1234");
   // Lower-case digits are copied as written.
   EXPECT_EQ(Extract({Rec("084000000a000b000c000d00")}, chip).IdText.substr(0, 4), "abcd");
@@ -332,7 +332,7 @@ TEST(HexPasses, IdWindows) {
 }
 
 TEST(HexPasses, FuseWindows) {
-  THexChip chip = Chip12();
+  TChipGeometry chip = Chip12();
   EXPECT_EQ(Extract({Rec("021FFE00EA0F")}, chip).Fuse[1], 0xFEA);
   // A 14-bit word in a 12-bit configuration is cut to the blank's bits.
   EXPECT_EQ(Extract({Rec("021FFE00EA3F")}, chip).Fuse[1], 0xFEA);
@@ -348,7 +348,7 @@ TEST(HexPasses, FuseWindows) {
 }
 
 TEST(HexPasses, SixteenBitConfigurationEvenAndOddAligned) {
-  THexChip chip = Chip16();
+  TChipGeometry chip = Chip16();
   THexStage even = Extract({":020000040030CA", Rec("0E000000FF220F0E000181000FC00FE00F40")}, chip);
   EXPECT_EQ(even.Fuse[1], 0x22FF);
   EXPECT_EQ(even.Fuse[2], 0x0E0F);
@@ -366,7 +366,7 @@ TEST(HexPasses, SixteenBitConfigurationEvenAndOddAligned) {
 }
 
 TEST(HexPasses, RecordsWithoutDataAreSkipped) {
-  THexChip chip = Chip14(0x400, 0, 1);
+  TChipGeometry chip = Chip14(0x400, 0, 1);
   // A start address record (type 03) would otherwise be read as two words at 0.
   THexStage stage = Extract({Rec("020000001234"), Rec("0400000300001234")}, chip);
   EXPECT_EQ(stage.Rom[0], 0x3412);
@@ -374,7 +374,7 @@ TEST(HexPasses, RecordsWithoutDataAreSkipped) {
 }
 
 TEST(HexPasses, PassReportsAnUnreadableLine) {
-  THexChip chip = Chip14();
+  TChipGeometry chip = Chip14();
   THexStage stage = BlankStage(chip);
   EXPECT_EQ(NewExtractROMData({Rec("0400000001020304"), ":0400"}, chip, stage), 1);
 }

@@ -14,11 +14,11 @@ struct Image {
   THexImage Of(int romBlank, int coreType, int fuseCount) const {
     THexImage image{.Rom = Rom, .Eeprom = Eeprom, .IdText = romBlank == 0xFFFF ? "FFFFFFFF" : "FFFF"};
     image.Fuse.fill(0xFFFF);
-    image.RomSize = static_cast<int>(Rom.size());
-    image.EepromSize = static_cast<int>(Eeprom.size());
-    image.RomBlank = romBlank;
-    image.CoreType = coreType;
-    image.FuseCount = fuseCount;
+    image.Chip.RomSize = static_cast<int>(Rom.size());
+    image.Chip.EepromSize = static_cast<int>(Eeprom.size());
+    image.Chip.RomBlank = romBlank;
+    image.Chip.CoreType = coreType;
+    image.Chip.FuseCount = fuseCount;
     image.RomProgramSize = 0;
     image.EepromProgramSize = 0;
     return image;
@@ -73,13 +73,13 @@ TEST(Inhx8m, WhatEachCoreGets) {
   // An all-blank ROM trimmed to nothing, and no ID for a plain 12-bit core.
   EXPECT_EQ(lines, (TStringList{":021FFE00EA0FE8", ":00000001FF"}));
 
-  image.IdAfterRom = true;  // 16F54
+  image.Chip.IdAfterRom = true;  // 16F54
   ASSERT_TRUE(BuildINHX8MLines(image, lines));
   EXPECT_EQ(lines[0], ":080400000F000F000F000F00B8");
 
   // Core type 12 keeps its ID after the ROM too, where the reader finds it.
-  image.IdAfterRom = false;
-  image.CoreType = 12;
+  image.Chip.IdAfterRom = false;
+  image.Chip.CoreType = 12;
   image.IdText = "1234";
   ASSERT_TRUE(BuildINHX8MLines(image, lines));
   EXPECT_EQ(lines[0], ":080400000100020003000400EA");

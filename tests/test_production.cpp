@@ -86,7 +86,7 @@ const KnownFile kKnownFiles[] = {
 };
 
 std::optional<TImageChecksum> ChecksumOf(const TProjFm& fm) {
-  return ImageChecksum(fm.Image, fm.FuseEditFM.IDedit.Text, fm.Config, fm.Chip);
+  return ImageChecksum(fm.Image, fm.FuseEditFM.IDedit.Text, fm.Config, fm.Chip.Geometry());
 }
 
 // The little-endian value srec_cat prints as "ADDRESS: B0 B1 ...", or -1.

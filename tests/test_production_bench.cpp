@@ -168,7 +168,7 @@ TEST(ProductionBench, NumbersLogsAndCountsEachChip) {
     // The sums of what this chip holds, its number in.
     TMemoryImage numbered = fm.Image;
     ASSERT_EQ(PlaceSerial(TSerialPlace{TSerialForm::Retlw, 0x100, 2}, 1000 + chip, fm.Chip, numbered), "");
-    const auto sums = ImageChecksum(numbered, fm.FuseEditFM.IDedit.Text, fm.Config, fm.Chip);
+    const auto sums = ImageChecksum(numbered, fm.FuseEditFM.IDedit.Text, fm.Config, fm.Chip.Geometry());
     ASSERT_TRUE(sums);
     EXPECT_EQ(f[14], SumHex(*sums));
     EXPECT_EQ(f[15], Crc32Hex(*sums));

@@ -38,7 +38,7 @@ struct ProgramRig : SimBoardRig {
     fm.Image.FEepromData.clear();
     for (int a = 0; a < fm.Chip.FEepromSize; ++a) fm.Image.FEepromData.push_back((a * 7 + 1) & 0xFF);
     for (int n = 1; n <= 7; ++n) fm.Config.FFuse[n] = fm.Chip.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
-    fm.FuseEditFM.IDedit.Text = IsSixteenBitCore(fm.Chip.FRomBlank) ? "12AB34EF" : "12AB";
+    fm.FuseEditFM.IDedit.Text = fm.Chip.Family() == TCoreFamily::Bit16 ? "12AB34EF" : "12AB";
   }
   void Program() {
     Fm->ProgButtClick();
@@ -158,7 +158,7 @@ TEST(Program, EachCoreFamilyReadsBackAsTheImage) {
     if (fm.Chip.FFuseCount == 2) {
       EXPECT_EQ(fm.Config.FFuse[2], fuse[2]);
     }
-    if (IsSixteenBitCore(fm.Chip.FRomBlank)) {
+    if (fm.Chip.Family() == TCoreFamily::Bit16) {
       for (int n = 2; n <= 7; ++n) EXPECT_EQ(fm.Config.FFuse[n], fuse[n]) << n;
     }
     EXPECT_EQ(fm.FuseEditFM.IDedit.Text, id);

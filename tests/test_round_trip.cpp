@@ -103,7 +103,7 @@ class RoundTrip : public testing::TestWithParam<TRoundTripCase> {
   TSimChip Chip() {
     return Rig.Sim->Look([](const TSimBoard& b) { return b.Chip; });
   }
-  bool Sixteen() const { return IsSixteenBitCore(Fm->Chip.FRomBlank); }
+  bool Sixteen() const { return Fm->Chip.Family() == TCoreFamily::Bit16; }
   int IdDigits() const { return Sixteen() ? 8 : 4; }
 
   // The image of this case, with ID and configuration words that differ

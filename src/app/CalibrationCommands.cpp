@@ -34,7 +34,8 @@ bool TProjFm::CheckOscalValue() {
   const int instruction = OscalInstruction(Chip.FRomBlank);
   if ((w & 0xFF00) == instruction) return true;
   const std::string current = Hex4(w).substr(0, 2);
-  const std::string form = Chip.FRomBlank == kBlank12 ? "MOVLW instruction [ 0Cxx ]" : "RETLW instruction [ 34xx ]";
+  const std::string form =
+      Chip.Family() == TCoreFamily::Bit12 ? "MOVLW instruction [ 0Cxx ]" : "RETLW instruction [ 34xx ]";
   const TModalResult answer = View.Ask(TQuestion::OscalForm,
                                        "The OSCAL value should be in the form of a " + form + "\r\rCurrently [ " +
                                            current + "xx ]" + "\r\r" + "Do you want this changed?",

@@ -9,8 +9,9 @@ void TProjFm::CreateCodeData() {
   FCodeLines.clear();  // the view turns white
   Ctl.StatusLabel.Caption = "Sorting data...";
   View.Repaint();
-  FCodeLines = BuildCodeLines(Image.FRomData, Image.FEepromData, Chip.FRomBlank == 0xFFF || Chip.FCoreType == 12,
-                              Chip.FRomBlank == 0xFFFF);
+  FCodeLines =
+      BuildCodeLines(Image.FRomData, Image.FEepromData, Chip.Family() == TCoreFamily::Bit12 || Chip.FCoreType == 12,
+                     Chip.Family() == TCoreFamily::Bit16);
   Ctl.CodeScroll.Position = 0;
   Ctl.CodeScroll.Max = std::max(static_cast<int>(FCodeLines.size()) - kCodeViewRows, 0);
   Ctl.StatusLabel.Caption = "Ready";

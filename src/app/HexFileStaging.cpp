@@ -7,20 +7,6 @@
 
 namespace {
 
-THexChip ChipOf(const TProjFm& fm) {
-  THexChip chip;
-  chip.RomSize = std::max(fm.Chip.FRomSize, 0);
-  chip.EepromSize = std::max(fm.Chip.FEepromSize, 0);
-  chip.RomBlank = fm.Chip.FRomBlank;
-  chip.CoreType = fm.Chip.FCoreType;
-  chip.FuseCount = fm.Chip.FFuseCount;
-  chip.FuseBlank = fm.Chip.FFuseBlank;
-  chip.FlashChip = fm.Chip.FFlashChip;
-  chip.IdAfterRom = fm.Chip.FIdAfterRom;
-  chip.EepromOverride = fm.Ctl.EepLineMode.Checked;
-  return chip;
-}
-
 // A bad line is quoted in its message only as far as a dialog can show it.
 constexpr size_t kQuoted = kHexLineKept - 1;
 
@@ -43,11 +29,11 @@ bool TProjFm::LoadTheHexFile(const std::string& FileName) {
                     mtError, mbOK);
     return false;
   }
-  const THexChip chip = ChipOf(*this);
+  const TChipGeometry chip = Chip.Geometry(Ctl.EepLineMode.Checked);
   THexStage stage = BlankStage(chip);
   struct TPass {
     const char* Name;
-    int (*Run)(const TStringList&, const THexChip&, THexStage&);
+    int (*Run)(const TStringList&, const TChipGeometry&, THexStage&);
   };
   static constexpr TPass kPasses[] = {{"ROM", NewExtractROMData},
                                       {"EEPROM", NewExtractEEPROMData},
@@ -55,7 +41,7 @@ bool TProjFm::LoadTheHexFile(const std::string& FileName) {
                                       {"FUSE", NewExtractFuseData}};
   for (const TPass& pass : kPasses) {
     int line = pass.Run(FWorkList, chip, stage);
-    if (line < 0 && pass.Run == NewExtractIDData && Chip.FRomBlank != 0xFFFF) stage.IdText.resize(4);
+    if (line < 0 && pass.Run == NewExtractIDData && chip.Family() != TCoreFamily::Bit16) stage.IdText.resize(4);
     if (line >= 0) {
       View.MessageDlg(std::string("Error in HEX file - ") + pass.Name + "\r\rLine: " + std::to_string(line) + "\r\r" +
                           FWorkList[line],

@@ -6,11 +6,13 @@
 namespace {
 
 THexImage ImageOf(const TProjFm& fm) {
-  return THexImage{fm.Image.FRomData,         fm.Image.FEepromData,       fm.FuseEditFM.IDedit.Text,
-                   fm.Config.FFuse,           fm.Chip.FRomSize,           fm.Chip.FEepromSize,
-                   fm.Chip.FRomBlank,         fm.Chip.FCoreType,          fm.Chip.FFuseCount,
-                   fm.Chip.FIdAfterRom,       fm.Engine.RomProgramSize(), fm.Engine.EepromProgramSize(),
-                   fm.Ctl.EepLineMode.Checked};
+  return THexImage{fm.Image.FRomData,
+                   fm.Image.FEepromData,
+                   fm.FuseEditFM.IDedit.Text,
+                   fm.Config.FFuse,
+                   fm.Chip.Geometry(fm.Ctl.EepLineMode.Checked),
+                   fm.Engine.RomProgramSize(),
+                   fm.Engine.EepromProgramSize()};
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ void TProjFm::ResetCodeMemory(bool fill, bool forgetFiles) {
     Image.FRomData.assign(static_cast<size_t>(std::max(Chip.FRomSize, 0)), Chip.FRomBlank);
     Image.FEepromData.assign(static_cast<size_t>(std::max(Chip.FEepromSize, 0)), 255);
   }
-  const std::string blankId = Chip.FRomBlank == 0xFFFF ? "FFFFFFFF" : "FFFF";
+  const std::string blankId = Chip.Family() == TCoreFamily::Bit16 ? "FFFFFFFF" : "FFFF";
   FuseEditFM.IDedit.Text = blankId;
   FuseEditFM.IDedit.MaxLength = static_cast<int>(blankId.size());
   for (int k = 1; k <= 7; ++k) Config.FFuse[k] = Chip.FFuseBlank[k];

@@ -7,7 +7,7 @@ namespace {
 
 // The configuration words the chip record counts, all still at their erased values.
 bool FusesAreErased(const TProjFm& fm) {
-  const int count = fm.Chip.FFuseCount == 1 ? 1 : fm.Chip.FFuseCount == 2 ? 2 : 7;
+  const int count = ConfigWordCount(fm.Chip.FFuseCount);
   for (int i = 1; i <= count; ++i)
     if (fm.Config.FFuse[i] != fm.Chip.FFuseBlank[i]) return false;
   return true;

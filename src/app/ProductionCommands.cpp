@@ -20,7 +20,7 @@ std::string FileNames(const TStringList& names) {
 }  // namespace
 
 void TProjFm::ShowChecksum() {
-  const auto checksum = ImageChecksum(Image, FuseEditFM.IDedit.Text, Config, Chip);
+  const auto checksum = ImageChecksum(Image, FuseEditFM.IDedit.Text, Config, Chip.Geometry());
   Ctl.ChecksumLabel.Caption = checksum ? ChecksumText(*checksum) : std::string();
 }
 
@@ -76,7 +76,7 @@ bool TProjFm::PrepareProductionChip() {
   };
   if (run->Stopped) return stop("");
   // The firmware's checksums, the same for every chip of the run.
-  const auto checksum = ImageChecksum(Image, FuseEditFM.IDedit.Text, Config, Chip);
+  const auto checksum = ImageChecksum(Image, FuseEditFM.IDedit.Text, Config, Chip.Geometry());
   run->Checksum = checksum ? SumHex(*checksum) : std::string();
   run->Crc32 = checksum ? Crc32Hex(*checksum) : std::string();
   run->Unnumbered = Image;
@@ -93,7 +93,7 @@ bool TProjFm::PrepareProductionChip() {
     }
     run->Number = number;
   }
-  const auto numbered = run->Number ? ImageChecksum(Image, FuseEditFM.IDedit.Text, Config, Chip) : checksum;
+  const auto numbered = run->Number ? ImageChecksum(Image, FuseEditFM.IDedit.Text, Config, Chip.Geometry()) : checksum;
   run->ChipChecksum = numbered ? SumHex(*numbered) : std::string();
   run->ChipCrc32 = numbered ? Crc32Hex(*numbered) : std::string();
   run->ChipStarted = true;

@@ -19,7 +19,7 @@ bool WriteImage(TProjFm& fm, const std::string& path) {
   fm.SaveDialog1.FileName = ExpandFileName(WithHexExtension(path));
   fm.Engine.SetProgrammingDataSize();
   // The core decides the format, not the file name.
-  bool saved = fm.Chip.FRomBlank == 0xFFFF ? fm.SaveINHX32File() : fm.SaveINHX8MFile();
+  bool saved = fm.Chip.Family() == TCoreFamily::Bit16 ? fm.SaveINHX32File() : fm.SaveINHX8MFile();
   if (saved) {
     fm.Image.FHexFiles = {fm.SaveDialog1.FileName};
     fm.AddToRecentFileNamesMenu(fm.SaveDialog1.FileName, false);

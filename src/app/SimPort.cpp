@@ -34,6 +34,6 @@ void TProjFm::PutSelectedChipInSimulatedSocket() {
   chip.Eeprom.assign(Chip.FEepromSize, 0xFF);
   for (int i = 0; i < 7; ++i) chip.Config[i] = static_cast<uint16_t>(Chip.FFuseBlank[i + 1]);
   chip.ErasedConfig = chip.Config;
-  if (Chip.FCalWord && !chip.Rom.empty()) chip.Rom.back() = Chip.FRomBlank == kBlank12 ? 0x0C48 : 0x3448;
+  if (Chip.FCalWord && !chip.Rom.empty()) chip.Rom.back() = Chip.Family() == TCoreFamily::Bit12 ? 0x0C48 : 0x3448;
   FSimulatedBoard->With([&](TSimBoard& b) { b.Chip = chip; });
 }

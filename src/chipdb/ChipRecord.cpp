@@ -1,5 +1,7 @@
 #include "chipdb/ChipRecord.h"
 
+#include <algorithm>
+
 #include "base/FileUtils.h"
 #include "chipdb/ChipText.h"
 #include "chipdb/SyntaxCheck.h"
@@ -93,6 +95,20 @@ int FindRecordLine(const TStringList& lines, int index) {
   for (size_t i = 0; i < lines.size(); ++i)
     if (lines[i].rfind(kChipName, 0) == 0 && seen++ == index) return static_cast<int>(i);
   return -1;
+}
+
+TChipGeometry TChipRecord::Geometry(bool eepromOverride) const {
+  TChipGeometry g;
+  g.RomSize = std::max(FRomSize, 0);
+  g.EepromSize = std::max(FEepromSize, 0);
+  g.RomBlank = FRomBlank;
+  g.CoreType = FCoreType;
+  g.FuseCount = FFuseCount;
+  g.FuseBlank = FFuseBlank;
+  g.FlashChip = FFlashChip;
+  g.IdAfterRom = FIdAfterRom;
+  g.EepromOverride = eepromOverride;
+  return g;
 }
 
 TChipRecord ReadChipRecord(const TStringList& lines, int r) {

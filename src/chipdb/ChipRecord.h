@@ -8,6 +8,7 @@
 
 #include "base/VclTypes.h"
 #include "chipdb/ListLine.h"
+#include "image/ChipGeometry.h"
 
 // Removes the records not offered: INCLUDE=N always; on board types 0 and 5
 // also FLASHCHIP=N and names beginning with 16C. Lines must be checked.
@@ -47,6 +48,11 @@ struct TChipRecord {
   int FProgramFlags = 0;
   bool FIdAfterRom = false;
   std::array<int, 36> FListFuse{};  // [0..35]: the configuration word each list edits
+
+  TCoreFamily Family() const { return CoreFamilyOf(FRomBlank); }
+  // Where the chip keeps what a HEX file holds; sizes below 0 count as none.
+  // eepromOverride: the user's choice of one EEPROM byte per INHX32 word.
+  TChipGeometry Geometry(bool eepromOverride = false) const;
 };
 
 // Reads the record whose CHIPNAME line is at r of checked lines.

@@ -75,7 +75,7 @@ int DryRunProgram(CliSession& s) {
   s.Result["rom_words"] = romWords;
   s.Result["eeprom_bytes"] = eepromBytes;
   std::string words;
-  for (int k = 1; k <= (fm.Chip.FFuseCount == 1 ? 1 : fm.Chip.FFuseCount == 2 ? 2 : 7); ++k)
+  for (int k = 1; k <= ConfigWordCount(fm.Chip.FFuseCount); ++k)
     words += (words.empty() ? "" : " ") + Hex4(fm.Config.FFuse[k]);
   const std::string chip = fm.SelectedChipName();
   Out(s, "would write " + std::to_string(romWords) + " ROM words, " + std::to_string(eepromBytes) +
@@ -237,7 +237,7 @@ int PortsCommand(CliSession& s) {
 
 int FusesCommand(CliSession& s) {
   TProjFm& fm = *s.Fm;
-  const int words = fm.Chip.FFuseCount == 1 ? 1 : fm.Chip.FFuseCount == 2 ? 2 : 7;
+  const int words = ConfigWordCount(fm.Chip.FFuseCount);
   nlohmann::json wordList = nlohmann::json::array();
   for (int k = 1; k <= words; ++k) {
     wordList.push_back(Hex4(fm.Config.FFuse[k]));

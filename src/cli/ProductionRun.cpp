@@ -41,7 +41,7 @@ TOutcome LoggedOutcome(const TOutcome& outcome, int status) {
 
 std::optional<TImageChecksum> CliSession::ImageChecksumNow() const {
   if (!Fm) return std::nullopt;
-  return ImageChecksum(Fm->Image, Fm->IdText(), Fm->Config, Fm->Chip);
+  return ImageChecksum(Fm->Image, Fm->IdText(), Fm->Config, Fm->Chip.Geometry());
 }
 
 int CliSession::OpenProductionLog() {

@@ -26,7 +26,10 @@ enum class TNext { Record, EndPass };
 
 // 16-bit cores keep ID and EEPROM in segments of their own; their program
 // bytes past 16 KB sit where 14-bit files put those.
-bool IsSixteenBit(const THexChip& chip) { return chip.RomBlank == 0xFFFF; }
+bool IsSixteenBit(const TChipGeometry& chip) { return chip.Family() == TCoreFamily::Bit16; }
+
+// Core type 12 keeps its configuration word where 12-bit cores do.
+bool TwelveBitConfig(const TChipGeometry& chip) { return chip.CoreType == 12 || chip.Family() == TCoreFamily::Bit12; }
 
 bool IsExtendedAddress(std::string_view line) { return line.size() == 15 && line[7] == '0' && line[8] == '4'; }
 
@@ -88,7 +91,7 @@ int WordAt(std::string_view data, size_t pos) {
 
 }  // namespace
 
-THexStage BlankStage(const THexChip& chip) {
+THexStage BlankStage(const TChipGeometry& chip) {
   THexStage stage;
   stage.Rom.assign(static_cast<size_t>(chip.RomSize), chip.RomBlank);
   stage.Eeprom.assign(static_cast<size_t>(chip.EepromSize), 255);
@@ -97,7 +100,7 @@ THexStage BlankStage(const THexChip& chip) {
   return stage;
 }
 
-int NewExtractROMData(const TStringList& lines, const THexChip& chip, THexStage& stage) {
+int NewExtractROMData(const TStringList& lines, const TChipGeometry& chip, THexStage& stage) {
   return WalkRecords(lines, true, [&](const TRecord& r) {
     const int base = r.Segment & 0xFF0000;
     int word = base + r.Address / 2;
@@ -118,7 +121,7 @@ int NewExtractROMData(const TStringList& lines, const THexChip& chip, THexStage&
   });
 }
 
-int NewExtractEEPROMData(const TStringList& lines, const THexChip& chip, THexStage& stage) {
+int NewExtractEEPROMData(const TStringList& lines, const TChipGeometry& chip, THexStage& stage) {
   if (!chip.FlashChip || chip.EepromSize <= 0) return -1;
   const bool sixteenBit = IsSixteenBit(chip);
   return WalkRecords(lines, false, [&](const TRecord& r) {
@@ -142,9 +145,9 @@ int NewExtractEEPROMData(const TStringList& lines, const THexChip& chip, THexSta
   });
 }
 
-int NewExtractIDData(const TStringList& lines, const THexChip& chip, THexStage& stage) {
+int NewExtractIDData(const TStringList& lines, const TChipGeometry& chip, THexStage& stage) {
   stage.IdText = "FFFFFFFF";
-  const int last = chip.RomBlank == 0xFFFF ? 8 : 4;
+  const int last = IsSixteenBit(chip) ? 8 : 4;
   const int afterRom = 2 * chip.RomSize;
   const bool sixteenBit = IsSixteenBit(chip);
   return WalkRecords(lines, false, [&](const TRecord& r) {
@@ -174,12 +177,12 @@ int NewExtractIDData(const TStringList& lines, const THexChip& chip, THexStage& 
   });
 }
 
-int NewExtractFuseData(const TStringList& lines, const THexChip& chip, THexStage& stage) {
+int NewExtractFuseData(const TStringList& lines, const TChipGeometry& chip, THexStage& stage) {
   for (int k = 1; k <= 7; ++k) stage.Fuse[k] = chip.FuseBlank[k];
   int first;
-  if (chip.CoreType == 12 || chip.RomBlank == 0xFFF)
+  if (TwelveBitConfig(chip))
     first = 0xFFF;
-  else if (chip.RomBlank == 0xFFFF)
+  else if (IsSixteenBit(chip))
     first = 0x30000;
   else
     first = 0x2007;
@@ -219,15 +222,15 @@ struct TFamily {
 enum { kTwelveBit, kFourteenBit, kSixteenBit };
 constexpr TFamily kFamilies[] = {{0x1FFE, 0xFFF}, {0x400E, 0x3FFF}, {-1, 0xFFFF}};
 
-int FamilyOf(const THexChip& chip) {
+int FamilyOf(const TChipGeometry& chip) {
   if (IsSixteenBit(chip)) return kSixteenBit;
   // As the configuration pass places the words.
-  return chip.CoreType == 12 || chip.RomBlank == 0xFFF ? kTwelveBit : kFourteenBit;
+  return TwelveBitConfig(chip) ? kTwelveBit : kFourteenBit;
 }
 
 }  // namespace
 
-bool HexLinesForOtherCore(const TStringList& lines, const THexChip& chip) {
+bool HexLinesForOtherCore(const TStringList& lines, const TChipGeometry& chip) {
   bool config[3] = {};
   int widest = 0;
   WalkRecords(lines, true, [&](const TRecord& r) {

@@ -8,20 +8,8 @@
 #include <vector>
 
 #include "base/VclTypes.h"
+#include "image/ChipGeometry.h"
 #include "image/ImageCells.h"
-
-// What the reader needs to know about the selected chip.
-struct THexChip {
-  int RomSize = 0;
-  int EepromSize = 0;
-  int RomBlank = 0x3FFF;
-  int CoreType = 0;
-  int FuseCount = 0;
-  std::array<int, 8> FuseBlank{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};  // [1..7]
-  bool FlashChip = false;
-  bool IdAfterRom = false;
-  bool EepromOverride = false;  // INHX32 EEPROM records hold one byte per word
-};
 
 // The data staged from one file, before the load command takes it.
 struct THexStage {
@@ -65,14 +53,14 @@ bool HexLinesLackEnd(const TStringList& lines);
 // holds that family's configuration record (12-bit: word 0xFFF at byte
 // 0x1FFE; 14-bit: word 0x2007 at byte 0x400E; 16-bit: 0x300000 and up) and no
 // word below 0x10000 is wider than the family's words.
-bool HexLinesForOtherCore(const TStringList& lines, const THexChip& chip);
+bool HexLinesForOtherCore(const TStringList& lines, const TChipGeometry& chip);
 
 // Blank staging for the chip: ROM words at RomBlank, EEPROM bytes at 255.
-THexStage BlankStage(const THexChip& chip);
+THexStage BlankStage(const TChipGeometry& chip);
 
 // The extraction passes: -1 on success, otherwise the line a pass could not
 // read. Run them in this order; each expects the lines to have passed the scan.
-int NewExtractROMData(const TStringList& lines, const THexChip& chip, THexStage& stage);
-int NewExtractEEPROMData(const TStringList& lines, const THexChip& chip, THexStage& stage);
-int NewExtractIDData(const TStringList& lines, const THexChip& chip, THexStage& stage);
-int NewExtractFuseData(const TStringList& lines, const THexChip& chip, THexStage& stage);
+int NewExtractROMData(const TStringList& lines, const TChipGeometry& chip, THexStage& stage);
+int NewExtractEEPROMData(const TStringList& lines, const TChipGeometry& chip, THexStage& stage);
+int NewExtractIDData(const TStringList& lines, const TChipGeometry& chip, THexStage& stage);
+int NewExtractFuseData(const TStringList& lines, const TChipGeometry& chip, THexStage& stage);

@@ -53,15 +53,15 @@ std::string ExtendedId(const std::string& idText) {
 
 bool BuildINHX8MLines(const THexImage& image, TStringList& lines) {
   TRecords out(lines);
-  const bool twelveBit = image.RomBlank == 0xFFF;
+  const bool twelveBit = image.Chip.Family() == TCoreFamily::Bit12;
   AddRomRecords(out, image, twelveBit ? "FF0F" : "FF3F");
 
   // Core type 12 keeps its ID after the ROM, where the reader looks for it.
-  const bool idAfterRom = image.IdAfterRom || image.CoreType == 12;
+  const bool idAfterRom = image.Chip.IdAfterRom || image.Chip.CoreType == 12;
   const bool hasId = !twelveBit || idAfterRom;
   const auto addEeprom = [&] {
-    if (!hasId || image.EepromSize <= 0) return;
-    const int eepromBase = image.IdAfterRom ? 2 * image.RomSize : 0x4200;
+    if (!hasId || image.Chip.EepromSize <= 0) return;
+    const int eepromBase = image.Chip.IdAfterRom ? 2 * image.Chip.RomSize : 0x4200;
     for (int q = 0; q < image.EepromProgramSize; q += 8) {
       std::string body = "10" + MyIntToHex(eepromBase + 2 * q, 4) + "00";
       for (int k = q; k < q + 8; ++k)
@@ -71,16 +71,16 @@ bool BuildINHX8MLines(const THexImage& image, TStringList& lines) {
   };
   // Records in ascending address order, as other HEX tools expect: the
   // EEPROM at 0x4200 comes after the ID and the configuration words.
-  if (image.IdAfterRom) addEeprom();
+  if (image.Chip.IdAfterRom) addEeprom();
   if (hasId) {
-    std::string body = "08" + MyIntToHex(idAfterRom ? 2 * image.RomSize : 0x4000, 4) + "00";
+    std::string body = "08" + MyIntToHex(idAfterRom ? 2 * image.Chip.RomSize : 0x4000, 4) + "00";
     for (size_t k = 0; k < 4; ++k) body += std::string("0") + (k < image.IdText.size() ? image.IdText[k] : '?') + "00";
     out.Add(body);
   }
 
   out.Add((twelveBit ? "021FFE00" : "02400E00") + Word(image.Fuse[1]));
-  if (image.FuseCount == 2) out.Add("02401000" + Word(image.Fuse[2]));
-  if (!image.IdAfterRom) addEeprom();
+  if (image.Chip.FuseCount == 2) out.Add("02401000" + Word(image.Fuse[2]));
+  if (!image.Chip.IdAfterRom) addEeprom();
   out.Fixed(":00000001FF");
   return out.Ok();
 }
@@ -101,16 +101,16 @@ bool BuildINHX32Lines(const THexImage& image, TStringList& lines) {
   for (int k = 1; k <= 7; ++k) config += Word(image.Fuse[k]);
   out.Add(config);
 
-  if (image.EepromSize > 0 && image.EepromProgramSize > 0) {
+  if (image.Chip.EepromSize > 0 && image.EepromProgramSize > 0) {
     out.Fixed(":0200000400F00A");
     // Sixteen bytes a record: one cell per byte, or per word (byte, 00).
-    const int perRecord = image.EepromOverride ? 8 : 16;
-    const int cellBytes = image.EepromOverride ? 2 : 1;
+    const int perRecord = image.Chip.EepromOverride ? 8 : 16;
+    const int cellBytes = image.Chip.EepromOverride ? 2 : 1;
     for (int q = 0; q < image.EepromProgramSize; q += perRecord) {
       std::string body = "10" + MyIntToHex(q * cellBytes, 4) + "00";
       for (int k = q; k < q + perRecord; ++k) {
         body += k < static_cast<int>(image.Eeprom.size()) ? Byte(image.Eeprom[k]) : "FF";
-        if (image.EepromOverride) body += "00";
+        if (image.Chip.EepromOverride) body += "00";
       }
       out.Add(body);
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/VclTypes.h"
+#include "image/ChipGeometry.h"
 #include "image/ImageCells.h"
 
 struct THexImage {
@@ -14,15 +15,10 @@ struct THexImage {
   const TEepromBytes& Eeprom;
   std::string IdText;
   std::array<int32_t, 8> Fuse{};  // [1..7]
-  int RomSize = 0;
-  int EepromSize = 0;
-  int RomBlank = 0x3FFF;
-  int CoreType = 0;
-  int FuseCount = 0;
-  bool IdAfterRom = false;
-  int RomProgramSize = 0;       // ROM words to write
-  int EepromProgramSize = 0;    // EEPROM bytes to write
-  bool EepromOverride = false;  // INHX32 EEPROM written a word per cell, as the reader then reads it
+  // EepromOverride: INHX32 EEPROM written a word per cell, as the reader then reads it.
+  TChipGeometry Chip{};
+  int RomProgramSize = 0;     // ROM words to write
+  int EepromProgramSize = 0;  // EEPROM bytes to write
 };
 
 // The checksum of a record written without its colon; empty when the record

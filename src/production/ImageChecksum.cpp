@@ -28,37 +28,37 @@ std::string HexText(uint32_t value, int digits) {
 
 }  // namespace
 
-int CoreWordBits(const TChipRecord& chip) {
-  if (chip.FRomBlank == 0xFFF) return 12;
-  if (chip.FRomBlank == 0xFFFF) return 16;
+int CoreWordBits(TCoreFamily family) {
+  if (family == TCoreFamily::Bit12) return 12;
+  if (family == TCoreFamily::Bit16) return 16;
   return 14;
 }
 
 std::optional<TImageChecksum> ImageChecksum(const TMemoryImage& image, const std::string& idText,
-                                            const TConfigWords& config, const TChipRecord& chip) {
+                                            const TConfigWords& config, const TChipGeometry& chip) {
   if (image.FRomData.empty() && image.FEepromData.empty()) return std::nullopt;
-  const int mask = (1 << CoreWordBits(chip)) - 1;
+  const int mask = (1 << CoreWordBits(chip.Family())) - 1;
   uint32_t sum = 0;
   std::vector<unsigned char> bytes;
-  bytes.reserve(2 * chip.FRomSize + chip.FEepromSize + 8 + 2 * 7);
+  bytes.reserve(2 * chip.RomSize + chip.EepromSize + 8 + 2 * 7);
 
-  for (int a = 0; a < chip.FRomSize; ++a) {
-    const int word = CellOr(image.FRomData, a, chip.FRomBlank);
+  for (int a = 0; a < chip.RomSize; ++a) {
+    const int word = CellOr(image.FRomData, a, chip.RomBlank);
     sum += word & mask;
     AddWord(bytes, word & mask);
   }
-  for (int a = 0; a < chip.FEepromSize; ++a) {
+  for (int a = 0; a < chip.EepromSize; ++a) {
     const int value = CellOr(image.FEepromData, a, 255);
     bytes.push_back(static_cast<unsigned char>(value & 0xFF));
   }
-  const size_t idDigits = CoreWordBits(chip) == 16 ? 8 : 4;
+  const size_t idDigits = chip.Family() == TCoreFamily::Bit16 ? 8 : 4;
   const std::string id = idText.size() >= idDigits ? idText : std::string(idDigits - idText.size(), 'F') + idText;
   for (size_t k = 0; k < idDigits; ++k) {
     const int digit = HexToDec(id[k]);
     if (digit < 0) return std::nullopt;
     bytes.push_back(static_cast<unsigned char>(digit));
   }
-  for (int k = 1; k <= chip.FFuseCount && k <= 7; ++k) {
+  for (int k = 1; k <= chip.FuseCount && k <= 7; ++k) {
     sum += config.FFuse[k] & mask;
     AddWord(bytes, config.FFuse[k] & 0xFFFF);
   }

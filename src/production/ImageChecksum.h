@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "chipdb/ChipRecord.h"
 #include "config/ConfigWords.h"
+#include "image/ChipGeometry.h"
 #include "image/MemoryImage.h"
 
 struct TImageChecksum {
@@ -17,7 +17,7 @@ struct TImageChecksum {
 };
 
 // Bits of a program word: 12, 14 or 16, told by the erased word.
-int CoreWordBits(const TChipRecord& chip);
+int CoreWordBits(TCoreFamily family);
 
 // The checksums of the image for the chip, with the ID as the fuse editor
 // holds it. Nothing when the image holds no data or a cell is no number.
@@ -33,7 +33,7 @@ int CoreWordBits(const TChipRecord& chip);
 // on 16-bit cores, the ID extended on the left with F as the HEX file holds
 // it); each of the chip's configuration words as two bytes, low byte first.
 std::optional<TImageChecksum> ImageChecksum(const TMemoryImage& image, const std::string& idText,
-                                            const TConfigWords& config, const TChipRecord& chip);
+                                            const TConfigWords& config, const TChipGeometry& chip);
 
 // "Checksum 9A78  CRC-32 8E9E6AA1", as the status line shows it.
 std::string ChecksumText(const TImageChecksum& checksum);

@@ -45,7 +45,7 @@ int RetlwOpcode(int bits) {
 }
 
 std::vector<int> CellValues(uint64_t number, const TSerialPlace& place, const TChipRecord& chip) {
-  const int bits = CoreWordBits(chip);
+  const int bits = CoreWordBits(chip.Family());
   switch (place.Form) {
     case TSerialForm::Retlw: {
       std::vector<int> words = Bytes(number, place);
@@ -142,7 +142,7 @@ int DefaultSerialWidth(uint64_t start) {
 
 int SerialCellCount(const TSerialPlace& place, const TChipRecord& chip) {
   if (place.Form != TSerialForm::Word) return place.Width;
-  const int bits = CoreWordBits(chip);
+  const int bits = CoreWordBits(chip.Family());
   return (8 * place.Width + bits - 1) / bits;
 }
 

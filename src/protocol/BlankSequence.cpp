@@ -101,7 +101,7 @@ void TProtocolEngine::BlankStep() {
       if (!RxExpect("v")) break;
       FBlankResult |=
           BlankCheckOfBlock(FConfigBlock, Chip.FFuseCount, Chip.FFuseBlank, (Chip.FProgramFlags & 0x02) != 0);
-      const bool showId = Chip.FRomBlank != kBlank12 || Chip.FCoreType == 12;
+      const bool showId = Chip.Family() != TCoreFamily::Bit12 || Chip.FCoreType == 12;
       const std::string text =
           BlankResultText(FBlankResult, Chip.FRomSize > 0, Chip.FEepromSize > 0, Chip.FCalWord, showId);
       Host.ShowStatus("Blank results...");

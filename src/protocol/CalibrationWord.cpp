@@ -11,7 +11,7 @@ int OscalWord(const TChipRecord& chip, const TMemoryImage& image) {
   return image.FRomData[static_cast<size_t>(chip.FRomSize - 1)];
 }
 
-int OscalInstruction(int romBlank) { return romBlank == kBlank12 ? 0x0C00 : 0x3400; }
+int OscalInstruction(int romBlank) { return CoreFamilyOf(romBlank) == TCoreFamily::Bit12 ? 0x0C00 : 0x3400; }
 
 int ChipCalibrationWord(const std::string& configBlock) { return CalibrationBlockWord(configBlock); }
 

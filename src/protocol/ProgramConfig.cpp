@@ -11,7 +11,7 @@ void TProtocolEngine::ConfigStep() {
     case TStep::ProgramConfig:
       if (!RxExpect("V")) break;
       Send(ProgramConfigCommand(FOptions.IdText, Config.FFuse));
-      if (IsSixteenBitCore(Chip.FRomBlank)) {
+      if (Chip.Family() == TCoreFamily::Bit16) {
         Host.ShowStatus("Programming ID...");
         FStep = TStep::Id16Written;
       } else {

@@ -197,7 +197,7 @@ void TProtocolEngine::EepromRequest() {
   Host.SetProgress(0);
   FTransferCount = 0;
   FRxBuffer.clear();
-  if (IsSixteenBitCore(Chip.FRomBlank)) {
+  if (Chip.Family() == TCoreFamily::Bit16) {
     Send(OnOrEcho(Chip.FRomBlank));
     FStep = TStep::ProgramConfig;
   } else if (Chip.FCoreType == 10) {

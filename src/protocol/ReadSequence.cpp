@@ -88,21 +88,26 @@ void TProtocolEngine::TakeIdAndConfiguration() {
   Image.FDataChanged = true;
   std::string id;
   const std::string* idRead = &id;
-  if (Chip.FRomBlank == kBlank12) {
-    // Core type 12 keeps its ID after the ROM too; load and save treat it so.
-    if (Chip.FIdAfterRom || Chip.FCoreType == 12)
+  switch (Chip.Family()) {
+    case TCoreFamily::Bit12:
+      // Core type 12 keeps its ID after the ROM too; load and save treat it so.
+      if (Chip.FIdAfterRom || Chip.FCoreType == 12)
+        id = IdText(FConfigBlock, 4);
+      else
+        idRead = nullptr;
+      Config.FFuse[1] = ConfigBlockWord(FConfigBlock, 1);
+      break;
+    case TCoreFamily::Bit14:
       id = IdText(FConfigBlock, 4);
-    else
+      for (int n = 1; n <= 3; ++n) Config.FFuse[n] = ConfigBlockWord(FConfigBlock, n);
+      break;
+    case TCoreFamily::Bit16:
+      id = IdText(FConfigBlock, 8);
+      for (int n = 1; n <= 7; ++n) Config.FFuse[n] = ConfigBlockWord(FConfigBlock, n);
+      break;
+    case TCoreFamily::None:
       idRead = nullptr;
-    Config.FFuse[1] = ConfigBlockWord(FConfigBlock, 1);
-  } else if (Chip.FRomBlank == kBlank14) {
-    id = IdText(FConfigBlock, 4);
-    for (int n = 1; n <= 3; ++n) Config.FFuse[n] = ConfigBlockWord(FConfigBlock, n);
-  } else if (Chip.FRomBlank == kBlank16) {
-    id = IdText(FConfigBlock, 8);
-    for (int n = 1; n <= 7; ++n) Config.FFuse[n] = ConfigBlockWord(FConfigBlock, n);
-  } else {
-    idRead = nullptr;
+      break;
   }
   Host.SetWatchdog(false);
   Host.ImageRead(idRead, true);

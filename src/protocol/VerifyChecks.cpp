@@ -10,17 +10,18 @@ namespace {
 
 // The pairs of name and block word compared, in order.
 std::vector<std::pair<std::string, int>> FusePairs(int romBlank, int fuseCount) {
-  switch (romBlank) {
-    case kBlank12:
+  switch (CoreFamilyOf(romBlank)) {
+    case TCoreFamily::Bit12:
       return {{"FFF", 1}};
-    case kBlank14:
+    case TCoreFamily::Bit14:
       if (fuseCount == 2) return {{"2007", 1}, {"2008", 2}};
       return {{"2007", 1}};
-    case kBlank16:
+    case TCoreFamily::Bit16:
       return {{"300000", 1}, {"300002", 2}, {"300004", 3}, {"300006", 4}, {"300008", 5}, {"30000A", 6}, {"30000C", 7}};
-    default:
-      return {};
+    case TCoreFamily::None:
+      break;
   }
+  return {};
 }
 
 size_t ReadReplySize(int cells, int bytesPerCell) {

@@ -130,7 +130,9 @@ void TProtocolEngine::VerifyStep() {
       }
       Host.SetWatchdog(false);
       Host.SetProgress(0);
-      if ((Chip.FIdAfterRom || Chip.FRomBlank == kBlank14 || Chip.FRomBlank == kBlank16) && IdCheckFailed()) break;
+      if ((Chip.FIdAfterRom || Chip.Family() == TCoreFamily::Bit14 || Chip.Family() == TCoreFamily::Bit16) &&
+          IdCheckFailed())
+        break;
       if (FFusesPending) {
         // A 16-bit core's configuration words follow the verified ROM.
         Send(ProgramFusesCommand(Config.FFuse));

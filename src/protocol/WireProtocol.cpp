@@ -82,13 +82,13 @@ std::string WriteDebugCommand(const std::array<uint8_t, 3>& vector) {
 }
 
 std::string OnOrEcho(int romBlank) {
-  return IsSixteenBitCore(romBlank) ? std::string{pcEcho, 'V'} : std::string(1, pcVoltagesOn);
+  return CoreFamilyOf(romBlank) == TCoreFamily::Bit16 ? std::string{pcEcho, 'V'} : std::string(1, pcVoltagesOn);
 }
 std::string CycleOrEcho(int romBlank) {
-  return IsSixteenBitCore(romBlank) ? std::string{pcEcho, 'V'} : std::string(1, pcCycleVoltages);
+  return CoreFamilyOf(romBlank) == TCoreFamily::Bit16 ? std::string{pcEcho, 'V'} : std::string(1, pcCycleVoltages);
 }
 std::string OffOrEcho(int romBlank) {
-  return IsSixteenBitCore(romBlank) ? std::string{pcEcho, 'v'} : std::string(1, pcVoltagesOff);
+  return CoreFamilyOf(romBlank) == TCoreFamily::Bit16 ? std::string{pcEcho, 'v'} : std::string(1, pcVoltagesOff);
 }
 
 int RomWord(uint8_t high, uint8_t low) { return high * 256 + low; }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "chipdb/ChipRecord.h"
+#include "image/ChipGeometry.h"
 
 // ---- At the board's command prompt: "P" and a command number ----
 inline constexpr std::string_view pcInitialise{"P\x03", 2};
@@ -57,13 +58,6 @@ inline constexpr size_t kReadBlockSize = 16;    // reads arrive in whole blocks
 inline constexpr size_t kRxBufferLimit = 128 * 1024;
 inline constexpr size_t kConfigArgumentSize = 24;
 inline constexpr int kProgramRomBlockWords = 16;
-
-// Erased program word of each core family.
-inline constexpr int kBlank12 = 0x0FFF;
-inline constexpr int kBlank14 = 0x3FFF;
-inline constexpr int kBlank16 = 0xFFFF;
-
-inline bool IsSixteenBitCore(int romBlank) { return romBlank == kBlank16; }
 
 // Two bytes of a 16-bit value.
 std::string HighFirst(int value);

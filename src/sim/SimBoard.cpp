@@ -289,7 +289,7 @@ bool TSimBoard::TakeProgrammingCommand() {
       for (size_t i = 0; i < Chip.Id.size(); ++i)
         Chip.Id[i] = static_cast<uint8_t>(Programmed(Chip.Id[i], U8(args[2 + i]), 0x0F));
       // 16-bit cores take their configuration words later, with pcProgramFuses.
-      if (!IsSixteenBitCore(FRomBlank))
+      if (CoreFamilyOf(FRomBlank) != TCoreFamily::Bit16)
         for (size_t i = 0; i < Chip.Config.size(); ++i)
           Chip.Config[i] = Programmed(Chip.Config[i], U8(args[10 + 2 * i]) + 256 * U8(args[11 + 2 * i]), 0xFFFF);
       Reply(key, "Y");
