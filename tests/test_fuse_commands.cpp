@@ -106,7 +106,7 @@ TEST(FuseButt, CancelRestoresWordsAndIdEvenAfterDefault) {
   FuseApp a;
   a.fm.Config.FFuse[1] = 0x3FF9;  // as loaded from a file
   a.fm.FuseEditFM.IDedit.Text = "12";
-  a.fm.UpdateFuses1214();
+  a.fm.UpdateFuses();
   ASSERT_EQ(a.Chosen(1), 1);
   ASSERT_EQ(a.Chosen(3), 2);
   a.View.OnShowModal = [](TForm& form) {

@@ -79,10 +79,7 @@ TEST(FuseRoundTrip, EveryOptionOfEveryShippedChipReadsBack) {
         const auto words = fm.Config.FFuse;
 
         for (TFuseSlot& s : f.Slots) s.List.ItemIndex = -1;  // a list that matches nothing shows up
-        if (fm.Chip.FRomBlank == 0xFFFF)
-          fm.UpdateFuses16();
-        else
-          fm.UpdateFuses1214();
+        fm.UpdateFuses();
         for (const TFuseSlot& s : f.Slots) {
           if (s.List.Items.empty()) continue;
           int want = FirstEquivalent(s.List.Items, chosen[s.Tag - 1], fm.Chip.FRomBlank);

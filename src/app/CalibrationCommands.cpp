@@ -23,7 +23,7 @@ void TProjFm::SetBandgapBits(int bits) {
   const int word = (Config.FFuse[1] & 0xFFF) + bits;
   if (word != Config.FFuse[1]) Image.FDataChanged = true;
   Config.FFuse[1] = word;
-  UpdateFuses1214();
+  UpdateFuses();
   ShowChecksum();
 }
 

@@ -2,10 +2,8 @@
 #include "app/TProjFm.h"
 #include "config/FuseModel.h"
 
-void TProjFm::UpdateFuses16() { SelectFuseOptions(FuseEditFM.Slots, Chip.FListFuse, Config.FFuse, Chip.FRomBlank); }
-
-// Kept apart from UpdateFuses16 for its callers; 12- and 14-bit words match alike.
-void TProjFm::UpdateFuses1214() { UpdateFuses16(); }
+// Every core family's words match alike.
+void TProjFm::UpdateFuses() { SelectFuseOptions(FuseEditFM.Slots, Chip.FListFuse, Config.FFuse, Chip.FRomBlank); }
 
 std::vector<TProjFm::TFuseSetting> TProjFm::FuseSettings() const {
   std::vector<TFuseSetting> settings;
@@ -56,9 +54,6 @@ bool TProjFm::FuseButtClick() {
   }
   Config.FFuse = savedFuse;
   FuseEditFM.IDedit.Text = savedId;
-  if (Chip.FRomBlank == 0xFFFF)
-    UpdateFuses16();
-  else
-    UpdateFuses1214();
+  UpdateFuses();
   return false;
 }

@@ -84,10 +84,7 @@ bool TProjFm::DoLoadProcedure(bool Merge, const std::string& FileName) {
       FuseEditFM.IDedit.Text = Image.FStaged.IdText;
       for (int k = 1; k <= 7; ++k) Config.FFuse[k] = Image.FStaged.Fuse[k];
     }
-    if (Chip.FRomBlank == 0xFFFF)
-      UpdateFuses16();
-    else if (Chip.FRomBlank == 0xFFF || Chip.FRomBlank == 0x3FFF)
-      UpdateFuses1214();
+    UpdateFuses();
     if (fromDialog) {
       Image.FHexFiles.push_back(name);
       AddToRecentFileNamesMenu(name, Merge);

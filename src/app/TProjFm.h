@@ -276,8 +276,8 @@ class TProjFm {
   // ---- Configuration words and calibration ----
   TConfigWords Config;
 
-  void UpdateFuses16();
-  void UpdateFuses1214();
+  // The fuse lists select the options the configuration words hold.
+  void UpdateFuses();
   void CreateFuseValueFromFuseEdits();
   // False when the editor was not shown or was cancelled.
   bool FuseButtClick();

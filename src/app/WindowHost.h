@@ -76,10 +76,7 @@ class TProjFm::THost : public TOperationHost {
   void ImageRead(const std::string* idText, bool configurationRead) override {
     if (idText) Fm.FuseEditFM.IDedit.Text = *idText;
     if (configurationRead) {
-      if (Fm.Chip.FRomBlank == kBlank16)
-        Fm.UpdateFuses16();
-      else if (Fm.Chip.FRomBlank == kBlank12 || Fm.Chip.FRomBlank == kBlank14)
-        Fm.UpdateFuses1214();
+      Fm.UpdateFuses();
       Fm.SetOscalFmValues(false);
     }
     Fm.CreateCodeData();

@@ -81,7 +81,7 @@ TEST(FuseEditor, DefaultThenCancelKeepsTheWordsAndId) {
   SelectShippedChip(h, "16F84A");
   fm.Config.FFuse[1] = 0x3FF9;
   fm.FuseEditFM.IDedit.Text = "1234";
-  fm.UpdateFuses1214();
+  fm.UpdateFuses();
   WhenShown(h.Window.get(), [](QDialog& d) {
     Click(d, "DefButt");
     EXPECT_EQ(d.findChild<QComboBox*>("CB1")->currentIndex(), 0);
@@ -105,7 +105,7 @@ TEST(FuseEditor, WheelChangesNoSetting) {
   TProjFm& fm = *h.Fm;
   SelectShippedChip(h, "16F84A");
   fm.Config.FFuse[1] = 0x3FF9;
-  fm.UpdateFuses1214();
+  fm.UpdateFuses();
   WhenShown(h.Window.get(), [](QDialog& d) {
     auto* cb1 = d.findChild<QComboBox*>("CB1");
     auto* cb2 = d.findChild<QComboBox*>("CB2");
