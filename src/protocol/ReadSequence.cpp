@@ -1,6 +1,7 @@
 // Reading a chip into the memory image: ROM, then EEPROM, then the ID and
 // configuration words from the block the handshake already read.
 #include "image/HexDigits.h"
+#include "protocol/BlockCells.h"
 #include "protocol/ProtocolEngine.h"
 #include "protocol/WireProtocol.h"
 
@@ -26,12 +27,11 @@ void TProtocolEngine::ReadStep() {
     case TStep::ReadRomData: {
       // The board sends whole blocks of 8 words; a partial block waits.
       if (FRxBuffer.size() < kReadBlockSize || CancellationPoint()) break;
-      size_t at = 0;
-      for (; FRxBuffer.size() - at >= kReadBlockSize; at += kReadBlockSize, FTransferCount += 8)
-        for (size_t i = at; i < at + kReadBlockSize; i += 2)
-          Image.FRomData.push_back(static_cast<uint16_t>(
-              RomWord(static_cast<uint8_t>(FRxBuffer[i]), static_cast<uint8_t>(FRxBuffer[i + 1]))));
-      FRxBuffer.erase(0, at);
+      TakeWholeBlocks(FRxBuffer, TBlockCell::RomWord, [this](int word) {
+        Image.FRomData.push_back(static_cast<uint16_t>(word));
+        ++FTransferCount;
+        return true;
+      });
       Host.SetProgress(FTransferCount);
       if (FTransferCount < Chip.FRomSize) break;
       if (Chip.FEepromSize == 0) {
@@ -56,11 +56,11 @@ void TProtocolEngine::ReadStep() {
       break;
     case TStep::ReadEepromData: {
       if (FRxBuffer.size() < kReadBlockSize || CancellationPoint()) break;
-      size_t at = 0;
-      for (; FRxBuffer.size() - at >= kReadBlockSize; at += kReadBlockSize, FTransferCount += kReadBlockSize)
-        for (size_t i = at; i < at + kReadBlockSize; ++i)
-          Image.FEepromData.push_back(static_cast<uint8_t>(FRxBuffer[i]));
-      FRxBuffer.erase(0, at);
+      TakeWholeBlocks(FRxBuffer, TBlockCell::EepromByte, [this](int byte) {
+        Image.FEepromData.push_back(static_cast<uint8_t>(byte));
+        ++FTransferCount;
+        return true;
+      });
       Host.SetProgress(FTransferCount);
       if (FTransferCount < Chip.FEepromSize) break;
       Send(pcVoltagesOff);

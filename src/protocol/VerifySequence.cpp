@@ -2,6 +2,7 @@
 // and configuration words from the block the handshake read. Programming
 // reuses the pass (FConfigAfterVerify, FFusesPending).
 #include "image/HexDigits.h"
+#include "protocol/BlockCells.h"
 #include "protocol/CalibrationWord.h"
 #include "protocol/ProtocolEngine.h"
 #include "protocol/VerifyChecks.h"
@@ -46,12 +47,9 @@ void TProtocolEngine::VerifyStep() {
       // The board sends whole blocks of 8 words; a partial block waits.
       if (FRxBuffer.size() < kReadBlockSize || CancellationPoint()) break;
       const size_t owed = ReadBytesToCome(Chip.FRomSize, 2, static_cast<size_t>(FTransferCount) * 2 + FRxBuffer.size());
-      size_t at = 0;
-      for (; FRxBuffer.size() - at >= kReadBlockSize; at += kReadBlockSize)
-        for (size_t i = at; i < at + kReadBlockSize; i += 2, ++FTransferCount) {
-          // Words of the last block beyond the chip are not compared.
-          if (FTransferCount >= Chip.FRomSize) continue;
-          const int read = RomWord(static_cast<uint8_t>(FRxBuffer[i]), static_cast<uint8_t>(FRxBuffer[i + 1]));
+      const bool same = TakeWholeBlocks(FRxBuffer, TBlockCell::RomWord, [&](int read) {
+        // Words of the last block beyond the chip are not compared.
+        if (FTransferCount < Chip.FRomSize) {
           // The calibration word is compared as programming placed it, so a
           // verify from the file agrees with what programming did.
           const int expected = Chip.FCalWord && FTransferCount == Chip.FRomSize - 1
@@ -61,10 +59,13 @@ void TProtocolEngine::VerifyStep() {
             ReportDifference("ROM error at 0x" + Hex4(FTransferCount) + "\r" + "\r" + "Good 0x" + Hex4(expected) +
                                  "\r" + "Bad 0x" + Hex4(read),
                              "ROM", FTransferCount, expected, read, owed);
-            return;
+            return false;
           }
         }
-      FRxBuffer.erase(0, at);
+        ++FTransferCount;
+        return true;
+      });
+      if (!same) return;
       Host.SetProgress(FTransferCount);
       if (FTransferCount < Chip.FRomSize) break;
       Host.SetProgress(0);
@@ -95,20 +96,18 @@ void TProtocolEngine::VerifyStep() {
     case TStep::VerifyEepromData: {
       if (FRxBuffer.size() < kReadBlockSize || CancellationPoint()) break;
       const size_t owed = ReadBytesToCome(Chip.FEepromSize, 1, static_cast<size_t>(FTransferCount) + FRxBuffer.size());
-      size_t at = 0;
-      for (; FRxBuffer.size() - at >= kReadBlockSize; at += kReadBlockSize)
-        for (size_t i = at; i < at + kReadBlockSize; ++i, ++FTransferCount) {
-          if (FTransferCount >= Chip.FEepromSize) continue;
-          const int read = static_cast<uint8_t>(FRxBuffer[i]);
-          const int expected = Expected(Image.FEepromData, FTransferCount, 0xFF);
-          if (read != expected) {
-            ReportDifference("EEPROM error at 0x" + Hex4(FTransferCount) + "\r" + "\r" + "Good 0x" + Hex2(expected) +
-                                 "\r" + "Bad 0x" + Hex2(read),
-                             "EEPROM", FTransferCount, expected, read, owed);
-            return;
-          }
+      const bool same = TakeWholeBlocks(FRxBuffer, TBlockCell::EepromByte, [&](int read) {
+        const int expected = Expected(Image.FEepromData, FTransferCount, 0xFF);
+        if (FTransferCount < Chip.FEepromSize && read != expected) {
+          ReportDifference("EEPROM error at 0x" + Hex4(FTransferCount) + "\r" + "\r" + "Good 0x" + Hex2(expected) +
+                               "\r" + "Bad 0x" + Hex2(read),
+                           "EEPROM", FTransferCount, expected, read, owed);
+          return false;
         }
-      FRxBuffer.erase(0, at);
+        ++FTransferCount;
+        return true;
+      });
+      if (!same) return;
       Host.SetProgress(FTransferCount);
       if (FTransferCount < Chip.FEepromSize) break;
       if (FConfigAfterVerify) {
