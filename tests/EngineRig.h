@@ -3,8 +3,11 @@
 // simulated board on port 1.
 #pragma once
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ManualPlatform.h"
 #include "RecordingHost.h"
@@ -39,6 +42,38 @@ struct EngineRig {
     if (!Serial.Active()) return false;
     Engine.ResetProgrammer();
     return Platform.WaitFor([this] { return Host.Greetings > 0; });
+  }
+
+  // Bytes handed over until nothing waits on the line, in the board or in the queue.
+  bool Settle(int timeoutMs = 2000) {
+    return Platform.WaitFor(
+        [this] { return !Platform.Queue.HasPending() && Serial.RxWaiting() == 0 && Board->Quiet(); }, timeoutMs);
+  }
+
+  // Runs after the engine has handled each receive notification.
+  void AfterEachNotification(const std::function<void()>& look) {
+    Serial.OnRxData = [this, look] {
+      Engine.Serial1RxData();
+      look();
+    };
+  }
+
+  void Change(const std::function<void(TSimBoard&)>& change) { Board->With(change); }
+  TSimChip SimChip() {
+    return Board->Look([](const TSimBoard& b) { return b.Chip; });
+  }
+  std::vector<std::string> Commands() {
+    return Board->Look([](const TSimBoard& b) { return b.Commands; });
+  }
+  bool Sent(const std::string& command) {
+    for (const std::string& c : Commands())
+      if (c == command) return true;
+    return false;
+  }
+  // The last n commands the board received.
+  std::vector<std::string> LastCommands(size_t n) {
+    const std::vector<std::string> all = Commands();
+    return std::vector<std::string>(all.end() - static_cast<long>(std::min(n, all.size())), all.end());
   }
 
   // Runs an operation to its end; false when it did not come back to idle.

@@ -11,14 +11,19 @@
 struct RecordingHost : TOperationHost {
   std::vector<std::string> Statuses;
   std::vector<std::string> Messages;
+  std::vector<TMsgDlgType> MessageTypes;
   std::vector<TQuestion> Questions;
   std::vector<std::string> IdsRead;
   std::vector<TProgramCheck> Completions;
   std::vector<TOutcome> Ended;
   int Greetings = 0;
   int Progress = 0;
+  int ProgressMax = 0;
+  std::vector<int> Positions;  // every progress position shown, in order
+  std::vector<int> Delays;
   bool Watchdog = false;
   bool Idle = false;
+  bool ReadyShown = false;  // the last return to idle showed "Ready"
   // The answer to every question; an OK-only message is always acknowledged.
   TModalResult Answer = mrNo;
   // Set once the engine exists: the end of an operation returns it to idle.
@@ -27,10 +32,15 @@ struct RecordingHost : TOperationHost {
   void ShowStatus(const std::string& text) override { Statuses.push_back(text); }
   void ShowAutoStatus(const std::string& text) override { Statuses.push_back(text); }
   void AutoChipDone(bool, int, int) override {}
-  void SetProgress(int position) override { Progress = position; }
-  void SetProgressMax(int) override {}
-  TModalResult MessageDlg(const std::string& text, TMsgDlgType, TMsgDlgButtons buttons, const std::string&) override {
+  void SetProgress(int position) override {
+    Progress = position;
+    Positions.push_back(position);
+  }
+  void SetProgressMax(int max) override { ProgressMax = max; }
+  TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                          const std::string&) override {
     Messages.push_back(text);
+    MessageTypes.push_back(type);
     return buttons == mbOK ? mrOk : Answer;
   }
   TModalResult Ask(TQuestion question, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override {
@@ -38,12 +48,15 @@ struct RecordingHost : TOperationHost {
     return MessageDlg(text, type, buttons, std::string());
   }
   void Repaint() override {}
-  void Delay(int) override {}
+  void Delay(int ms) override { Delays.push_back(ms); }
   void SetWatchdog(bool enabled) override { Watchdog = enabled; }
   bool WatchdogEnabled() const override { return Watchdog; }
   void LockControls() override { Idle = false; }
   void OperationStarting() override { Idle = false; }
-  void ControlsToIdle(bool) override { Idle = true; }
+  void ControlsToIdle(bool showReady) override {
+    Idle = true;
+    ReadyShown = showReady;
+  }
   void MatchBoardModel(int) override {}
   void OperationEnded(const TOutcome& outcome) override {
     Ended.push_back(outcome);
