@@ -1,8 +1,10 @@
-// The Blank command end to end with the simulated board: the blank check and
-// its result text, the erase dialog's choice, and erasing with the chip's own
-// calibration word and bandgap bits written back.
+// Blank check and erase with the simulated board: the sequences on the engine
+// alone (the result text, erasing with the chip's own calibration word and
+// bandgap bits written back), the erase dialog and its warning on the controller.
 #include <gtest/gtest.h>
 
+#include "ChipChoice.h"
+#include "EngineRig.h"
 #include "SimBoardRig.h"
 #include "app/TEraseFm.h"
 #include "protocol/WireProtocol.h"
@@ -12,33 +14,50 @@ namespace {
 std::string Cmd(char c) { return std::string(1, c); }
 const std::string kDataError = "Received data error.\r\rAbout to apply reset...";
 
-struct BlankRig : SimBoardRig {
-  // A chip of the shipped list, erased, with its factory calibration where it has one.
-  explicit BlankRig(const std::string& name, int calibrationWord = -1) {
+// An erased chip in the socket, with its factory calibration where it has one.
+void SetErasedChip(TSimBoard& b, const TChipRecord& chip, int calibrationWord) {
+  b.Chip.Rom.assign(chip.FRomSize, static_cast<uint16_t>(chip.FRomBlank));
+  if (calibrationWord >= 0) b.Chip.Rom.back() = static_cast<uint16_t>(calibrationWord);
+  b.Chip.Eeprom.assign(chip.FEepromSize, 0xFF);
+  for (int i = 0; i < 7; ++i) b.Chip.Config[i] = static_cast<uint16_t>(chip.FFuseBlank[i + 1]);
+  b.Chip.ChipId = static_cast<uint16_t>(chip.FChipId);
+}
+
+// The engine on a board with an erased chip.
+struct BlankRig : EngineRig {
+  explicit BlankRig(const std::string& name, int calibrationWord = -1) : BlankRig(ShippedChip(name), calibrationWord) {}
+  explicit BlankRig(const TestChip& chip) : BlankRig(ChipOfShape(chip), -1) {}
+  BlankRig(const TChipChoice& choice, int calibrationWord) {
+    Chip = choice.Chip;
+    Options = choice.Options;
+    Change([&](TSimBoard& b) { SetErasedChip(b, Chip, calibrationWord); });
+    EXPECT_TRUE(Connect());
+  }
+  void BlankCheck() {
+    Run([this] { Engine.StartBlankCheck(Options); });
+    Settle();
+  }
+  void Erase() {
+    Run([this] { Engine.StartErase(Options); });
+    Settle();
+  }
+  bool Shown(const std::string& text) {
+    for (const std::string& m : Host.Messages)
+      if (m == text) return true;
+    return false;
+  }
+};
+
+// The controller with the shipped chip list and an erased chip in the socket.
+struct DialogRig : SimBoardRig {
+  explicit DialogRig(const std::string& name, int calibrationWord = -1) {
     UseShippedChipFile();
     Start();
     EXPECT_TRUE(SelectChip(name)) << name;
-    SetErasedChip(calibrationWord);
+    const TChipRecord chip = Fm->Chip;
+    Board([&](TSimBoard& b) { SetErasedChip(b, chip, calibrationWord); });
   }
-  explicit BlankRig(const TestChip& chip) {
-    Start();
-    Select(chip);
-    SetErasedChip(-1);
-  }
-  void SetErasedChip(int calibrationWord) {
-    TProjFm& fm = *Fm;
-    const int romSize = fm.Chip.FRomSize, eepromSize = fm.Chip.FEepromSize, blank = fm.Chip.FRomBlank,
-              chipId = fm.Chip.FChipId;
-    const std::array<int, 8> fuseBlank = fm.Chip.FFuseBlank;
-    Board([&](TSimBoard& b) {
-      b.Chip.Rom.assign(romSize, static_cast<uint16_t>(blank));
-      if (calibrationWord >= 0) b.Chip.Rom.back() = static_cast<uint16_t>(calibrationWord);
-      b.Chip.Eeprom.assign(eepromSize, 0xFF);
-      for (int i = 0; i < 7; ++i) b.Chip.Config[i] = static_cast<uint16_t>(fuseBlank[i + 1]);
-      b.Chip.ChipId = static_cast<uint16_t>(chipId);
-    });
-  }
-  // The erase dialog closes with OK and the given choice.
+  // The erase dialog closes with the given result and choice.
   void Choose(bool erase, TModalResult result = mrOk) {
     H.View.OnShowModal = [erase, result](TForm& form) {
       auto& dialog = dynamic_cast<TEraseFm&>(form);
@@ -51,9 +70,6 @@ struct BlankRig : SimBoardRig {
   void Blank() {
     Fm->BlankButtClick();
     Settle();
-  }
-  TSimChip Chip() {
-    return Sim->Look([](const TSimBoard& b) { return b.Chip; });
   }
 };
 
@@ -97,47 +113,41 @@ TEST(BlankCheck, ResultTextsOfErasedAndWrittenChips) {
   };
   for (const Case& c : cases) {
     BlankRig rig(c.chip, c.calibrationWord);
-    if (c.write) rig.Board([&](TSimBoard& b) { c.write(b.Chip); });
-    rig.Choose(false);
-    const TRomWords rom = rig.Fm->Image.FRomData;
-    rig.Blank();
-    ASSERT_EQ(rig.H.View.Texts(), std::vector<std::string>{c.text}) << c.chip;
-    EXPECT_EQ(rig.H.View.Messages[0].Type, mtInformation);
-    EXPECT_EQ(rig.Fm->Engine.Step(), TStep::Idle);
-    EXPECT_EQ(rig.Fm->Ctl.StatusLabel.Caption, "Ready");
-    EXPECT_EQ(rig.Fm->Image.FRomData, rom);
-    EXPECT_EQ(rig.Chip().Rom.size(), static_cast<size_t>(rig.Fm->Chip.FRomSize));  // nothing erased
+    if (c.write) rig.Change([&](TSimBoard& b) { c.write(b.Chip); });
+    const TRomWords rom = rig.Image.FRomData;
+    rig.BlankCheck();
+    ASSERT_EQ(rig.Host.Messages, std::vector<std::string>{c.text}) << c.chip;
+    EXPECT_EQ(rig.Host.MessageTypes[0], mtInformation);
+    EXPECT_EQ(rig.Engine.Step(), TStep::Idle);
+    EXPECT_TRUE(rig.Host.ReadyShown);
+    EXPECT_EQ(rig.Image.FRomData, rom);
+    EXPECT_EQ(rig.SimChip().Rom.size(), static_cast<size_t>(rig.Chip.FRomSize));  // nothing erased
   }
 }
 
 TEST(BlankCheck, SixteenBitChipEchoesForTheVoltageCommands) {
   BlankRig rig("18F452");
-  rig.Choose(false);
-  rig.Blank();
+  rig.BlankCheck();
   const std::string echo = Cmd(pcEcho);
-  const std::vector<std::string> all = rig.Commands();
-  EXPECT_EQ(std::vector<std::string>(all.end() - 5, all.end()),
+  EXPECT_EQ(rig.LastCommands(5),
             (std::vector<std::string>{Cmd(pcRomBlank), echo, Cmd(pcEepromBlank), echo, Cmd(pcQuit)}));
 }
 
 TEST(BlankCheck, ProgressBytesMoveBothBars) {
   BlankRig rig("16F84A");  // 1K words: three "B" before the verdict
-  TProjFm& fm = *rig.Fm;
-  rig.Board([](TSimBoard& b) { b.Faults.Trickle.insert(Cmd(pcRomBlank)); });
+  rig.Change([](TSimBoard& b) { b.Faults.Trickle.insert(Cmd(pcRomBlank)); });
   std::vector<int> positions;
   rig.AfterEachNotification([&] {
-    if ((fm.Engine.Step() == TStep::BlankRomResult || fm.Engine.Step() == TStep::BlankEeprom) &&
-        fm.Ctl.ProgressBar1.Position > 0)
-      positions.push_back(fm.FlyForm.ProgressBar1.Position);
+    if ((rig.Engine.Step() == TStep::BlankRomResult || rig.Engine.Step() == TStep::BlankEeprom) &&
+        rig.Host.Progress > 0)
+      positions.push_back(rig.Host.Progress);  // one position for the window's bar and the fly form's
   });
-  rig.Choose(false);
-  rig.Blank();
+  rig.BlankCheck();
   EXPECT_EQ(positions, (std::vector<int>{256, 512, 768, 1024}));
-  EXPECT_EQ(fm.Ctl.ProgressBar1.Max, 0x400);
 }
 
 TEST(BlankCheck, OneTimeProgrammableChipNeverShowsTheEraseDialog) {
-  BlankRig rig("12C508", 0x0C10);
+  DialogRig rig("12C508", 0x0C10);
   rig.Blank();
   EXPECT_TRUE(rig.H.View.ShownDialogs.empty());
   EXPECT_EQ(rig.H.View.Texts(),
@@ -146,20 +156,20 @@ TEST(BlankCheck, OneTimeProgrammableChipNeverShowsTheEraseDialog) {
 
 TEST(BlankCheck, FlashChipWithoutRomChecksOnlyItsEeprom) {
   BlankRig rig(TestChip{"EEONLY", 0, 0x80, 6, 0x3FFF});
-  rig.Fm->Chip.FFlashChip = true;
-  rig.Choose(false);
-  rig.Blank();
+  rig.Chip.FFlashChip = true;
+  rig.BlankCheck();
   // The EEPROM line keeps its own line break after the header.
-  EXPECT_EQ(rig.H.View.Texts(), std::vector<std::string>{Results("\rEEPROM = Erased")});
+  EXPECT_EQ(rig.Host.Messages, std::vector<std::string>{Results("\rEEPROM = Erased")});
   EXPECT_FALSE(rig.Sent(Cmd(pcRomBlank)));
 }
 
 TEST(BlankCheck, CancelledDialogOrDeclinedWarningSendsNothing) {
-  BlankRig rig("16F84A");
+  DialogRig rig("16F84A");
   const size_t before = rig.Commands().size();
   rig.Choose(true, mrCancel);
   rig.Blank();
   EXPECT_TRUE(rig.H.View.Messages.empty());
+  EXPECT_EQ(rig.Fm->Ctl.ProgressBar1.Max, 0x400);  // sized for the ROM before the dialog
   rig.Choose(true);
   rig.H.View.Answers = {mrNo};
   rig.Blank();
@@ -167,6 +177,19 @@ TEST(BlankCheck, CancelledDialogOrDeclinedWarningSendsNothing) {
             std::vector<std::string>{"This will totally erase the chip.\r\rDo you wish to continue?"});
   EXPECT_EQ(rig.H.View.Messages[0].Buttons, mbYesNo);
   EXPECT_EQ(rig.Commands().size(), before);
+}
+
+// The dialog's choice reaches the erase, after the warning.
+TEST(BlankCheck, ChosenEraseIsConfirmedAndRuns) {
+  DialogRig rig("16F84A");
+  rig.Board([](TSimBoard& b) { b.Chip.Rom[0] = 0; });
+  rig.Choose(true);
+  rig.H.View.Answers = {mrYes};
+  rig.Blank();
+  EXPECT_EQ(rig.H.View.Texts(),
+            (std::vector<std::string>{"This will totally erase the chip.\r\rDo you wish to continue?",
+                                      "Chip has been erased"}));
+  EXPECT_TRUE(rig.Sent(Cmd(pcErase)));
 }
 
 TEST(Erase, CalibrationChipGetsItsOwnOscalAndBandgapBack) {
@@ -177,40 +200,35 @@ TEST(Erase, CalibrationChipGetsItsOwnOscalAndBandgapBack) {
   };
   for (const Case c : {Case{0x31F4, 0x3FFF}, Case{0x01F4, 0x0FFF}}) {
     BlankRig rig("12F675", 0x3448);
-    rig.Fm->Chip.FFuseBlank[1] = 0x3FFF;
-    rig.Board([&](TSimBoard& b) {
+    rig.Chip.FFuseBlank[1] = 0x3FFF;
+    rig.Change([&](TSimBoard& b) {
       b.Chip.Config[0] = static_cast<uint16_t>(c.blockWord1);
       b.Chip.Rom[3] = 0x1234;
       b.Chip.Eeprom[3] = 0x12;
     });
-    rig.Choose(true);
-    rig.Blank();
-    ASSERT_EQ(rig.H.View.Texts(),
-              (std::vector<std::string>{"This will totally erase the chip.\r\rDo you wish to continue?",
-                                        "Chip has been erased"}));
-    EXPECT_EQ(rig.H.View.Messages[1].Type, mtInformation);
-    const TSimChip chip = rig.Chip();
+    rig.Erase();
+    ASSERT_EQ(rig.Host.Messages, std::vector<std::string>{"Chip has been erased"});
+    EXPECT_EQ(rig.Host.MessageTypes[0], mtInformation);
+    const TSimChip chip = rig.SimChip();
     EXPECT_EQ(chip.Rom[3], 0x3FFF);
     EXPECT_EQ(chip.Eeprom[3], 0xFF);
     EXPECT_EQ(chip.Rom.back(), 0x3448);
     EXPECT_EQ(chip.Config[0], c.restored);
-    const std::vector<std::string> all = rig.Commands();
-    EXPECT_EQ(std::vector<std::string>(all.end() - 5, all.end()),
+    EXPECT_EQ(rig.LastCommands(5),
               (std::vector<std::string>{Cmd(pcErase), Cmd(pcCycleVoltages), Cmd(pcWriteCalibration), Cmd(pcVoltagesOff),
                                         Cmd(pcQuit)}));
-    EXPECT_EQ(rig.Fm->Engine.Step(), TStep::Idle);
+    EXPECT_EQ(rig.Engine.Step(), TStep::Idle);
   }
 }
 
 TEST(Erase, CoreTypeTwelveWritesBackTheBlockWordTwo) {
   BlankRig rig("12F508", 0x0C52);
-  rig.Board([](TSimBoard& b) { b.Chip.Config[1] = 0x0123; });
-  rig.Choose(true);
-  rig.Blank();
-  EXPECT_TRUE(rig.H.View.Shown("Chip has been erased"));
+  rig.Change([](TSimBoard& b) { b.Chip.Config[1] = 0x0123; });
+  rig.Erase();
+  EXPECT_TRUE(rig.Shown("Chip has been erased"));
   EXPECT_TRUE(rig.Sent(Cmd(pcWriteCalibration2)));
-  EXPECT_EQ(rig.Chip().Rom.back(), 0x0C52);
-  EXPECT_EQ(rig.Chip().Config[1], 0x0123);
+  EXPECT_EQ(rig.SimChip().Rom.back(), 0x0C52);
+  EXPECT_EQ(rig.SimChip().Config[1], 0x0123);
 }
 
 TEST(Erase, FailedWriteBackIsReported) {
@@ -228,44 +246,39 @@ TEST(Erase, FailedWriteBackIsReported) {
   };
   for (const Case& c : cases) {
     BlankRig rig(c.chip, c.calibrationWord);
-    const char command = rig.Fm->Chip.FCoreType == 12 ? pcWriteCalibration2 : pcWriteCalibration;
-    rig.Board([&](TSimBoard& b) { b.Faults.Replies[Cmd(command)] = c.reply; });
-    rig.Choose(true);
-    rig.Blank();
-    ASSERT_EQ(rig.H.View.Messages.size(), 2u) << c.chip;
-    EXPECT_EQ(rig.H.View.Messages[1].Text, c.message);
-    EXPECT_EQ(rig.H.View.Messages[1].Type, mtError);
-    EXPECT_EQ(rig.Fm->Engine.Step(), TStep::Idle);
+    const char command = rig.Chip.FCoreType == 12 ? pcWriteCalibration2 : pcWriteCalibration;
+    rig.Change([&](TSimBoard& b) { b.Faults.Replies[Cmd(command)] = c.reply; });
+    rig.Erase();
+    ASSERT_EQ(rig.Host.Messages, std::vector<std::string>{c.message}) << c.chip;
+    EXPECT_EQ(rig.Host.MessageTypes[0], mtError);
+    EXPECT_EQ(rig.Engine.Step(), TStep::Idle);
     // The chip is erased all the same.
-    EXPECT_EQ(rig.Chip().Rom.back(), c.calibrationKept ? c.calibrationWord : rig.Fm->Chip.FRomBlank);
+    EXPECT_EQ(rig.SimChip().Rom.back(), c.calibrationKept ? c.calibrationWord : rig.Chip.FRomBlank);
   }
 }
 
 TEST(Erase, FlashChipWithoutCalibrationOrWithoutRom) {
   BlankRig rig("16F84A");
-  rig.Board([](TSimBoard& b) { b.Chip.Rom[0] = 0; });
-  rig.Choose(true);
-  rig.Blank();
-  EXPECT_TRUE(rig.H.View.Shown("Chip has been erased"));
-  EXPECT_EQ(rig.Chip().Rom[0], 0x3FFF);
+  rig.Change([](TSimBoard& b) { b.Chip.Rom[0] = 0; });
+  rig.Erase();
+  EXPECT_TRUE(rig.Shown("Chip has been erased"));
+  EXPECT_EQ(rig.SimChip().Rom[0], 0x3FFF);
   EXPECT_FALSE(rig.Sent(Cmd(pcWriteCalibration)));
 
   // Without ROM the board counts 256 bytes per "C" while it erases.
   BlankRig eeprom(TestChip{"EEONLY", 0, 0x300, 6, 0x3FFF});
-  TProjFm& fm = *eeprom.Fm;
-  fm.Chip.FFlashChip = true;
-  eeprom.Board([](TSimBoard& b) { b.Chip.Eeprom[0x2FF] = 0; });
+  eeprom.Chip.FFlashChip = true;
+  eeprom.Change([](TSimBoard& b) { b.Chip.Eeprom[0x2FF] = 0; });
   std::vector<int> positions;
   eeprom.AfterEachNotification([&] {
-    if (fm.Engine.Step() == TStep::EraseEepromProgress && fm.Ctl.ProgressBar1.Position > 0)
-      positions.push_back(fm.Ctl.ProgressBar1.Position);
+    if (eeprom.Engine.Step() == TStep::EraseEepromProgress && eeprom.Host.Progress > 0)
+      positions.push_back(eeprom.Host.Progress);
   });
-  eeprom.Choose(true);
-  eeprom.Blank();
+  eeprom.Erase();
   EXPECT_EQ(positions, (std::vector<int>{256, 512, 768}));
-  EXPECT_EQ(fm.Ctl.ProgressBar1.Max, 0x300);
-  EXPECT_TRUE(eeprom.H.View.Shown("Chip has been erased"));
-  EXPECT_EQ(eeprom.Chip().Eeprom[0x2FF], 0xFF);
+  EXPECT_EQ(eeprom.Host.ProgressMax, 0x300);
+  EXPECT_TRUE(eeprom.Shown("Chip has been erased"));
+  EXPECT_EQ(eeprom.SimChip().Eeprom[0x2FF], 0xFF);
 }
 
 TEST(BlankAndErase, WrongRepliesAreDataErrors) {
@@ -283,17 +296,18 @@ TEST(BlankAndErase, WrongRepliesAreDataErrors) {
   };
   for (const Case& c : cases) {
     BlankRig rig(c.chip, 0x3448);
-    rig.Board([&](TSimBoard& b) { b.Faults.Replies[Cmd(c.command)] = c.reply; });
-    rig.Choose(c.erase);
-    rig.Blank();
-    EXPECT_TRUE(rig.H.View.Shown(kDataError)) << c.chip << " " << int(c.command) << " " << c.reply;
-    EXPECT_EQ(rig.Fm->Engine.Step(), TStep::Idle);
+    rig.Change([&](TSimBoard& b) { b.Faults.Replies[Cmd(c.command)] = c.reply; });
+    if (c.erase)
+      rig.Erase();
+    else
+      rig.BlankCheck();
+    EXPECT_TRUE(rig.Shown(kDataError)) << c.chip << " " << int(c.command) << " " << c.reply;
+    EXPECT_EQ(rig.Engine.Step(), TStep::Idle);
   }
   // Two progress bytes together while a chip without ROM erases.
   BlankRig rig(TestChip{"EEONLY", 0, 0x300, 6, 0x3FFF});
-  rig.Fm->Chip.FFlashChip = true;
-  rig.Board([](TSimBoard& b) { b.Faults.Replies[Cmd(pcErase)] = "CCY"; });
-  rig.Choose(true);
-  rig.Blank();
-  EXPECT_TRUE(rig.H.View.Shown(kDataError));
+  rig.Chip.FFlashChip = true;
+  rig.Change([](TSimBoard& b) { b.Faults.Replies[Cmd(pcErase)] = "CCY"; });
+  rig.Erase();
+  EXPECT_TRUE(rig.Shown(kDataError));
 }
