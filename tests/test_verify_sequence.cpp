@@ -87,7 +87,7 @@ TEST(Verify, MatchingChipOfEachFamilySaysDataVerified) {
   };
   for (const Case& c : cases) {
     VerifyRig rig(c.chip);
-    const TStringList rom = rig.Image.FRomData;
+    const TRomWords rom = rig.Image.FRomData;
     rig.Verify();
     ASSERT_EQ(rig.Host.Messages, std::vector<std::string>{"Data verified"}) << c.chip;
     EXPECT_EQ(rig.Host.MessageTypes[0], mtInformation);
@@ -113,14 +113,18 @@ TEST(Verify, FirstDifferingRomWordOrEepromByteIsReported) {
   };
   for (const Case& c : cases) {
     VerifyRig rig(c.chip);
-    (c.eeprom ? rig.Image.FEepromData : rig.Image.FRomData)[c.address] = std::to_string(c.imageValue);
+    if (c.eeprom)
+      rig.Image.FEepromData[c.address] = static_cast<uint8_t>(c.imageValue);
+    else
+      rig.Image.FRomData[c.address] = static_cast<uint16_t>(c.imageValue);
     rig.Change([&](TSimBoard& b) {
       if (c.eeprom)
         b.Chip.Eeprom[c.address] = static_cast<uint8_t>(c.chipValue);
       else
         b.Chip.Rom[c.address] = static_cast<uint16_t>(c.chipValue);
     });
-    const TStringList rom = rig.Image.FRomData, eeprom = rig.Image.FEepromData;
+    const TRomWords rom = rig.Image.FRomData;
+    const TEepromBytes eeprom = rig.Image.FEepromData;
     rig.Verify();
     ASSERT_EQ(rig.Host.Messages, std::vector<std::string>{c.message});
     EXPECT_EQ(rig.Host.MessageTypes[0], mtError);
@@ -242,7 +246,8 @@ TEST(Verify, CancelAtEitherMemoryResetsTheBoardAndLeavesTheImage) {
   for (bool inEeprom : {false, true}) {
     VerifyRig rig("16F84A");
     rig.Change([](TSimBoard& b) { b.ReadPieceSize = 16; });
-    const TStringList rom = rig.Image.FRomData, eeprom = rig.Image.FEepromData;
+    const TRomWords rom = rig.Image.FRomData;
+    const TEepromBytes eeprom = rig.Image.FEepromData;
     const size_t delaysBefore = rig.Host.Delays.size(), commandsBefore = rig.Commands().size();
     bool pressed = false;
     rig.AfterEachNotification([&] {
@@ -269,7 +274,7 @@ TEST(Verify, CancelAtEitherMemoryResetsTheBoardAndLeavesTheImage) {
 TEST(Verify, WrongReplyIsADataError) {
   for (char command : {pcCycleVoltages, pcVoltagesOff}) {
     VerifyRig rig("16F84A");
-    const TStringList rom = rig.Image.FRomData;
+    const TRomWords rom = rig.Image.FRomData;
     // The handshake's own pcVoltagesOff must still be answered: break it after.
     rig.AfterEachNotification([&] {
       if (rig.Engine.Step() == TStep::VerifyRom)
@@ -331,9 +336,9 @@ TEST(Verify, AResultMessageLeftUpLongNeitherProbesNorResetsTheBoard) {
   };
   const Case cases[] = {
       {"16F84A", [](WindowVerifyRig&) {}, "Data verified"},
-      {"16F84A", [](WindowVerifyRig& r) { r.Fm->Image.FRomData[0x10] = "0"; },
+      {"16F84A", [](WindowVerifyRig& r) { r.Fm->Image.FRomData[0x10] = 0; },
        "ROM error at 0x0010\r\rGood 0x0000\rBad 0x0255"},
-      {"16F84A", [](WindowVerifyRig& r) { r.Fm->Image.FEepromData[2] = "0"; },
+      {"16F84A", [](WindowVerifyRig& r) { r.Fm->Image.FEepromData[2] = 0; },
        "EEPROM error at 0x0002\r\rGood 0x00\rBad 0xFD"},
       {"16F84A", [](WindowVerifyRig& r) { r.Fm->FuseEditFM.IDedit.Text = "12AC"; }, "ID error\r\rGood 12AC\rBad 12AB"},
       {"16F84A", [](WindowVerifyRig& r) { r.Fm->Config.FFuse[1] = 0x3FFF; },
