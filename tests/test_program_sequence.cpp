@@ -6,6 +6,8 @@
 #include <deque>
 #include <functional>
 
+#include "ChipChoice.h"
+#include "EngineRig.h"
 #include "SimBoardRig.h"
 #include "protocol/WireProtocol.h"
 
@@ -72,6 +74,52 @@ struct ProgramRig : SimBoardRig {
   }
 };
 
+// The engine with a new chip of the selected kind in the board's socket.
+struct EngineProgramRig : EngineRig {
+  explicit EngineProgramRig(const std::string& name) : EngineProgramRig(ShippedChip(name)) {}
+  explicit EngineProgramRig(const TestChip& chip) : EngineProgramRig(ChipOfShape(chip)) {}
+  explicit EngineProgramRig(const TChipChoice& choice) {
+    Chip = choice.Chip;
+    Options = choice.Options;
+    Change([&](TSimBoard& b) { b.Chip = choice.Socket; });
+    EXPECT_TRUE(Connect());
+  }
+  // As the controller's rig fills its image.
+  void FillImage() {
+    Image.FRomData.clear();
+    for (int a = 0; a < Chip.FRomSize; ++a) Image.FRomData.push_back((a * 37 + 5) & Chip.FRomBlank);
+    if (Chip.FCalWord && Chip.FRomSize > 0) Image.FRomData.back() = (Chip.FRomBlank == kBlank12 ? 0x0C20 : 0x3420);
+    Image.FEepromData.clear();
+    for (int a = 0; a < Chip.FEepromSize; ++a) Image.FEepromData.push_back((a * 7 + 1) & 0xFF);
+    for (int n = 1; n <= 7; ++n) Config.FFuse[n] = Chip.FFuseBlank[n] & ~(n == 1 ? 0x0009 : 0x0100);
+    Options.IdText = Chip.Family() == TCoreFamily::Bit16 ? "12AB34EF" : "12AB";
+  }
+  void Program() {
+    Run([this] { Engine.StartProgram(Options); });
+    // The largest chips take seconds under a loaded machine; quiet ends it early.
+    Settle(10000);
+  }
+  // A one-time-programmable chip, used before: what it holds stays. The image
+  // holds its calibration word, as the window's calibration check leaves it.
+  void UsedOneTimeChip(const std::function<void(TSimBoard&)>& use) {
+    Options.IgnoreBlankCheck = true;
+    if (Chip.FCalWord && !Image.FRomData.empty()) Image.FRomData.back() = SimChip().Rom.back();
+    Change([&](TSimBoard& b) {
+      b.Chip.Flash = false;
+      use(b);
+    });
+  }
+  void ExpectStoppedUnprogrammed() {
+    EXPECT_FALSE(Engine.ProgramComplete());
+    EXPECT_EQ(Engine.Step(), TStep::Idle);
+    EXPECT_TRUE(Board->Look([](const TSimBoard& b) { return !b.InProgrammingMode() && !b.VoltagesOn(); }));
+  }
+  size_t Count(const std::string& command) {
+    const std::vector<std::string> all = Commands();
+    return static_cast<size_t>(std::count(all.begin(), all.end(), command));
+  }
+};
+
 }  // namespace
 
 // ---- Transfer sizes ----
@@ -117,51 +165,55 @@ TEST(ProgramSizes, TrailingBlanksAreNotSentAndCountsAreRounded) {
 TEST(Program, EachCoreFamilyReadsBackAsTheImage) {
   struct Case {
     const char* chip;
-    const char* complete;
+    TProgramCheck complete;  // the window shows "Programming complete." or, for 16-bit, without the period
     std::vector<char> mustSend;
   };
   const Case cases[] = {
       // 14-bit with EEPROM: ROM, EEPROM, EEPROM read-back, then the configuration.
-      {"16F84A", "Programming complete.", {pcProgramRom, pcProgramEeprom, pcReadEeprom, pcProgramConfig}},
+      {"16F84A", TProgramCheck::Configuration, {pcProgramRom, pcProgramEeprom, pcReadEeprom, pcProgramConfig}},
       // Two configuration words.
-      {"16F88", "Programming complete.", {pcProgramRom, pcProgramEeprom, pcProgramConfig}},
+      {"16F88", TProgramCheck::Configuration, {pcProgramRom, pcProgramEeprom, pcProgramConfig}},
       // Core type 10 without EEPROM goes from ROM straight to the configuration.
-      {"16F73", "Programming complete.", {pcProgramRom, pcProgramConfig}},
+      {"16F73", TProgramCheck::Configuration, {pcProgramRom, pcProgramConfig}},
       // 16-bit: ID first, a full verify, the configuration words last.
-      {"18F452", "Programming complete", {pcProgramRom, pcProgramEeprom, pcProgramConfig, pcReadRom, pcProgramFuses}},
+      {"18F452",
+       TProgramCheck::Configuration16,
+       {pcProgramRom, pcProgramEeprom, pcProgramConfig, pcReadRom, pcProgramFuses}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chip);
-    ProgramRig rig(c.chip);
-    TProjFm& fm = *rig.Fm;
+    EngineProgramRig rig(c.chip);
     rig.FillImage();
-    const TRomWords rom = fm.Image.FRomData;
-    const TEepromBytes eeprom = fm.Image.FEepromData;
-    const auto fuse = fm.Config.FFuse;
-    const std::string id = fm.FuseEditFM.IDedit.Text;
+    const TRomWords rom = rig.Image.FRomData;
+    const TEepromBytes eeprom = rig.Image.FEepromData;
+    const auto fuse = rig.Config.FFuse;
+    const std::string id = rig.Options.IdText;
     rig.Program();
-    EXPECT_EQ(rig.H.View.Texts(), TStringList{c.complete});
-    EXPECT_TRUE(fm.Engine.ProgramComplete());
-    EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
-    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+    EXPECT_TRUE(rig.Host.Messages.empty());
+    EXPECT_EQ(rig.Host.Completions, std::vector<TProgramCheck>{c.complete});
+    EXPECT_TRUE(rig.Engine.ProgramComplete());
+    EXPECT_EQ(rig.Engine.Step(), TStep::Idle);
+    EXPECT_TRUE(rig.Host.ReadyShown);
     for (char command : c.mustSend) EXPECT_EQ(rig.Count(Cmd(command)), 1u) << int(command);
     EXPECT_FALSE(rig.Sent(Cmd(pcErase)));  // a fresh chip is blank
 
-    rig.H.View.Messages.clear();
-    fm.Image.FDataChanged = false;
-    fm.ReadButtClick();
+    // The read starts from an empty image, as the window's does.
+    rig.Image.FRomData.clear();
+    rig.Image.FEepromData.clear();
+    rig.Image.FDataChanged = false;
+    rig.Run([&] { rig.Engine.StartRead(rig.Options); });
     rig.Settle();
-    EXPECT_TRUE(rig.H.View.Messages.empty());
-    EXPECT_EQ(TRomWords(fm.Image.FRomData.begin(), fm.Image.FRomData.begin() + fm.Chip.FRomSize), rom);
-    EXPECT_EQ(fm.Image.FEepromData, eeprom);
-    EXPECT_EQ(fm.Config.FFuse[1], fuse[1]);
-    if (fm.Chip.FFuseCount == 2) {
-      EXPECT_EQ(fm.Config.FFuse[2], fuse[2]);
+    EXPECT_TRUE(rig.Host.Messages.empty());
+    EXPECT_EQ(TRomWords(rig.Image.FRomData.begin(), rig.Image.FRomData.begin() + rig.Chip.FRomSize), rom);
+    EXPECT_EQ(rig.Image.FEepromData, eeprom);
+    EXPECT_EQ(rig.Config.FFuse[1], fuse[1]);
+    if (rig.Chip.FFuseCount == 2) {
+      EXPECT_EQ(rig.Config.FFuse[2], fuse[2]);
     }
-    if (fm.Chip.Family() == TCoreFamily::Bit16) {
-      for (int n = 2; n <= 7; ++n) EXPECT_EQ(fm.Config.FFuse[n], fuse[n]) << n;
+    if (rig.Chip.Family() == TCoreFamily::Bit16) {
+      for (int n = 2; n <= 7; ++n) EXPECT_EQ(rig.Config.FFuse[n], fuse[n]) << n;
     }
-    EXPECT_EQ(fm.FuseEditFM.IDedit.Text, id);
+    EXPECT_EQ(rig.Host.IdsRead, std::vector<std::string>{id});
   }
 }
 
@@ -190,49 +242,49 @@ TEST(Program, TwelveBitChipKeepsItsFactoryCalibration) {
 }
 
 TEST(Program, CoreTypeTenWithEepromTakesItsConfigurationAfterTheVerifyPass) {
-  ProgramRig rig(TestChip{"C10", 0x100, 0x40, 10, kBlank14, 0xFFFF, 1});
-  TProjFm& fm = *rig.Fm;
+  EngineProgramRig rig(TestChip{"C10", 0x100, 0x40, 10, kBlank14, 0xFFFF, 1});
   rig.FillImage();
   rig.Program();
-  EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete."});
+  EXPECT_TRUE(rig.Host.Messages.empty());
+  EXPECT_EQ(rig.Host.Completions, std::vector<TProgramCheck>{TProgramCheck::Configuration});
   const std::vector<std::string> commands = rig.Commands();
   const auto at = [&](char c) { return std::find(commands.begin(), commands.end(), Cmd(c)) - commands.begin(); };
   ASSERT_EQ(rig.Count(Cmd(pcReadRom)), 1u);
   EXPECT_LT(at(pcProgramEeprom), at(pcReadRom));
   EXPECT_LT(at(pcReadRom), at(pcProgramConfig));
-  const TSimChip chip = rig.Chip();
-  EXPECT_EQ(chip.Rom, fm.Image.FRomData);
-  EXPECT_EQ(chip.Eeprom, fm.Image.FEepromData);
-  EXPECT_EQ(chip.Config[0], fm.Config.FFuse[1]);
-  EXPECT_FALSE(fm.Engine.ConfigAfterVerify());  // cleared with the return to idle
+  const TSimChip chip = rig.SimChip();
+  EXPECT_EQ(chip.Rom, rig.Image.FRomData);
+  EXPECT_EQ(chip.Eeprom, rig.Image.FEepromData);
+  EXPECT_EQ(chip.Config[0], rig.Config.FFuse[1]);
+  EXPECT_FALSE(rig.Engine.ConfigAfterVerify());  // cleared with the return to idle
 }
 
 TEST(Program, ChipWithoutRomEndsAfterTheEepromCheck) {
-  ProgramRig rig(TestChip{"EEONLY", 0, 0x80, 6, kBlank14});
-  TProjFm& fm = *rig.Fm;
+  EngineProgramRig rig(TestChip{"EEONLY", 0, 0x80, 6, kBlank14});
   rig.FillImage();
-  fm.Image.FRomData.clear();
+  rig.Image.FRomData.clear();
   rig.Program();
-  EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete."});
+  EXPECT_TRUE(rig.Host.Messages.empty());
+  EXPECT_EQ(rig.Host.Completions, std::vector<TProgramCheck>{TProgramCheck::Eeprom});  // "Programming complete."
   EXPECT_FALSE(rig.Sent(Cmd(pcProgramRom)));
   EXPECT_FALSE(rig.Sent(Cmd(pcProgramConfig)));
-  EXPECT_EQ(rig.Chip().Eeprom, fm.Image.FEepromData);
+  EXPECT_EQ(rig.SimChip().Eeprom, rig.Image.FEepromData);
 }
 
 TEST(Program, SixteenBitChipWithoutEepromGetsItsConfigurationWithTheVoltagesOn) {
   // A full image, and one whose code ends at 0xC0 (sent as 0xC0 words).
   for (const int used : {0, 0xC0}) {
     SCOPED_TRACE(used);
-    ProgramRig rig("18F2515");
-    TProjFm& fm = *rig.Fm;
+    EngineProgramRig rig("18F2515");
     rig.FillImage();
     if (used != 0)
-      for (size_t a = used; a < fm.Image.FRomData.size(); ++a) fm.Image.FRomData[a] = fm.Chip.FRomBlank;
+      for (size_t a = used; a < rig.Image.FRomData.size(); ++a) rig.Image.FRomData[a] = rig.Chip.FRomBlank;
     rig.Program();
-    EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete"});
-    const TSimChip chip = rig.Chip();
-    EXPECT_EQ(chip.Rom, fm.Image.FRomData);
-    for (int n = 1; n <= 7; ++n) EXPECT_EQ(chip.Config[n - 1], fm.Config.FFuse[n]) << n;
+    EXPECT_TRUE(rig.Host.Messages.empty());
+    EXPECT_EQ(rig.Host.Completions, std::vector<TProgramCheck>{TProgramCheck::Configuration16});
+    const TSimChip chip = rig.SimChip();
+    EXPECT_EQ(chip.Rom, rig.Image.FRomData);
+    for (int n = 1; n <= 7; ++n) EXPECT_EQ(chip.Config[n - 1], rig.Config.FFuse[n]) << n;
     // Nothing switches the voltages off between the verify pass and the fuses.
     const std::vector<std::string> commands = rig.Commands();
     const auto read = std::find(commands.begin(), commands.end(), Cmd(pcReadRom));
@@ -243,14 +295,14 @@ TEST(Program, SixteenBitChipWithoutEepromGetsItsConfigurationWithTheVoltagesOn) 
 }
 
 TEST(Program, CoreTypeTenWithoutCodeStillGetsItsIdAndConfiguration) {
-  ProgramRig rig("16F73");
-  TProjFm& fm = *rig.Fm;
+  EngineProgramRig rig("16F73");
   rig.FillImage();
-  fm.Image.FRomData.assign(fm.Chip.FRomSize, fm.Chip.FRomBlank);
+  rig.Image.FRomData.assign(rig.Chip.FRomSize, rig.Chip.FRomBlank);
   rig.Program();
-  EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete."});
-  const TSimChip chip = rig.Chip();
-  EXPECT_EQ(chip.Config[0], fm.Config.FFuse[1]);
+  EXPECT_TRUE(rig.Host.Messages.empty());
+  EXPECT_EQ(rig.Host.Completions, std::vector<TProgramCheck>{TProgramCheck::Configuration});
+  const TSimChip chip = rig.SimChip();
+  EXPECT_EQ(chip.Config[0], rig.Config.FFuse[1]);
   EXPECT_EQ(chip.Id[0], 0x1);
   EXPECT_EQ(chip.Id[3], 0xB);
   EXPECT_FALSE(rig.Sent(Cmd(pcProgramRom)));
@@ -530,17 +582,17 @@ TEST(ProgramCommand, AutoUpdateProgramsTheFileAsItIsNow) {
 }
 
 TEST(Program, AllBlankRomImageProgramsOnlyEepromIdAndConfiguration) {
-  ProgramRig rig("16F84A");
-  TProjFm& fm = *rig.Fm;
+  EngineProgramRig rig("16F84A");
   rig.FillImage();
-  fm.Image.FRomData.assign(fm.Chip.FRomSize, fm.Chip.FRomBlank);
+  rig.Image.FRomData.assign(rig.Chip.FRomSize, rig.Chip.FRomBlank);
   rig.Program();
-  EXPECT_EQ(rig.H.View.Texts(), TStringList{"Programming complete."});
+  EXPECT_TRUE(rig.Host.Messages.empty());
+  EXPECT_EQ(rig.Host.Completions, std::vector<TProgramCheck>{TProgramCheck::Configuration});
   EXPECT_FALSE(rig.Sent(Cmd(pcProgramRom)));
-  const TSimChip chip = rig.Chip();
-  EXPECT_EQ(chip.Rom, fm.Image.FRomData);
-  EXPECT_EQ(chip.Eeprom, fm.Image.FEepromData);
-  EXPECT_EQ(chip.Config[0], fm.Config.FFuse[1]);
+  const TSimChip chip = rig.SimChip();
+  EXPECT_EQ(chip.Rom, rig.Image.FRomData);
+  EXPECT_EQ(chip.Eeprom, rig.Image.FEepromData);
+  EXPECT_EQ(chip.Config[0], rig.Config.FFuse[1]);
 }
 
 TEST(Program, NoAtTheCalibrationQuestionStopsBeforeAnythingIsWritten) {
@@ -577,13 +629,13 @@ TEST(Program, DifferenceBeforeTheConfigurationStopsWithoutProgrammingIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    ProgramRig rig(c.chip);
+    EngineProgramRig rig(c.chip);
     rig.FillImage();
     rig.UsedOneTimeChip(c.use);
-    const TSimChip before = rig.Chip();
+    const TSimChip before = rig.SimChip();
     rig.Program();
-    EXPECT_EQ(rig.H.View.Texts(), TStringList{c.message});
-    EXPECT_EQ(rig.Chip().Config, before.Config);
+    EXPECT_EQ(rig.Host.Messages, TStringList{c.message});
+    EXPECT_EQ(rig.SimChip().Config, before.Config);
     rig.ExpectStoppedUnprogrammed();
   }
 }
@@ -594,21 +646,21 @@ TEST(Program, DifferenceBeforeTheConfigurationStopsWithoutProgrammingIt) {
 TEST(Program, EepromReadBackDifferenceIsEndedWithQuit) {
   for (size_t piece : {0u, 16u}) {
     SCOPED_TRACE(piece);
-    ProgramRig rig("16F84A");
+    EngineProgramRig rig("16F84A");
     rig.FillImage();
     rig.UsedOneTimeChip([piece](TSimBoard& b) {
       b.Chip.Eeprom[0x01] = 0;
       b.ReadPieceSize = piece;
     });
-    const size_t delays = rig.H.Platform.Delays.size();
+    const size_t delays = rig.Host.Delays.size();
     rig.Program();
-    EXPECT_EQ(rig.H.View.Texts(), TStringList{"EEPROM error at 0x0001\r\rGood 0x08\rBad 0x00"});
+    EXPECT_EQ(rig.Host.Messages, TStringList{"EEPROM error at 0x0001\r\rGood 0x08\rBad 0x00"});
     std::vector<std::string> all = rig.Commands();
     const auto read = std::find(all.rbegin(), all.rend(), std::string(1, pcReadEeprom));
     ASSERT_NE(read, all.rend());
     EXPECT_EQ(std::vector<std::string>(read.base(), all.end()),
               (std::vector<std::string>{std::string(1, pcQuit), std::string(1, pcQuit)}));
-    EXPECT_EQ(rig.H.Platform.Delays.size(), delays);  // no reset
+    EXPECT_EQ(rig.Host.Delays.size(), delays);  // no reset
     rig.ExpectStoppedUnprogrammed();
   }
 }
@@ -627,25 +679,24 @@ TEST(Program, StuckWordGivesTheRomError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    ProgramRig rig("16F84A");
-    TProjFm& fm = *rig.Fm;
+    EngineProgramRig rig("16F84A");
     rig.FillImage();
-    fm.Image.FRomData.resize(c.image);
-    fm.Ctl.IgnoreBlankCheck1.Checked = true;
-    rig.Board([&](TSimBoard& b) {
+    rig.Image.FRomData.resize(c.image);
+    rig.Options.IgnoreBlankCheck = true;
+    rig.Change([&](TSimBoard& b) {
       b.Faults.StuckAddress = c.address;
       b.Faults.StuckValue = c.stuck;
     });
-    std::string status;
-    rig.H.View.OnMessage = [&](const FakeView::Message&) { status = fm.Ctl.StatusLabel.Caption; };
     rig.Program();
-    ASSERT_EQ(rig.H.View.Texts(), TStringList{c.message});
-    EXPECT_EQ(rig.H.View.Messages[0].Type, mtError);
-    EXPECT_EQ(status, "Programming error...");
+    ASSERT_EQ(rig.Host.Messages, TStringList{c.message});
+    EXPECT_EQ(rig.Host.MessageTypes[0], mtError);
+    // The status shown with the message.
+    const auto error = std::find(rig.Host.Statuses.begin(), rig.Host.Statuses.end(), "Programming error...");
+    EXPECT_NE(error, rig.Host.Statuses.end());
     EXPECT_FALSE(rig.Sent(Cmd(pcProgramEeprom)));
-    EXPECT_FALSE(fm.Engine.ProgramComplete());
-    EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
-    EXPECT_EQ(fm.Ctl.StatusLabel.Caption, "Ready");
+    EXPECT_FALSE(rig.Engine.ProgramComplete());
+    EXPECT_EQ(rig.Engine.Step(), TStep::Idle);
+    EXPECT_TRUE(rig.Host.ReadyShown);
   }
 }
 
@@ -666,14 +717,13 @@ TEST(Program, DifferencesAfterProgrammingAreReported) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    ProgramRig rig(c.chip);
-    TProjFm& fm = *rig.Fm;
+    EngineProgramRig rig(c.chip);
     rig.FillImage();
     rig.UsedOneTimeChip(c.spoil);
     rig.Program();
-    EXPECT_EQ(rig.H.View.Texts(), TStringList{c.message});
-    EXPECT_FALSE(fm.Engine.ProgramComplete());
-    EXPECT_EQ(fm.Engine.Step(), TStep::Idle);
+    EXPECT_EQ(rig.Host.Messages, TStringList{c.message});
+    EXPECT_FALSE(rig.Engine.ProgramComplete());
+    EXPECT_EQ(rig.Engine.Step(), TStep::Idle);
   }
 }
 
@@ -702,12 +752,12 @@ TEST(Program, CancelResetsTheBoardAtEachCancellationPoint) {
 }
 
 TEST(Program, WrongReplyIsADataError) {
-  ProgramRig rig("16F84A");
+  EngineProgramRig rig("16F84A");
   rig.FillImage();
-  rig.Board([](TSimBoard& b) { b.Faults.Replies[Cmd(pcProgramRom)] = "Q"; });
+  rig.Change([](TSimBoard& b) { b.Faults.Replies[Cmd(pcProgramRom)] = "Q"; });
   rig.Program();
-  EXPECT_EQ(rig.H.View.Texts(), TStringList{"Received data error.\r\rAbout to apply reset..."});
-  EXPECT_FALSE(rig.Fm->Engine.ProgramComplete());
+  EXPECT_EQ(rig.Host.Messages, TStringList{"Received data error.\r\rAbout to apply reset..."});
+  EXPECT_FALSE(rig.Engine.ProgramComplete());
 }
 
 // ---- Command-line programming ----
