@@ -7,9 +7,6 @@ void TProjFm::SetResetPolarity(bool positive) {
 }
 
 bool TProjFm::BoardConnected() const {
-  // The greeting leaves no outcome yet: its status says it came.
-  const std::string& status = Ctl.StatusLabel.Caption;
-  const std::string connected = " board connected";
-  return status.size() >= connected.size() &&
-         status.compare(status.size() - connected.size(), connected.size(), connected) == 0;
+  // The greeting leaves the board type in the outcome; a reset clears it.
+  return Engine.Outcome().BoardType >= 0;
 }

@@ -417,7 +417,7 @@ class TProjFm {
   const TOutcome& LastOutcome() const { return Engine.Outcome(); }
   // The error the last operation showed the user, as shown; empty when none.
   const std::string& FailureShown() const { return FFailureWatch.Failure(); }
-  // The last reset ended with the greeting of the board model selected.
+  // A board greeted or answered since the last reset.
   bool BoardConnected() const;
 
   // The chip list's names, the chip in use ("" when none), and a choice by
