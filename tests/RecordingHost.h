@@ -12,6 +12,8 @@ struct RecordingHost : TOperationHost {
   std::vector<std::string> Statuses;
   std::vector<std::string> Messages;
   std::vector<TMsgDlgType> MessageTypes;
+  // The status shown when each message came up.
+  std::vector<std::string> StatusAtMessage;
   std::vector<TQuestion> Questions;
   std::vector<std::string> IdsRead;
   std::vector<TProgramCheck> Completions;
@@ -41,6 +43,7 @@ struct RecordingHost : TOperationHost {
                           const std::string&) override {
     Messages.push_back(text);
     MessageTypes.push_back(type);
+    StatusAtMessage.push_back(Statuses.empty() ? std::string() : Statuses.back());
     return buttons == mbOK ? mrOk : Answer;
   }
   TModalResult Ask(TQuestion question, const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override {

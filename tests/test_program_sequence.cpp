@@ -690,9 +690,7 @@ TEST(Program, StuckWordGivesTheRomError) {
     rig.Program();
     ASSERT_EQ(rig.Host.Messages, TStringList{c.message});
     EXPECT_EQ(rig.Host.MessageTypes[0], mtError);
-    // The status shown with the message.
-    const auto error = std::find(rig.Host.Statuses.begin(), rig.Host.Statuses.end(), "Programming error...");
-    EXPECT_NE(error, rig.Host.Statuses.end());
+    EXPECT_EQ(rig.Host.StatusAtMessage[0], "Programming error...");
     EXPECT_FALSE(rig.Sent(Cmd(pcProgramEeprom)));
     EXPECT_FALSE(rig.Engine.ProgramComplete());
     EXPECT_EQ(rig.Engine.Step(), TStep::Idle);
