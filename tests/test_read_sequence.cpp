@@ -11,17 +11,6 @@ namespace {
 
 std::string Cmd(char c) { return std::string(1, c); }
 
-// A chip in the socket with recognisable contents.
-void FillChip(TSimBoard& b, const TChipRecord& chip, int chipIdWord) {
-  b.Chip.Rom.resize(chip.FRomSize);
-  for (int a = 0; a < chip.FRomSize; ++a) b.Chip.Rom[a] = static_cast<uint16_t>((a * 37 + 5) & chip.FRomBlank);
-  b.Chip.Eeprom.resize(chip.FEepromSize);
-  for (int a = 0; a < chip.FEepromSize; ++a) b.Chip.Eeprom[a] = static_cast<uint8_t>(255 - a);
-  b.Chip.Id = {0x1, 0x2, 0xA, 0xB, 0x3, 0x4, 0xE, 0xF};
-  b.Chip.Config = {0x3F31, 0x1F02, 0x0303, 0x0404, 0x0505, 0x0606, 0x0707};
-  b.Chip.ChipId = static_cast<uint16_t>(chipIdWord);
-}
-
 // The engine on a board whose socket holds a filled chip.
 struct ReadRig : EngineRig {
   explicit ReadRig(const std::string& name, int chipIdWord = 0xFFFF) : ReadRig(ShippedChip(name), chipIdWord) {}

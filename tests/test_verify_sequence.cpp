@@ -15,17 +15,6 @@ namespace {
 
 std::string Cmd(char c) { return std::string(1, c); }
 
-// A chip in the socket with recognisable contents, revision 0.
-void FillChip(TSimBoard& b, const TChipRecord& chip) {
-  b.Chip.Rom.resize(chip.FRomSize);
-  for (int a = 0; a < chip.FRomSize; ++a) b.Chip.Rom[a] = static_cast<uint16_t>((a * 37 + 5) & chip.FRomBlank);
-  b.Chip.Eeprom.resize(chip.FEepromSize);
-  for (int a = 0; a < chip.FEepromSize; ++a) b.Chip.Eeprom[a] = static_cast<uint8_t>(255 - a);
-  b.Chip.Id = {0x1, 0x2, 0xA, 0xB, 0x3, 0x4, 0xE, 0xF};
-  b.Chip.Config = {0x3F31, 0x1F02, 0x0303, 0x0404, 0x0505, 0x0606, 0x0707};
-  b.Chip.ChipId = static_cast<uint16_t>(chip.FChipId);
-}
-
 // The engine, its image read from the filled chip.
 struct VerifyRig : EngineRig {
   explicit VerifyRig(const std::string& name) : VerifyRig(ShippedChip(name)) {}
@@ -33,7 +22,7 @@ struct VerifyRig : EngineRig {
   explicit VerifyRig(const TChipChoice& choice) {
     Chip = choice.Chip;
     Options = choice.Options;
-    Change([&](TSimBoard& b) { FillChip(b, Chip); });
+    Change([&](TSimBoard& b) { FillChip(b, Chip, Chip.FChipId); });
     EXPECT_TRUE(Connect());
     // The image becomes the chip; the ID read is the one the window would show.
     Run([this] { Engine.StartRead(Options); });
@@ -59,7 +48,7 @@ struct WindowVerifyRig : SimBoardRig {
     Start();
     EXPECT_TRUE(SelectChip(name)) << name;
     const TChipRecord chip = Fm->Chip;
-    Board([&](TSimBoard& b) { FillChip(b, chip); });
+    Board([&](TSimBoard& b) { FillChip(b, chip, chip.FChipId); });
     Fm->ReadButtClick();
     Settle();
     EXPECT_TRUE(H.View.Messages.empty());
