@@ -61,11 +61,12 @@ inline void SelectShippedChip(MainWindowHarness& h, const char* name) {
   fm.Ctl.AutoUpdateFiles1.Checked = false;
 }
 
-// Runs the event loop until done holds; false after five seconds.
-inline bool ProcessEventsUntil(const std::function<bool()>& done) {
+// Runs the event loop until done holds; false after ms milliseconds (a count
+// of loop turns would end early: an idle loop returns at once).
+inline bool ProcessEventsUntil(const std::function<bool()>& done, int ms = 5000) {
   QElapsedTimer clock;
   clock.start();
-  while (!done() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
   return done();
 }
 

@@ -17,12 +17,6 @@ namespace {
 
 std::string Text(const QString& s) { return s.toStdString(); }
 
-// Runs the event loop until pred holds (or 3 s pass).
-bool ProcessUntil(const std::function<bool()>& pred) {
-  for (int i = 0; i < 300 && !pred(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  return pred();
-}
-
 }  // namespace
 
 TEST(DebugDialog, TakesAHexAddressAndGivesTheVectorOnOk) {
@@ -83,7 +77,7 @@ TEST(FlyWindow, ShowsTheWaitAndHidesItsButtonsDuringAutomaticProgramming) {
   EXPECT_TRUE(prog->isVisible());
 
   h.Window->Run([&] { fm.AutoProgramClick(); });
-  ASSERT_TRUE(ProcessUntil([&] { return Text(status->text()) == "Waiting for chip insertion..."; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Text(status->text()) == "Waiting for chip insertion..."; }));
   EXPECT_FALSE(prog->isVisible());
   EXPECT_FALSE(verf->isVisible());
   EXPECT_TRUE(status->isVisible());

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -48,12 +47,8 @@ QMessageBox::StandardButton StopNo(const QString& text) {
   return text.startsWith("An operation") ? QMessageBox::No : QMessageBox::Ok;
 }
 
-bool ProcessUntil(const std::function<bool()>& done, int ms = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
+// Operations under the sanitizers take a while.
+bool ProcessUntil(const std::function<bool()>& done, int ms = 20000) { return ProcessEventsUntil(done, ms); }
 
 bool Contains(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
