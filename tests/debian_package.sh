@@ -43,6 +43,8 @@ echo "quenzil-cli Depends: $cli_depends"
 grep -qi qt <<<"$cli_depends" && fail "quenzil-cli depends on Qt"
 dpkg-deb -x "$cli" "$work/cli"
 ldd "$work/cli/usr/bin/quenzil-cli" | grep -i qt && fail "quenzil-cli loads Qt"
+# The line's database is reached through libpq.
+grep -q "libpq5" <<<"$cli_depends" || fail "quenzil-cli does not depend on libpq5"
 gui_depends=$(dpkg-deb --field "$gui" Depends)
 echo "quenzil Depends: $gui_depends"
 grep -qF "quenzil-cli (= $version)" <<<"$gui_depends" || fail "quenzil does not depend on quenzil-cli (= $version)"

@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   gputils srecord fonts-dejavu-core
-  libcli11-dev nlohmann-json3-dev zlib1g-dev
+  libcli11-dev nlohmann-json3-dev zlib1g-dev libpq-dev postgresql
   dpkg-dev lintian desktop-file-utils appstream shared-mime-info)
 packages+=("$@")
 missing=()

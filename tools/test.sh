@@ -16,7 +16,7 @@ ctest --test-dir build-asan --output-on-failure -j2 "$@"
 # The option is the proof: a find_package(Qt6) would fail with it.
 cmake -S . -B build-cli -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENZIL_GUI=OFF \
   -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON --no-warn-unused-cli >/dev/null
-cmake --build build-cli --target quenzil-cli test_cli test_cli_production test_cli_sim_files
+cmake --build build-cli --target quenzil-cli test_cli test_cli_production test_cli_sim_files test_cli_linedb
 if ldd build-cli/quenzil-cli | grep -i qt; then
   echo "FAIL: quenzil-cli built without Qt loads the Qt libraries above" >&2
   exit 1

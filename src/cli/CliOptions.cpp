@@ -75,8 +75,8 @@ bool HasEmptyPort(const std::vector<std::string>& args) {
 }  // namespace
 
 const std::vector<std::string>& CommandNames() {
-  static const std::vector<std::string> names = {"program", "read", "verify", "blank", "erase", "id",  "calib",
-                                                 "fuses",   "sum",  "chips",  "ports", "board", "help"};
+  static const std::vector<std::string> names = {"program", "read", "verify", "blank", "erase", "id", "calib",
+                                                 "fuses",   "sum",  "chips",  "ports", "board", "db", "help"};
   return names;
 }
 
@@ -182,6 +182,9 @@ std::optional<int> ParseCliOptions(int argc, char** argv, TCliOptions& o) {
       ->add_option("PATTERN", o.Pattern, "only names matching this pattern, e.g. '16F8*'");
   app.add_subcommand("ports", "list the COM ports and their devices (offline)");
   app.add_subcommand("board", "reset the board, show its greeting, model and protocol number");
+  CLI::App* db = app.add_subcommand("db", "db init URL: create the line's database tables, or upgrade them");
+  db->add_option("ACTION", o.DbAction, "init")->required()->check(CLI::IsMember({"init"}).description(""));
+  db->add_option("URL", o.DbUrl, "postgresql://USER@HOST/DATABASE; the password comes from ~/.pgpass")->required();
   std::string topic;
   app.add_subcommand("help", "show this help, or a command's")->add_option("COMMAND", topic, "a command");
   for (CLI::App* command : app.get_subcommands({}))

@@ -37,6 +37,12 @@ struct TCliOptions {
   bool SerialBurnFailed = false;
   bool SerialOverwrite = false;
   std::string LogFile;
+  // The line's database: its URL (never with a password), the series of
+  // serial numbers, the station's name; `db ACTION URL` maintains it.
+  std::string DbUrl;
+  std::string Series;
+  std::string Station;
+  std::string DbAction;
   // A board's process of a run on several boards: questions and progress go
   // to the parent, which shows them.
   bool ForParent = false;

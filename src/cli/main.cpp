@@ -16,6 +16,7 @@
 #include "base/FileUtils.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleView.h"
+#include "cli/DbCommand.h"
 #include "cli/ExitStatus.h"
 #include "cli/JsonText.h"
 #include "cli/MultiBoard.h"
@@ -41,6 +42,7 @@ void EndWithParent() {
 int Run(int argc, char** argv) {
   TCliOptions options;
   if (auto status = ParseCliOptions(argc, argv, options)) return *status;
+  if (options.Command == "db") return RunDbCommand(options);
   PollPlatform::CatchInterrupts();
   if (options.ForParent) EndWithParent();
   const std::string self = SelfPath();
