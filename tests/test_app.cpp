@@ -178,6 +178,39 @@ TEST(Startup, SettingsSurviveARestart) {
             "1\r\n1\r\n-1\r\n\r\nF\r\n2\r\nF\r\nT\r\n2\r\nT\r\nT\r\nnone\r\n?\r\n?\r\n?\r\n?\r\n");
 }
 
+// "Verify the whole chip after programming" lives in options.txt beside
+// pro.dat, whose sixteen lines stay as they were; a file that is not ours
+// leaves the default.
+TEST(Startup, VerifyAllTickSurvivesARestartBesideProDat) {
+  AppHarness h;
+  {
+    TProjFm& fm = h.Start();
+    EXPECT_FALSE(fm.Ctl.VerifyAll1.Checked);
+    EXPECT_FALSE(fm.OperationOptions().VerifyAll);
+    fm.VerifyAll1Click();
+    EXPECT_TRUE(fm.OperationOptions().VerifyAll);
+    ASSERT_TRUE(fm.Close());
+  }
+  EXPECT_EQ(h.Dir.Read("options.txt"), "verify-all=T\r\n");
+  TStringList proDat;
+  ASSERT_TRUE(LoadLinesFromFile(h.Dir.Path + "pro.dat", proDat));
+  EXPECT_EQ(proDat.size(), 16u);
+  {
+    AppHarness again;
+    again.Dir.Write("options.txt", "garbage\r\n" + h.Dir.Read("options.txt"));
+    EXPECT_TRUE(again.Start().Ctl.VerifyAll1.Checked);
+  }
+  for (const char* contents : {"", "verify-all=yes\r\n", "\xff\xfe"}) {
+    AppHarness again;
+    again.Dir.Write("options.txt", contents);
+    TProjFm& fm = again.Start();
+    EXPECT_FALSE(fm.Ctl.VerifyAll1.Checked) << contents;
+    // Unticked, it is written back as such.
+    ASSERT_TRUE(fm.Close());
+    EXPECT_EQ(again.Dir.Read("options.txt"), "verify-all=F\r\n");
+  }
+}
+
 TEST(Startup, NonNumberPortFailsActivationWithItsMessage) {
   AppHarness h;
   h.Dir.WriteLines("pro.dat", {"COM1"});

@@ -215,9 +215,9 @@ namespace {
 void ExpectOnlyAutoProgramUsable(const TMainControls& c) {
   EXPECT_TRUE(c.Options1.Enabled);
   EXPECT_TRUE(c.AutoProgram.Enabled);
-  for (const TMenuItem* item :
-       {&c.EditHEXCode1, &c.Edit1, &c.FuseValue1, &c.ReadCalibrationWords1, &c.ReadChipID1, &c.IgnoreBlankCheck1,
-        &c.FlyWindow1, &c.AutoUpdateFiles1, &c.ICSPMode1, &c.CalProgramOptions1, &c.EepLineMode, &c.Production1})
+  for (const TMenuItem* item : {&c.EditHEXCode1, &c.Edit1, &c.FuseValue1, &c.ReadCalibrationWords1, &c.ReadChipID1,
+                                &c.IgnoreBlankCheck1, &c.VerifyAll1, &c.FlyWindow1, &c.AutoUpdateFiles1, &c.ICSPMode1,
+                                &c.CalProgramOptions1, &c.EepLineMode, &c.Production1})
     EXPECT_FALSE(item->Enabled) << item->Caption;
   EXPECT_FALSE(c.File1.Enabled);
   EXPECT_FALSE(c.Programmer1.Enabled);
@@ -226,8 +226,8 @@ void ExpectOnlyAutoProgramUsable(const TMainControls& c) {
 
 void ExpectEveryOptionUsable(const TMainControls& c) {
   for (const TMenuItem* item : {&c.Options1, &c.EditHEXCode1, &c.Edit1, &c.FuseValue1, &c.ReadCalibrationWords1,
-                                &c.ReadChipID1, &c.IgnoreBlankCheck1, &c.FlyWindow1, &c.AutoUpdateFiles1, &c.ICSPMode1,
-                                &c.AutoProgram, &c.CalProgramOptions1, &c.EepLineMode, &c.Production1})
+                                &c.ReadChipID1, &c.IgnoreBlankCheck1, &c.VerifyAll1, &c.FlyWindow1, &c.AutoUpdateFiles1,
+                                &c.ICSPMode1, &c.AutoProgram, &c.CalProgramOptions1, &c.EepLineMode, &c.Production1})
     EXPECT_TRUE(item->Enabled) << item->Caption;
 }
 

@@ -255,6 +255,49 @@ TEST_F(Cli, ProgramThenVerifyThenReadBackGivesTheFile) {
   for (const auto& [address, word] : written.Words) EXPECT_EQ(back.Words.at(address), word) << "address " << address;
 }
 
+// An 18F452 programmed with a small file: the verify pass reads back what was
+// written, the whole chip with --verify-all or when the blank check is
+// ignored. A word the erase left beyond the file fails the run there.
+TEST_F(Cli, ProgrammingAnEighteenFReadsBackTheWordsWrittenOrTheWholeChip) {
+  const std::string file = std::string(QUENZIL_TEST_DATA) + "/hex/p18f452.hex";
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    bool strayWord;  // 0x0000 at word 0x3000, in a chip whose erase does not take
+    int status;
+    bool wholeChip;
+  };
+  const Case cases[] = {
+      {"the words written", {}, false, 0, false},
+      {"--verify-all", {"--verify-all"}, false, 0, true},
+      {"--verify-written after --verify-all", {"--verify-all", "--verify-written"}, false, 0, false},
+      {"stray word, --ignore-blank-check", {"--ignore-blank-check"}, true, 1, true},
+      {"stray word, --erase --verify-all", {"--erase", "--verify-all"}, true, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int> rom(0x4000, 0xFFFF);
+    if (c.strayWord) rom[0x3000] = 0x0000;
+    auto env = SimWith(rom, std::vector<int>(256, 0xFF), 0x0400);
+    if (c.strayWord) Dir.Write("chip.txt", Dir.Read("chip.txt") + "flash 0\n");
+    std::vector<std::string> args = {"--chip", "18F452", "--yes", "--json"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"program", file});
+    const CliRun r = Run(args, env);
+    ASSERT_EQ(r.Status, c.status) << r.Err;
+    const nlohmann::json j = nlohmann::json::parse(r.Out);
+    if (c.strayWord) {
+      EXPECT_NE(r.Err.find("ROM error at 0x3000\n\nGood 0xFFFF\nBad 0x0000"), std::string::npos) << r.Err;
+      EXPECT_EQ(j["outcome"], "failed") << j.dump();
+    } else {
+      EXPECT_NE(r.Err.find("Programming complete"), std::string::npos) << r.Err;
+    }
+    // Programming and the blank check alone move under 8 KB from the board;
+    // a whole read adds 32 KB.
+    EXPECT_EQ(j["bytes_from_board"].get<int>() > 0x8000, c.wholeChip) << j["bytes_from_board"];
+  }
+}
+
 TEST_F(Cli, VerifyPassesOnTheSameChipAndNamesTheFirstDifference) {
   std::vector<int> rom = Counting(1024, 0x3FFF);
   auto env = SimWith(rom, Counting(64, 0xFF));

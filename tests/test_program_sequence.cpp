@@ -725,6 +725,215 @@ TEST(Program, DifferencesAfterProgrammingAreReported) {
   }
 }
 
+// ---- The verify pass of a 16-bit core ----
+
+namespace {
+
+using TTurns = std::vector<TSimBoard::TTurn>;
+
+// An 18F4620 with firmware of 100 words: 128 are written.
+struct ShortImageRig : EngineProgramRig {
+  ShortImageRig() : EngineProgramRig("18F4620") {
+    FillImage();
+    Image.FRomData.resize(100);
+    Change([](TSimBoard& b) { b.RecordConversation = true; });
+  }
+  TTurns Turns() {
+    return Board->Look([](const TSimBoard& b) { return b.Conversation; });
+  }
+  // ROM words the board sent for the last pcReadRom.
+  size_t RomWordsReadBack() {
+    const TTurns turns = Turns();
+    for (size_t i = turns.size(); i-- > 1;)
+      if (!turns[i].FromHost && turns[i - 1].FromHost && turns[i - 1].Bytes == Cmd(pcReadRom))
+        return turns[i].Bytes.size() / 2;
+    return 0;
+  }
+  size_t Initialisations() { return Count(std::string(pcInitialise)); }
+};
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s += static_cast<char>(v);
+  return s;
+}
+
+}  // namespace
+
+// Byte for byte: after the ID read-back the board quits, is initialised again
+// with the words written as its ROM size, and then hears what the start of a
+// Verify command says; it reads back 128 words, not 32768.
+TEST(Program, SixteenBitVerifyPassReadsBackTheWordsWritten) {
+  ShortImageRig rig;
+  rig.Program();
+  EXPECT_TRUE(rig.Host.Messages.empty());
+  EXPECT_EQ(rig.Host.Completions, std::vector<TProgramCheck>{TProgramCheck::Configuration16});
+  EXPECT_EQ(rig.Engine.Outcome().Kind, TOutcomeKind::Completed);
+  const TSimChip chip = rig.SimChip();
+  ASSERT_EQ(chip.Rom.size(), 0x8000u);
+  for (int a = 0; a < 0x8000; ++a) ASSERT_EQ(chip.Rom[a], a < 100 ? rig.Image.FRomData[a] : 0xFFFF) << a;
+  EXPECT_EQ(chip.Eeprom, rig.Image.FEepromData);
+  for (int n = 1; n <= 7; ++n) EXPECT_EQ(chip.Config[n - 1], rig.Config.FFuse[n]) << n;
+
+  // The run's statuses are those of a full pass.
+  const std::vector<std::string> statuses = {"Programming ID...", "Verifying ROM...", "Verifying EEPROM...",
+                                             "Programming Fuse..."};
+  auto at = rig.Host.Statuses.begin();
+  for (const std::string& status : statuses) {
+    at = std::find(at, rig.Host.Statuses.end(), status);
+    EXPECT_NE(at, rig.Host.Statuses.end()) << status;
+  }
+  EXPECT_EQ(std::count(rig.Host.Statuses.begin(), rig.Host.Statuses.end(), "Checking for 18F4620..."), 0);
+
+  const TTurns turns = rig.Turns();
+  // The run opens with the chip's own ROM size, 0x8000 words.
+  const std::string variables = Bytes({0x04, 0x00, 0x00, 0x00, 0x0A, 0x03, 0x07, 0x01, 0x00});
+  ASSERT_FALSE(turns.empty());
+  EXPECT_EQ(turns[0].Bytes, "P\x03" + Bytes({0x80, 0x00}) + variables);
+  // The first Quit of the run comes after the ID read-back.
+  size_t q = 0;
+  while (q < turns.size() && !(turns[q].FromHost && turns[q].Bytes == Cmd(pcQuit))) ++q;
+  ASSERT_GE(q, 2u);
+  ASSERT_LT(q + 16, turns.size());
+  EXPECT_EQ(turns[q - 2].Bytes, Cmd(pcReadConfig));
+  std::string rom;
+  for (int a = 0; a < 128; ++a) rom += HighFirst(a < 100 ? rig.Image.FRomData[a] : 0xFFFF);
+  const std::string block = turns[q - 1].Bytes;  // "C" and the chip's block, its ID now written
+  const TTurns expected = {
+      {true, Cmd(pcQuit)},
+      {false, "Q"},
+      {true, "P\x03" + Bytes({0x00, 0x80}) + variables},
+      {false, "PI"},
+      {true, Cmd(pcBoardType)},
+      {false, Bytes({0x01})},
+      {true, Cmd(pcVoltagesOn)},
+      {false, "V"},
+      {true, Cmd(pcReadConfig)},
+      {false, block},
+      {true, Bytes({0x02, 'v'})},
+      {false, "v"},
+      {true, Bytes({0x02, 'V'})},
+      {false, "V"},
+      {true, Cmd(pcReadRom)},
+      {false, rom},
+      {true, Bytes({0x02, 'V'})},
+  };
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(turns[q + i].FromHost, expected[i].FromHost);
+    EXPECT_EQ(turns[q + i].Bytes, expected[i].Bytes);
+  }
+  EXPECT_EQ(block.substr(3, 8), Bytes({1, 2, 0xA, 0xB, 3, 4, 0xE, 0xF}));
+}
+
+// Only where the blank check and the erase vouch for the rest of the ROM; the
+// pass reads the whole chip when asked to, when the check was ignored, and
+// when a used chip that cannot be erased was programmed all the same.
+TEST(Program, SixteenBitVerifyPassReadsTheWholeChipWhenNothingVouchesForTheRest) {
+  struct Case {
+    const char* what;
+    std::function<void(ShortImageRig&)> setUp;
+    size_t wordsRead, initialisations;
+    const char* message;  // none: programmed
+  };
+  const auto strayWord = [](TSimBoard& b) { b.Chip.Rom[0x5000] = 0x0000; };
+  const Case cases[] = {
+      {"the words written", [](ShortImageRig&) {}, 128, 2, nullptr},
+      {"the whole chip asked for", [](ShortImageRig& r) { r.Options.VerifyAll = true; }, 0x8000, 1, nullptr},
+      {"the blank check ignored", [](ShortImageRig& r) { r.Options.IgnoreBlankCheck = true; }, 0x8000, 1, nullptr},
+      {"a used flash chip, erased first",
+       [&](ShortImageRig& r) {
+         r.Change(strayWord);
+         r.Host.Answer = mrYes;
+       },
+       128, 2, nullptr},
+      {"a used one-time chip, programmed anyway",
+       [&](ShortImageRig& r) {
+         r.Chip.FFlashChip = false;
+         r.Change([&](TSimBoard& b) {
+           b.Chip.Flash = false;
+           strayWord(b);
+         });
+         r.Host.Answer = mrYes;
+       },
+       0x8000, 1, "ROM error at 0x5000\r\rGood 0xFFFF\rBad 0x0000"},
+      {"an image that fills the chip", [](ShortImageRig& r) { r.Image.FRomData.resize(r.Chip.FRomSize, 0x1234); },
+       0x8000, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShortImageRig rig;
+    c.setUp(rig);
+    rig.Program();
+    EXPECT_EQ(rig.RomWordsReadBack(), c.wordsRead);
+    EXPECT_EQ(rig.Initialisations(), c.initialisations);
+    const TStringList shown(rig.Host.Messages.end() - (c.message ? 1 : 0), rig.Host.Messages.end());
+    EXPECT_EQ(shown, c.message ? TStringList{c.message} : TStringList{});
+    EXPECT_EQ(rig.Engine.ProgramComplete(), c.message == nullptr);
+  }
+}
+
+// A word the board wrote but reads back otherwise (a cell that did not
+// hold), or one the erase could not clear: the message and address of today.
+TEST(Program, SixteenBitVerifyPassReportsDifferencesAsAFullPassDoes) {
+  struct Case {
+    const char* what;
+    bool verifyAll, ignoreBlankCheck;
+    int address;  // a stuck word beyond the image; else word 0x20 changes after it was written
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a written word, the words written", false, false, -1, "ROM error at 0x0020\r\rGood 0x04A5\rBad 0x0000"},
+      {"a written word, the whole chip", true, false, -1, "ROM error at 0x0020\r\rGood 0x04A5\rBad 0x0000"},
+      {"beyond the image, blank check ignored", false, true, 0x4000, "ROM error at 0x4000\r\rGood 0xFFFF\rBad 0x0000"},
+      {"beyond the image, the whole chip", true, false, 0x4000, "ROM error at 0x4000\r\rGood 0xFFFF\rBad 0x0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShortImageRig rig;
+    rig.Options.VerifyAll = c.verifyAll;
+    rig.Options.IgnoreBlankCheck = c.ignoreBlankCheck;
+    rig.Host.Answer = mrYes;
+    if (c.address >= 0) {
+      rig.Change([&](TSimBoard& b) {
+        b.Faults.StuckAddress = c.address;
+        b.Faults.StuckValue = 0x0000;
+      });
+    } else {
+      bool changed = false;
+      rig.AfterEachNotification([&] {
+        if (changed || rig.Engine.Step() != TStep::VerifyRom) return;
+        changed = true;
+        rig.Change([](TSimBoard& b) { b.Chip.Rom[0x20] = 0x0000; });
+      });
+    }
+    rig.Program();
+    ASSERT_EQ(rig.Host.Messages.empty() ? "" : rig.Host.Messages.back(), c.message);
+    EXPECT_EQ(rig.Host.StatusAtMessage.back(), "Verify result...");
+    EXPECT_EQ(rig.Engine.Outcome().Kind, TOutcomeKind::Difference);
+    EXPECT_EQ(rig.Engine.Outcome().Area, "ROM");
+    EXPECT_FALSE(rig.Engine.ProgramComplete());
+    EXPECT_FALSE(rig.Sent(Cmd(pcProgramFuses)));
+    EXPECT_EQ(rig.Engine.Step(), TStep::Idle);
+  }
+}
+
+// A cancel between the ID and the pass, while the board is told again, finds
+// the chip partly written.
+TEST(Program, CancelWhileTheBoardIsToldAgainLeavesThePartlyWrittenChip) {
+  ShortImageRig rig;
+  bool pressed = false;
+  rig.AfterEachNotification([&] {
+    if (pressed || rig.Engine.Step() != TStep::HandshakeBoardType || rig.Initialisations() < 2) return;
+    pressed = true;
+    rig.Engine.CancelAnyStep();
+  });
+  rig.Program();
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(rig.Engine.Outcome().Kind, TOutcomeKind::Cancelled);
+  EXPECT_TRUE(rig.Engine.Outcome().PartlyWritten);
+}
+
 TEST(Program, CancelResetsTheBoardAtEachCancellationPoint) {
   for (TStep point : {TStep::ProgramRomData, TStep::ProgramEepromData, TStep::EepromCheck}) {
     SCOPED_TRACE(static_cast<int>(point));

@@ -4,6 +4,7 @@
 // the chip in the socket must equal what the user expects, word for word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ enum class TImageKind { Partial, ConfigOnly, Full };
 struct TRoundTripCase {
   std::string Chip;
   TImageKind Kind;
+  // Options > Verify the whole chip after programming (--verify-all).
+  bool VerifyAll = false;
 };
 
 // The first data record of a HEX file that does not start above the one
@@ -59,17 +62,23 @@ std::vector<std::string> ShippedChipNames() {
 
 std::vector<TRoundTripCase> AllCases() {
   std::vector<TRoundTripCase> cases;
-  for (const std::string& name : ShippedChipNames())
+  for (const std::string& name : ShippedChipNames()) {
     for (TImageKind kind : {TImageKind::Partial, TImageKind::ConfigOnly, TImageKind::Full})
       cases.push_back({name, kind});
+    // The image that leaves most of the ROM unwritten, read back whole.
+    cases.push_back({name, TImageKind::Partial, true});
+  }
   return cases;
 }
 
-void PrintTo(const TRoundTripCase& c, std::ostream* out) { *out << c.Chip << " image " << static_cast<int>(c.Kind); }
+void PrintTo(const TRoundTripCase& c, std::ostream* out) {
+  *out << c.Chip << " image " << static_cast<int>(c.Kind) << (c.VerifyAll ? " verify all" : "");
+}
 
 std::string CaseName(const testing::TestParamInfo<TRoundTripCase>& info) {
   static const char* const kinds[] = {"Partial", "ConfigOnly", "Full"};
-  return "PIC" + info.param.Chip + "_" + kinds[static_cast<int>(info.param.Kind)];
+  return "PIC" + info.param.Chip + "_" + kinds[static_cast<int>(info.param.Kind)] +
+         (info.param.VerifyAll ? "_VerifyAll" : "");
 }
 
 // What the socket must hold: ROM words, EEPROM bytes, ID digits, configuration words.
@@ -92,6 +101,7 @@ class RoundTrip : public testing::TestWithParam<TRoundTripCase> {
     ASSERT_TRUE(Rig.SelectChip(GetParam().Chip));
     // The window's default: the chip's own calibration goes into the image.
     Fm->Config.FCalInsertStyle = 1;
+    if (GetParam().VerifyAll) Fm->VerifyAll1Click();
     Fm->PutSelectedChipInSimulatedSocket();
     if (Fm->Chip.FCalWord) FactoryCalibration = Chip().Rom.back();
     Rig.H.View.OnSaveFile = [this](TFileDialog& d) {
@@ -220,7 +230,15 @@ TEST_P(RoundTrip, ChipEqualsImageAfterEveryStep) {
   EXPECT_EQ(RecordOutOfOrder(Rig.H.Dir.Path + "image.hex"), "");
 
   // Program.
+  const std::vector<std::string> before = Rig.Commands();
   TStringList shown = Run([&] { fm.ProgButtClick(); });
+  {
+    // A 16-bit chip's board is told the chip again for a pass over less than the whole ROM.
+    const std::vector<std::string> all = Rig.Commands();
+    const long initialisations = std::count(all.begin() + static_cast<long>(before.size()), all.end(), "P\x03");
+    const bool shorter = Sixteen() && !GetParam().VerifyAll && GetParam().Kind != TImageKind::Full;
+    EXPECT_EQ(initialisations, shorter ? 2 : 1);
+  }
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back(), Sixteen() ? "Programming complete" : "Programming complete.") << shown.back();
   const TExpectedChip programmed = FromImage();

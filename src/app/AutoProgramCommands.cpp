@@ -4,9 +4,9 @@
 #include "app/TProjFm.h"
 
 void SetOptionsBesideAutoProgram(TMainControls& c, bool enabled) {
-  for (TMenuItem* item :
-       {&c.EditHEXCode1, &c.Edit1, &c.FuseValue1, &c.ReadCalibrationWords1, &c.ReadChipID1, &c.IgnoreBlankCheck1,
-        &c.FlyWindow1, &c.AutoUpdateFiles1, &c.ICSPMode1, &c.CalProgramOptions1, &c.EepLineMode, &c.Production1})
+  for (TMenuItem* item : {&c.EditHEXCode1, &c.Edit1, &c.FuseValue1, &c.ReadCalibrationWords1, &c.ReadChipID1,
+                          &c.IgnoreBlankCheck1, &c.VerifyAll1, &c.FlyWindow1, &c.AutoUpdateFiles1, &c.ICSPMode1,
+                          &c.CalProgramOptions1, &c.EepLineMode, &c.Production1})
     item->Enabled = enabled;
 }
 

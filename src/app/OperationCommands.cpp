@@ -34,6 +34,7 @@ TOperationOptions TProjFm::OperationOptions() const {
   options.ChipName = Ctl.ChipSelect.Text();
   options.Icsp = Ctl.ICSPMode1.Checked;
   options.IgnoreBlankCheck = Ctl.IgnoreBlankCheck1.Checked;
+  options.VerifyAll = Ctl.VerifyAll1.Checked;
   options.AutoProgramming = Ctl.AutoProgram.Checked;
   options.IdText = FuseEditFM.IDedit.Text;
   options.DebugVector = DebugFm.Vector;

@@ -2,6 +2,7 @@
 // window exists.
 #include "app/CommandLine.h"
 #include "app/CommandLineRun.h"
+#include "app/OptionSettings.h"
 #include "app/ProDat.h"
 #include "app/TProjFm.h"
 #include "base/FileUtils.h"
@@ -24,6 +25,7 @@ bool TProjFm::ExecuteStartupProcedures() {
 
   // 2. Settings.
   Production = LoadProductionSettings(FExeDir + "production.txt");
+  Ctl.VerifyAll1.Checked = LoadOptionSettings(FExeDir + "options.txt").VerifyAll;
   TStringList lines;
   if (LoadProDatLines(FExeDir + "pro.dat", lines)) {
     // One existing file per entry: a merged set is not restored.

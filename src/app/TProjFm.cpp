@@ -1,5 +1,6 @@
 #include "app/TProjFm.h"
 
+#include "app/OptionSettings.h"
 #include "app/ProDat.h"
 #include "app/ProductionRun.h"
 #include "app/WindowHost.h"
@@ -91,6 +92,7 @@ void TProjFm::FormClose() {
   // A settings file that cannot be written is simply not saved; the old one
   // stays whole.
   SaveLinesToFile(FExeDir + "pro.dat", FWorkList);
+  SaveOptionSettings(FExeDir + "options.txt", TOptionSettings{Ctl.VerifyAll1.Checked});
   Platform.CloseHelp();
 }
 

@@ -94,6 +94,7 @@ struct TMainControls {
   TMenuItem EditHEXCode1{"Edit HE&X Code", "Ctrl+H"}, Edit1{"&Edit Chip List"};
   TMenuItem FuseValue1{"&Fuse Value"}, ReadCalibrationWords1{"Calibration &Word(s)"};
   TMenuItem ReadChipID1{"Read Chip &Info"}, IgnoreBlankCheck1{"Ignore &Blank Check"};
+  TMenuItem VerifyAll1{"&Verify the whole chip after programming"};
   TMenuItem FlyWindow1{"Fl&y Window", "Ctrl+F"}, AutoUpdateFiles1{"&Auto Update Files", "", true};
   TMenuItem ICSPMode1{"I&CSP Mode"}, AutoProgram{"Auto &Program"};
   TMenuItem Production1{"P&roduction..."};
@@ -215,6 +216,7 @@ class TProjFm {
   void HelpButtClick(const std::string& section);
   void About1Click();
   void IgnoreBlankCheck1Click();
+  void VerifyAll1Click();
   void ICSPMode1Click();
   void EepLineModeClick();
   void Exit1Click();
@@ -431,6 +433,9 @@ class TProjFm {
   void SetIcspMode(bool on) { Ctl.ICSPMode1.Checked = on; }
   bool IgnoreBlankCheck() const { return Ctl.IgnoreBlankCheck1.Checked; }
   void SetIgnoreBlankCheck(bool on) { Ctl.IgnoreBlankCheck1.Checked = on; }
+  // The verify pass after programming reads the whole chip.
+  bool VerifyAll() const { return Ctl.VerifyAll1.Checked; }
+  void SetVerifyAll(bool on) { Ctl.VerifyAll1.Checked = on; }
   void SetResetPolarity(bool positive);
   void SetEepromOverride(bool on) { Ctl.EepLineMode.Checked = on; }
   void SetCalibrationInsertStyle(int style);  // 0 message prompt, 1 insert original, 2 use file

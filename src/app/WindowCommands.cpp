@@ -62,6 +62,8 @@ void TProjFm::About1Click() {
 
 void TProjFm::IgnoreBlankCheck1Click() { Ctl.IgnoreBlankCheck1.Checked = !Ctl.IgnoreBlankCheck1.Checked; }
 
+void TProjFm::VerifyAll1Click() { Ctl.VerifyAll1.Checked = !Ctl.VerifyAll1.Checked; }
+
 void TProjFm::ICSPMode1Click() {
   if (!IsChipSelected()) return;
   Ctl.ICSPMode1.Checked = !Ctl.ICSPMode1.Checked;

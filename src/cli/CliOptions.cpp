@@ -10,8 +10,8 @@
 
 namespace {
 
-const char kFooter[] = R"(Defaults for the options come from pro.dat, the settings file the window
-program uses; quenzil-cli never rewrites it. FILE may be - for standard input
+const char kFooter[] = R"(Defaults for the options come from pro.dat and options.txt, the settings files
+the window program uses; quenzil-cli never rewrites them. FILE may be - for standard input
 (program, verify, fuses) or standard output (read).
 
 Questions are asked on the terminal when standard input is one; otherwise
@@ -110,6 +110,13 @@ std::optional<int> ParseCliOptions(int argc, char** argv, TCliOptions& o) {
       "--ignore-blank-check", [&o] { o.IgnoreBlankCheck = true; }, "program without checking that the chip is blank");
   app.add_flag_callback(
       "--blank-check", [&o] { o.IgnoreBlankCheck = false; }, "check that the chip is blank before programming");
+  app.add_flag_callback(
+      "--verify-all", [&o] { o.VerifyAll = true; },
+      "program: verify the whole chip afterwards, not only the words written (18F chips; the rest is always read "
+      "when the blank check is ignored)");
+  app.add_flag_callback(
+      "--verify-written", [&o] { o.VerifyAll = false; },
+      "program: verify the words written; the blank check vouches for the rest");
   app.add_option("--cal-style", calStyle,
                  "calibration word of the chip against the file's: prompt (ask), insert (keep the chip's), use-file")
       ->check(CLI::IsMember({"prompt", "insert", "use-file"}).description(""))

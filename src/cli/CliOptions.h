@@ -19,6 +19,7 @@ struct TCliOptions {
   std::optional<int> BoardType;
   std::optional<bool> Icsp;
   std::optional<bool> IgnoreBlankCheck;
+  std::optional<bool> VerifyAll;      // the verify pass after programming reads the whole chip
   std::optional<int> CalInsertStyle;  // 0 prompt, 1 insert the chip's value, 2 use the file's
   std::optional<bool> EepromOverride;
   std::string ChipFile;

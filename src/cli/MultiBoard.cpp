@@ -188,6 +188,7 @@ std::vector<std::string> SingleBoardArgs(const TCliOptions& o, const std::string
   if (o.BoardType) a.push_back("--board-type=" + std::to_string(*o.BoardType));
   if (o.Icsp) a.push_back(*o.Icsp ? "--icsp" : "--no-icsp");
   if (o.IgnoreBlankCheck) a.push_back(*o.IgnoreBlankCheck ? "--ignore-blank-check" : "--blank-check");
+  if (o.VerifyAll) a.push_back(*o.VerifyAll ? "--verify-all" : "--verify-written");
   if (o.CalInsertStyle)
     a.push_back(std::string("--cal-style=") + (*o.CalInsertStyle == 0   ? "prompt"
                                                : *o.CalInsertStyle == 1 ? "insert"

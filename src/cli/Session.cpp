@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/OptionSettings.h"
 #include "app/ProDat.h"
 #include "base/FileUtils.h"
 #include "base/TextFile.h"
@@ -192,6 +193,7 @@ void CliSession::ReadSettings() {
   fm.Engine.SetBoardType(O.BoardType.value_or(s.BoardType));
   fm.SetResetPolarity(s.PositivePolarity.value_or(true));
   fm.SetIgnoreBlankCheck(O.IgnoreBlankCheck.value_or(s.IgnoreBlankCheck));
+  fm.SetVerifyAll(O.VerifyAll.value_or(LoadOptionSettings(FProgramDir + "options.txt").VerifyAll));
   fm.SetCalibrationInsertStyle(O.CalInsertStyle.value_or(s.CalInsertStyle));
   fm.SetEepromOverride(O.EepromOverride.value_or(s.EepromOverride));
   fm.SetIcspMode(s.IcspMode);

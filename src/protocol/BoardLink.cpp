@@ -36,7 +36,8 @@ void TProtocolEngine::ResetSerial(bool showReady) {
   Host.SetProgress(0);
   FStep = TStep::Idle;
   FRxBuffer.clear();
-  FCancelled = FRxError = FRetryPending = FChipInfoRequest = FFusesPending = FConfigAfterVerify = false;
+  FCancelled = FRxError = FRetryPending = FChipInfoRequest = FFusesPending = FConfigAfterVerify = FVerifyRestart =
+      false;
   FBlankResult = 0;
   FTimerTicks = 0;
   FReadBytesOwed = 0;

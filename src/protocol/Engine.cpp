@@ -114,7 +114,7 @@ bool TProtocolEngine::WritingChip() const {
   // check alone), and before its end: the erase, the writes, the check pass.
   const bool programRun = FOperation == TStep::BlankRom && FNextStep >= TStep::ProgramRom;
   const bool blankCheck = FStep >= TStep::BlankRom && FStep <= TStep::BlankResult;
-  return programRun && FStep >= TStep::VerifyRom && FStep < TStep::EndReply && !blankCheck;
+  return programRun && ((FStep >= TStep::VerifyRom && FStep < TStep::EndReply && !blankCheck) || FVerifyRestart);
 }
 
 void TProtocolEngine::InitialiseProgrammerVariables(const TOperationOptions& options, TStep entry) {
@@ -125,6 +125,7 @@ void TProtocolEngine::InitialiseProgrammerVariables(const TOperationOptions& opt
   // What idle left behind (half a greeting) is no reply to this operation.
   FRxBuffer.clear();
   Send(InitialiseCommand(Chip, FOptions.Icsp));
+  FVerifyRomSize = Chip.FRomSize;
   FTransferCount = 0;
   FStep = TStep::HandshakeInitialise;
   FCancelled = FChipSkipped = false;
@@ -196,7 +197,15 @@ void TProtocolEngine::HandshakeStep() {
       FStep = TStep::HandshakeChipId;
       break;
     case TStep::HandshakeChipId:
-      if (RxExpect("v")) ChipIdCheck();
+      if (!RxExpect("v")) break;
+      if (FVerifyRestart) {
+        // The chip was checked when the run began: straight on to the pass.
+        FVerifyRestart = false;
+        FStep = TStep::VerifyRom;
+        Send(OnOrEcho(Chip.FRomBlank));
+      } else {
+        ChipIdCheck();
+      }
       break;
     default:
       break;

@@ -11,6 +11,9 @@ struct TOperationOptions {
   std::string ChipName;
   bool Icsp = false;
   bool IgnoreBlankCheck = false;
+  // The verify pass of a program run reads the whole ROM, not only the words
+  // written.
+  bool VerifyAll = false;
   bool AutoProgramming = false;
   // The image's ID digits, as the fuse editor holds them.
   std::string IdText;

@@ -2,6 +2,9 @@
 // check them. 12- and 14-bit cores write both in one command; 16-bit cores
 // write the ID first and the configuration words after the verify pass, since
 // code protection in them would hide the ROM from that pass.
+#include <algorithm>
+
+#include "protocol/BlankCheck.h"
 #include "protocol/ProtocolEngine.h"
 #include "protocol/VerifyChecks.h"
 #include "protocol/WireProtocol.h"
@@ -74,13 +77,16 @@ void TProtocolEngine::ConfigStep() {
       }
       FConfigBlock = FRxBuffer.substr(1);
       FRxBuffer.clear();
-      Send(OnOrEcho(Chip.FRomBlank));
-      FFusesPending = true;
-      // The verify pass starts at word 0, whichever path led here.
-      FTransferCount = 0;
-      Host.SetProgress(0);
-      Host.SetProgressMax(Chip.FRomSize);
-      FStep = TStep::VerifyRom;
+      StartVerifyPass16();
+      break;
+    case TStep::Id16Restart:
+      // At the prompt again: the board is told the chip once more, with only
+      // the words to read back, and the handshake runs as every operation's.
+      if (RxHolds(1) && RxExpect("Q")) {
+        Send(InitialiseCommand(Chip, FOptions.Icsp, FVerifyRomSize));
+        FVerifyRestart = true;
+        FStep = TStep::HandshakeInitialise;
+      }
       break;
     case TStep::Fuses16Written:
       if (RxExpect("Y")) {
@@ -99,6 +105,35 @@ void TProtocolEngine::ConfigStep() {
     default:
       break;
   }
+}
+
+void TProtocolEngine::StartVerifyPass16() {
+  FFusesPending = true;
+  // The verify pass starts at word 0, whichever path led here.
+  FTransferCount = 0;
+  FVerifyRomSize = RomWordsToVerify();
+  Host.SetProgress(0);
+  Host.SetProgressMax(FVerifyRomSize);
+  if (FVerifyRomSize < Chip.FRomSize) {
+    // pcReadRom has no count: the board sends as many words as pcInitialise
+    // told it. Quit, initialise again with the shorter count, then run the
+    // handshake and the verify pass as a Verify command would.
+    Send(pcQuit);
+    FStep = TStep::Id16Restart;
+    return;
+  }
+  Send(OnOrEcho(Chip.FRomBlank));
+  FStep = TStep::VerifyRom;
+}
+
+int TProtocolEngine::RomWordsToVerify() const {
+  // The rest of the ROM is blank because the blank check found it so or the
+  // erase made it so. Skipping the check, or going on with a used chip that
+  // cannot be erased, leaves nothing to vouch for it.
+  const bool restBlank = !FOptions.IgnoreBlankCheck && ((FBlankResult & kRomUsed) == 0 || Chip.FFlashChip);
+  if (FOptions.VerifyAll || !restBlank) return Chip.FRomSize;
+  // Never a count of 0: to the board that is a chip without ROM.
+  return std::min(Chip.FRomSize, std::max(FRomProgramSize, kRomProgramUnit));
 }
 
 void TProtocolEngine::ConfigResult() {

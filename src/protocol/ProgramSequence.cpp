@@ -268,7 +268,7 @@ void TProtocolEngine::SetProgrammingDataSize() {
     if (!Chip.FCalWord)
       while (FRomProgramSize > 0 && IsBlankCell(Image.FRomData, FRomProgramSize - 1, Chip.FRomBlank)) --FRomProgramSize;
   }
-  while (FRomProgramSize % 32 != 0) ++FRomProgramSize;
+  while (FRomProgramSize % kRomProgramUnit != 0) ++FRomProgramSize;
   if (Chip.FEepromSize != 0) {
     FEepromProgramSize = Chip.FEepromSize;
     while (FEepromProgramSize > 0 && IsBlankCell(Image.FEepromData, FEepromProgramSize - 1, 255)) --FEepromProgramSize;

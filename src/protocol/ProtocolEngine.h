@@ -71,6 +71,8 @@ enum class TStep : int {
   Id16PowerOff = 431,
   Id16ReadRequest = 432,
   Id16Read = 433,
+  // The board quits before it is told again, with the ROM words to read back.
+  Id16Restart = 434,
   Fuses16Written = 451,
   Fuses16PowerOff = 452,
   Fuses16ReadRequest = 453,
@@ -211,6 +213,10 @@ class TProtocolEngine {
   int FBoardType = 1;
   int FRomProgramSize = 0;
   int FEepromProgramSize = 0;
+  // ROM words the verify pass reads: what the board was last told to read.
+  int FVerifyRomSize = 0;
+  // The handshake under way opens a program run's shorter verify pass.
+  bool FVerifyRestart = false;
   int FBlankResult = 0;
   bool FFusesPending = false;
   bool FConfigAfterVerify = false;
@@ -245,6 +251,10 @@ class TProtocolEngine {
   void EepromRequest();
   void EepromReadBack();
   void ConfigStep();
+  // After the ID of a 16-bit core is read back: on to the verify pass.
+  void StartVerifyPass16();
+  // ROM words a program run's verify pass reads back.
+  int RomWordsToVerify() const;
   void ConfigResult();
   void FuseResult16();
   void CommonEndStep();

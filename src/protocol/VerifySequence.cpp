@@ -46,10 +46,13 @@ void TProtocolEngine::VerifyStep() {
     case TStep::VerifyRomData: {
       // The board sends whole blocks of 8 words; a partial block waits.
       if (FRxBuffer.size() < kReadBlockSize || CancellationPoint()) break;
-      const size_t owed = ReadBytesToCome(Chip.FRomSize, 2, static_cast<size_t>(FTransferCount) * 2 + FRxBuffer.size());
+      // The board sends the ROM size it was told: the chip's, or after a
+      // program run only the words written.
+      const size_t owed =
+          ReadBytesToCome(FVerifyRomSize, 2, static_cast<size_t>(FTransferCount) * 2 + FRxBuffer.size());
       const bool same = TakeWholeBlocks(FRxBuffer, TBlockCell::RomWord, [&](int read) {
         // Words of the last block beyond the chip are not compared.
-        if (FTransferCount < Chip.FRomSize) {
+        if (FTransferCount < FVerifyRomSize) {
           // The calibration word is compared as programming placed it, so a
           // verify from the file agrees with what programming did.
           const int expected = Chip.FCalWord && FTransferCount == Chip.FRomSize - 1
@@ -67,7 +70,7 @@ void TProtocolEngine::VerifyStep() {
       });
       if (!same) return;
       Host.SetProgress(FTransferCount);
-      if (FTransferCount < Chip.FRomSize) break;
+      if (FTransferCount < FVerifyRomSize) break;
       Host.SetProgress(0);
       if (Chip.FEepromSize == 0 && FConfigAfterVerify) {
         // Without EEPROM the ROM pass is the whole verify before the configuration.

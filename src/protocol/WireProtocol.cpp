@@ -27,9 +27,9 @@ int PowerSequenceSent(int powerSequence, bool icspMode) {
   return powerSequence;
 }
 
-std::string InitialiseCommand(const TChipRecord& chip, bool icspMode) {
+std::string InitialiseCommand(const TChipRecord& chip, bool icspMode, int romWords) {
   std::string bytes(pcInitialise);
-  bytes += HighFirst(chip.FRomSize);
+  bytes += HighFirst(romWords < 0 ? chip.FRomSize : romWords);
   bytes += HighFirst(chip.FEepromSize);
   bytes += Byte(chip.FCoreType);
   bytes += Byte(chip.FProgramFlags);

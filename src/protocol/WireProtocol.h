@@ -58,6 +58,8 @@ inline constexpr size_t kReadBlockSize = 16;    // reads arrive in whole blocks
 inline constexpr size_t kRxBufferLimit = 128 * 1024;
 inline constexpr size_t kConfigArgumentSize = 24;
 inline constexpr int kProgramRomBlockWords = 16;
+// pcProgramRom's count is a whole number of these.
+inline constexpr int kRomProgramUnit = 32;
 
 // Two bytes of a 16-bit value.
 std::string HighFirst(int value);
@@ -68,7 +70,9 @@ std::string LowFirst(int value);
 int PowerSequenceSent(int powerSequence, bool icspMode);
 
 // pcInitialise and the 11 programming variables of the chip record (13 bytes).
-std::string InitialiseCommand(const TChipRecord& chip, bool icspMode);
+// romWords, when given, is the ROM size sent instead of the chip's: the board
+// reads back as many words as it was told here.
+std::string InitialiseCommand(const TChipRecord& chip, bool icspMode, int romWords = -1);
 
 // pcProgramRom / pcProgramEeprom with their counts.
 std::string ProgramRomCommand(int wordCount);

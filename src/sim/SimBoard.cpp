@@ -62,8 +62,17 @@ TSimBoard::TSimBoard(int boardType) : BoardType(boardType), RunLevel(boardType =
 
 // ---- Output ----
 
+void TSimBoard::Record(bool fromHost, const std::string& bytes) {
+  if (!RecordConversation) return;
+  if (Conversation.empty() || Conversation.back().FromHost != fromHost)
+    Conversation.push_back({fromHost, bytes});
+  else
+    Conversation.back().Bytes += bytes;
+}
+
 void TSimBoard::Emit(const std::string& bytes) {
   if (bytes.empty() || Faults.Silent) return;
+  Record(false, bytes);
   if (FOutput.empty() || !FJoinNext)
     FOutput.push_back(bytes);
   else
@@ -171,6 +180,7 @@ TSimChip TSimBoard::FreshChip() const {
 
 void TSimBoard::Receive(const std::string& bytes) {
   if (FInReset) return;
+  Record(true, bytes);
   FIn += bytes;
   for (;;) {
     if (FIn.empty()) return;
@@ -219,9 +229,10 @@ bool TSimBoard::TakePromptCommand() {
   }
   if (command == pcInitialise) {
     if (FIn.size() < 2 + FVars.size()) return false;
+    const std::array<uint8_t, 11> before = FVars;
     std::copy_n(FIn.begin() + 2, FVars.size(), FVars.begin());
     FIn.erase(0, 2 + FVars.size());
-    ApplyProgrammingVariables();
+    ApplyProgrammingVariables(before);
     FMode = TMode::Programming;
     Reply(command, "PI");
     return true;
@@ -408,11 +419,14 @@ bool TSimBoard::TakeEepromData() {
 
 // ---- The chip ----
 
-void TSimBoard::ApplyProgrammingVariables() {
+void TSimBoard::ApplyProgrammingVariables(const std::array<uint8_t, 11>& before) {
   FRomBlank = BlankForCoreType(FVars[4]);
   if (Chip.FixedSize) return;
   if (Chip.Rom.empty() && Chip.Eeprom.empty()) Chip.Config.fill(static_cast<uint16_t>(FRomBlank));
-  Chip.Rom.resize(HostRomSize(), static_cast<uint16_t>(FRomBlank));
+  // The same kind told a smaller ROM size (to read back only a part of it) is
+  // still the chip in the socket: it keeps every word.
+  const bool sameKind = std::equal(FVars.begin() + 2, FVars.end(), before.begin() + 2);
+  if (!sameKind || HostRomSize() > Chip.Rom.size()) Chip.Rom.resize(HostRomSize(), static_cast<uint16_t>(FRomBlank));
   Chip.Eeprom.resize(HostEepromSize(), 0xFF);
 }
 

@@ -118,6 +118,14 @@ class TSimBoard {
   int RomBlank() const { return FRomBlank; }
   // Every command the board took, in order (its leading bytes).
   std::vector<std::string> Commands;
+  // When RecordConversation is set: every byte the board took and sent, in
+  // turns of one direction.
+  struct TTurn {
+    bool FromHost;
+    std::string Bytes;
+  };
+  bool RecordConversation = false;
+  std::vector<TTurn> Conversation;
   // Cells written since creation: what a real board spends its time on.
   struct TWritten {
     long long RomWords = 0, EepromBytes = 0, ConfigCommands = 0;
@@ -135,7 +143,8 @@ class TSimBoard {
   bool TakeRomData();
   bool TakeEepromData();
   void Reply(const std::string& command, const std::string& reply);
-  void ApplyProgrammingVariables();
+  void ApplyProgrammingVariables(const std::array<uint8_t, 11>& before);
+  void Record(bool fromHost, const std::string& bytes);
   bool HasCalibrationWord() const { return (FVars[5] & 0x01) != 0; }
   // The sizes the host asked for, which a chip of its own size may not have.
   size_t HostRomSize() const { return FVars[0] * 256 + FVars[1]; }

@@ -149,6 +149,7 @@ void MainWindow::BuildMenus() {
   AddAction(options, c.ReadChipID1, [&fm] { fm.ReadChipID1Click(); });
   options->addSeparator();
   AddAction(options, c.IgnoreBlankCheck1, [&fm] { fm.IgnoreBlankCheck1Click(); })->setCheckable(true);
+  AddAction(options, c.VerifyAll1, [&fm] { fm.VerifyAll1Click(); })->setCheckable(true);
   AddAction(options, c.FlyWindow1, [&fm] { fm.FlyWindow1Click(); });
   AddAction(options, c.AutoUpdateFiles1, [&fm] { fm.AutoUpdateFiles1Click(); })->setCheckable(true);
   AddAction(options, c.ICSPMode1, [&fm] { fm.ICSPMode1Click(); })->setCheckable(true);

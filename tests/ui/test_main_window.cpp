@@ -79,6 +79,7 @@ TEST(MainWindow, EveryMenuItemHasItsCaptionShortcutAndInitialState) {
       {&TMainControls::ReadCalibrationWords1, "Calibration &Word(s)", "", false, true},
       {&TMainControls::ReadChipID1, "Read Chip &Info", "", false, true},
       {&TMainControls::IgnoreBlankCheck1, "Ignore &Blank Check", "", false, true},
+      {&TMainControls::VerifyAll1, "&Verify the whole chip after programming", "", false, true},
       {&TMainControls::FlyWindow1, "Fl&y Window", "Ctrl+F", false, true},
       {&TMainControls::AutoUpdateFiles1, "&Auto Update Files", "", true, true},
       {&TMainControls::ICSPMode1, "I&CSP Mode", "", false, true},
@@ -178,6 +179,10 @@ TEST(MainWindow, MenuActionsReachTheController) {
   EXPECT_TRUE(h.Window->ActionFor(c.IgnoreBlankCheck1)->isChecked());
   h.Window->ActionFor(c.AutoUpdateFiles1)->trigger();
   EXPECT_FALSE(c.AutoUpdateFiles1.Checked);
+  h.Window->ActionFor(c.VerifyAll1)->trigger();
+  EXPECT_TRUE(c.VerifyAll1.Checked);
+  EXPECT_TRUE(h.Window->ActionFor(c.VerifyAll1)->isChecked());
+  EXPECT_TRUE(h.Fm->OperationOptions().VerifyAll);
 }
 
 TEST(MainWindow, Screenshot) {
