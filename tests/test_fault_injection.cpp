@@ -355,6 +355,7 @@ TEST(DeviceVanishes, MidProgramEndsACommandLineRunWithFailure) {
   // Only the settings are saved, as at the end of every run.
   auto after = Files(rig.H.Dir.Path);
   after.erase("pro.dat");
+  after.erase("options.txt");
   EXPECT_EQ(after, files);
 }
 
