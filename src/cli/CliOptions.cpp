@@ -6,6 +6,7 @@
 #include "cli/Answers.h"
 #include "cli/ConsoleView.h"
 #include "cli/ExitStatus.h"
+#include "cli/ReportCommand.h"
 #include "production/SerialNumber.h"
 
 namespace {
@@ -75,8 +76,9 @@ bool HasEmptyPort(const std::vector<std::string>& args) {
 }  // namespace
 
 const std::vector<std::string>& CommandNames() {
-  static const std::vector<std::string> names = {"program", "read", "verify", "blank", "erase", "id", "calib",
-                                                 "fuses",   "sum",  "chips",  "ports", "board", "db", "help"};
+  static const std::vector<std::string> names = {"program", "read",  "verify", "blank",  "erase",
+                                                 "id",      "calib", "fuses",  "sum",    "chips",
+                                                 "ports",   "board", "db",     "report", "help"};
   return names;
 }
 
@@ -160,7 +162,8 @@ std::optional<int> ParseCliOptions(int argc, char** argv, TCliOptions& o) {
                "a chip that fails uses up its number (by default the next chip gets it)");
   app.add_flag("--serial-overwrite", o.SerialOverwrite, "the serial number may replace data of the file");
   app.add_option("--log", o.LogFile,
-                 "append a CSV line for each chip to FILE; with --serial the next number is kept in FILE.serial")
+                 "append a CSV line for each chip to FILE; with --serial the next number is kept in FILE.serial; "
+                 "report reads FILE")
       ->type_name("FILE");
   app.add_flag("-V,--version", version, "print the version and exit");
   app.add_flag("--for-parent", o.ForParent)->group("");  // a board's process of a run on several boards
@@ -192,6 +195,7 @@ std::optional<int> ParseCliOptions(int argc, char** argv, TCliOptions& o) {
   CLI::App* db = app.add_subcommand("db", "db init URL: create the line's database tables, or upgrade them");
   db->add_option("ACTION", o.DbAction, "init")->required()->check(CLI::IsMember({"init"}).description(""));
   db->add_option("URL", o.DbUrl, "postgresql://USER@HOST/DATABASE; the password comes from ~/.pgpass")->required();
+  AddReportCommand(app, o);
   std::string topic;
   app.add_subcommand("help", "show this help, or a command's")->add_option("COMMAND", topic, "a command");
   for (CLI::App* command : app.get_subcommands({}))
@@ -273,6 +277,8 @@ std::optional<int> ParseCliOptions(int argc, char** argv, TCliOptions& o) {
       return usage("--serial-at " + o.SerialAt + ": give an address such as 0x0100");
     if (o.LogFile.empty()) return usage("--serial needs --log FILE: the next number is kept beside the log");
   }
+  if (o.Command == "report")
+    if (const std::string why = ReportUsageProblem(o); !why.empty()) return usage(why);
   if (o.Command == "read" && o.File == "-" && o.Json)
     return usage("read - writes the HEX file on standard output: --json cannot go there too");
   if (yes) o.Answers = TAnswerPolicy::Yes;

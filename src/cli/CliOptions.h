@@ -44,6 +44,9 @@ struct TCliOptions {
   std::string Series;
   std::string Station;
   std::string DbAction;
+  // report: only chips done since this time; the page to write.
+  std::string Since;
+  std::string HtmlFile;
   // A board's process of a run on several boards: questions and progress go
   // to the parent, which shows them.
   bool ForParent = false;

@@ -21,6 +21,7 @@
 #include "cli/JsonText.h"
 #include "cli/MultiBoard.h"
 #include "cli/PollPlatform.h"
+#include "cli/ReportCommand.h"
 #include "cli/Session.h"
 
 namespace {
@@ -45,6 +46,7 @@ int Run(int argc, char** argv) {
   if (options.Command == "db") return RunDbCommand(options);
   PollPlatform::CatchInterrupts();
   if (options.ForParent) EndWithParent();
+  if (options.Command == "report") return RunReport(options);
   const std::string self = SelfPath();
   if (options.Ports.size() > 1) return RunSeveralBoards(options, self);
 
