@@ -203,7 +203,7 @@ TEST_F(Report, WhatCannotBeReadOrWrittenEndsWithItsStatus) {
       {{"--log", Dir.Path + "none.csv"}, 3, "the log cannot be read: " + Dir.Path + "none.csv: No such file"},
       {{"--log", Dir.Path + "pipe.csv"}, 3, "the log cannot be read: " + Dir.Path + "pipe.csv: Not a regular file"},
       {{"--log", Dir.Path}, 3, "Is a directory"},
-      {{}, 2, "report needs the log to read: --log FILE"},
+      {{}, 2, "report needs the log to read: --log FILE or --db URL"},
       {{"--log", kData + "line.csv", "--html", Dir.Path + "no/such/page.html"}, 3, "the page cannot be written to"},
       {{"--log", kData + "line.csv", "--html", "-", "--json"}, 2, "--json cannot go there too"},
   };
