@@ -60,8 +60,17 @@ bool TPgConnection::Open(const std::string& url, std::string& error) {
   error = DbUrlProblem(url);
   if (!error.empty()) return false;
   // Later words override earlier ones: the URL's own connect_timeout wins.
-  const char* keywords[] = {"connect_timeout", "application_name", "client_encoding", "dbname", nullptr};
-  const char* values[] = {"10", "quenzil", "UTF8", url.c_str(), nullptr};
+  // A server that went away without a word (a network cut) is noticed
+  // within half a minute, not after the system's two hours.
+  const char* keywords[] = {"connect_timeout",
+                            "keepalives_idle",
+                            "keepalives_interval",
+                            "keepalives_count",
+                            "application_name",
+                            "client_encoding",
+                            "dbname",
+                            nullptr};
+  const char* values[] = {"10", "10", "5", "3", "quenzil", "UTF8", url.c_str(), nullptr};
   PGconn* conn = PQconnectdbParams(keywords, values, 1);
   if (!conn) {
     error = "cannot reach the database: out of memory";
@@ -85,6 +94,7 @@ bool TPgConnection::Exec(const std::string& sql, const std::vector<std::optional
     error = "not connected to the database";
     return false;
   }
+  if (!FInTransaction && PQstatus(FConn) == CONNECTION_BAD) PQreset(FConn);
   std::vector<const char*> values;
   for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
   PGresult* r =
@@ -102,7 +112,27 @@ bool TPgConnection::Exec(const std::string& sql, std::string& error) {
   return Exec(sql, {}, result, error);
 }
 
+bool TPgConnection::Begin(std::string& error) {
+  if (!Exec("BEGIN", error)) return false;
+  FInTransaction = true;
+  return true;
+}
+
+bool TPgConnection::Commit(std::string& error) {
+  TPgResult result;
+  const bool ok = Exec("COMMIT", {}, result, error);
+  FInTransaction = false;
+  // COMMIT of a transaction that failed rolls it back without an error, its
+  // tag ROLLBACK: a failure too.
+  if (ok && std::string(PQcmdStatus(result.Raw())) != "COMMIT") {
+    error = "database: the transaction was rolled back";
+    return false;
+  }
+  return ok;
+}
+
 void TPgConnection::Rollback() {
+  FInTransaction = false;
   if (!FConn || PQtransactionStatus(FConn) == PQTRANS_IDLE) return;
   PGresult* r = PQexec(FConn, "ROLLBACK");
   PQclear(r);

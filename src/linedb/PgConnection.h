@@ -18,6 +18,7 @@ class TPgResult {
   int Rows() const;
   bool IsNull(int row, int column) const;
   std::string Text(int row, int column) const;  // empty for NULL
+  pg_result* Raw() const { return FResult.get(); }
 
  private:
   struct Clear {
@@ -46,12 +47,16 @@ class TPgConnection {
             std::string& error);
   bool Exec(const std::string& sql, std::string& error);
   // Several statements in one transaction; a failure rolls back.
-  bool Begin(std::string& error) { return Exec("BEGIN", error); }
-  bool Commit(std::string& error) { return Exec("COMMIT", error); }
+  bool Begin(std::string& error);
+  bool Commit(std::string& error);
   void Rollback();
 
  private:
   pg_conn* FConn = nullptr;
+  // A connection lost between transactions (the server restarted) is made
+  // again before the next statement; one lost inside a transaction is not:
+  // its statements must fail together.
+  bool FInTransaction = false;
 };
 
 // Empty, or why the URL cannot be used: it does not parse, or it carries a

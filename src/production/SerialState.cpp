@@ -24,6 +24,7 @@
 #include "base/FileUtils.h"
 #include "base/TextFile.h"
 #include "production/FolderSync.h"
+#include "production/RunningProcess.h"
 
 namespace {
 
@@ -49,23 +50,6 @@ struct TStateData {
 
 std::string SeriesText(const TSerialSeries& series) {
   return std::to_string(series.Start) + ":" + std::to_string(series.Step);
-}
-
-// The start time of a running process, from field 22 of /proc/PID/stat.
-std::optional<uint64_t> ProcessStarted(uint64_t process) {
-  std::ifstream in("/proc/" + std::to_string(process) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The command name, field 2, may hold spaces and parentheses.
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(stat.substr(close + 1));
-  std::string field;
-  for (int i = 3; i <= 22 && fields >> field; ++i)
-    if (i == 22) {
-      uint64_t started = 0;
-      if (ParseNumber(field, started)) return started;
-    }
-  return std::nullopt;
 }
 
 // Holds the exclusive lock on the lock file for as long as it lives; the
@@ -322,17 +306,8 @@ bool WriteState(const std::string& path, const TStateData& data, std::string& er
   return false;
 }
 
-// A process recorded by a reservation still runs: its ID is taken and, where
-// recorded, it started when the reservation says.
-bool StillRuns(const TProcess& process) {
-  const pid_t id = static_cast<pid_t>(process.Id);
-  if (static_cast<uint64_t>(id) != process.Id || id <= 0) return false;
-  if (kill(id, 0) != 0 && errno == ESRCH) return false;
-  if (!process.Started) return true;
-  const std::optional<uint64_t> started = ProcessStarted(process.Id);
-  // Another user's process may hide its start: it is taken for the one recorded.
-  return !started || *started == *process.Started;
-}
+// A process recorded by a reservation still runs.
+bool StillRuns(const TProcess& process) { return ProcessStillRuns(process.Id, process.Started); }
 
 // Numbers reserved by processes that have ended go back to the pool.
 void ReturnAbandoned(TStateData& data) {

@@ -31,8 +31,9 @@
 #include <string>
 
 #include "production/SerialNumber.h"
+#include "production/SerialSource.h"
 
-class TSerialState {
+class TSerialState : public TSerialSource {
  public:
   TSerialState(std::string path, TSerialSeries series);
 
@@ -48,11 +49,11 @@ class TSerialState {
   // Reserves a number for the next chip; false with the reason (the file is
   // damaged, belongs to another series, cannot be written, or the series is
   // used up).
-  bool Take(uint64_t& number, std::string& error);
+  bool Take(uint64_t& number, std::string& error) override;
   // The chip got the number: it is never handed out again.
-  bool Commit(uint64_t number, std::string& error);
+  bool Commit(uint64_t number, std::string& error) override;
   // The chip failed: the number goes to the next chip that asks.
-  bool GiveBack(uint64_t number, std::string& error);
+  bool GiveBack(uint64_t number, std::string& error) override;
 
  private:
   std::string FPath;
