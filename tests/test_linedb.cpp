@@ -213,7 +213,7 @@ TEST_F(LineSerials, ASeriesIsMadeOnceAndThenMustMatch) {
   EXPECT_TRUE(EnsureDbSeries(Db, series, Error)) << Error;
   const std::vector<std::function<void(TDbSeries&)>> changes = {
       [](TDbSeries& s) { s.Numbers.Start = 1001; }, [](TDbSeries& s) { s.Numbers.Step = 2; },
-      [](TDbSeries& s) { s.Width = 3; },            [](TDbSeries& s) { s.Form = TSerialForm::Eeprom; },
+      [](TDbSeries& s) { s.Width = 3; }, [](TDbSeries& s) { s.Form = TSerialForm::Eeprom; },
       [](TDbSeries& s) { s.Address = 0x200; }};
   for (const auto& change : changes) {
     TDbSeries other = series;

@@ -7,6 +7,7 @@
 #include "cli/ConsoleView.h"
 #include "cli/ExitStatus.h"
 #include "cli/ReportCommand.h"
+#include "linedb/PgConnection.h"
 #include "production/SerialNumber.h"
 
 namespace {
@@ -23,7 +24,8 @@ Exit status:
   0    success
   1    operation failed (verify mismatch, write failure, chip not blank)
   2    usage error (bad command line, unknown chip, command not available)
-  3    file error (HEX file, chip file, or an output that cannot be written)
+  3    file error (HEX file, chip file, an output that cannot be written, or the
+       line's database that cannot be reached or written)
   4    port or board error (cannot open, no greeting, not responding, data error)
   5    a question was left unanswered
   130  cancelled with Ctrl+C (the board is reset; a second Ctrl+C ends at once)
@@ -165,6 +167,16 @@ std::optional<int> ParseCliOptions(int argc, char** argv, TCliOptions& o) {
                  "append a CSV line for each chip to FILE; with --serial the next number is kept in FILE.serial; "
                  "report reads FILE")
       ->type_name("FILE");
+  app.add_option("--db", o.DbUrl,
+                 "the line's PostgreSQL database (postgresql://USER@HOST/DATABASE; the password from ~/.pgpass or "
+                 "PGPASSFILE): every chip is logged there, and with --series the serial numbers come from it")
+      ->type_name("URL");
+  app.add_option("--series", o.Series,
+                 "program: the series of serial numbers in the --db database; --serial and --serial-at start a new "
+                 "one and must match a stored one")
+      ->type_name("NAME");
+  app.add_option("--station", o.Station, "this station's name in the --db database (default: HOST:PORT)")
+      ->type_name("NAME");
   app.add_flag("-V,--version", version, "print the version and exit");
   app.add_flag("--for-parent", o.ForParent)->group("");  // a board's process of a run on several boards
   app.add_option("--file-name", o.FileName)->group("");
@@ -275,8 +287,17 @@ std::optional<int> ParseCliOptions(int argc, char** argv, TCliOptions& o) {
     if (!ParseSerialSeries(o.Serial, series, error)) return usage("--serial " + o.Serial + ": " + error);
     if (!ParseNumber(o.SerialAt, address) || address > 0xFFFFFF)
       return usage("--serial-at " + o.SerialAt + ": give an address such as 0x0100");
-    if (o.LogFile.empty()) return usage("--serial needs --log FILE: the next number is kept beside the log");
+    if (o.LogFile.empty() && o.DbUrl.empty())
+      return usage("--serial needs --log FILE (the next number is kept beside the log) or --db URL --series NAME");
+    if (!o.DbUrl.empty() && o.Series.empty()) return usage("--serial with --db needs --series NAME");
   }
+  if (!o.Series.empty() && o.Command != "program" && o.Command != "report")
+    return usage("--series goes with program and report");
+  if ((!o.Series.empty() || !o.Station.empty()) && o.DbUrl.empty())
+    return usage("--series and --station need --db URL");
+  // The URL stays out of the message: it may hold the password it must not.
+  if (!o.DbUrl.empty() && o.Command != "db")
+    if (const std::string problem = DbUrlProblem(o.DbUrl); !problem.empty()) return usage("--db: " + problem);
   if (o.Command == "report")
     if (const std::string why = ReportUsageProblem(o); !why.empty()) return usage(why);
   if (o.Command == "read" && o.File == "-" && o.Json)

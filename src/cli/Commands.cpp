@@ -105,7 +105,7 @@ int ProgramCommand(CliSession& s) {
     if (!s.Ended(TOutcomeKind::Completed)) return s.Say(esFailed, "programming ended without a result");
     return s.Say(esSuccess, "programmed " + s.Fm->SelectedChipName() + " with " + s.FileLabel);
   }();
-  s.SettleSerial(status == esSuccess);
+  if (int settled = s.SettleSerial(status == esSuccess)) return WorstStatus(status, settled);
   if (status == esSuccess && s.Result.contains("serial"))
     s.Say(esSuccess, "programmed " + s.Fm->SelectedChipName() + " with " + s.FileLabel + ", serial number " +
                          std::to_string(s.Result["serial"].get<uint64_t>()));

@@ -209,6 +209,10 @@ std::vector<std::string> SingleBoardArgs(const TCliOptions& o, const std::string
     if (o.SerialOverwrite) a.push_back("--serial-overwrite");
   }
   if (!o.LogFile.empty()) a.push_back("--log=" + o.LogFile);
+  // Each board is a station of its own in the line's database.
+  if (!o.DbUrl.empty()) a.push_back("--db=" + o.DbUrl);
+  if (!o.Series.empty()) a.push_back("--series=" + o.Series);
+  if (!o.Station.empty()) a.push_back("--station=" + o.Station + ":" + port);
   if (o.Quiet) a.push_back("--quiet");
   if (o.Verbose) a.push_back("--verbose");
   if (!o.FileName.empty()) a.push_back("--file-name=" + o.FileName);

@@ -13,8 +13,10 @@
 #include "cli/ConsoleView.h"
 #include "cli/PollPlatform.h"
 #include "cli/Progress.h"
+#include "linedb/PgConnection.h"
 #include "production/ImageChecksum.h"
 #include "production/ProductionLog.h"
+#include "production/SerialNumber.h"
 #include "production/SerialState.h"
 
 class TTraceLog;
@@ -76,8 +78,10 @@ class CliSession {
   std::optional<TImageChecksum> ImageChecksumNow() const;
   // Reserves the chip's serial number and writes it into the image.
   int TakeSerial();
-  // The chip got its number, or the number goes back for the next chip.
-  void SettleSerial(bool programmed);
+  // The chip got its number, or the number goes back for the next chip (is
+  // burned with --serial-burn-failed). An error status when a programmed
+  // chip's number could not be recorded as used.
+  int SettleSerial(bool programmed);
   // The chip list's records that carry this chip ID.
   std::vector<std::string> ChipsWithId(int chipId) const;
 
@@ -99,6 +103,7 @@ class CliSession {
   void KeepSimulatedChip();
   void FinishResult(int status);
   int OpenProductionLog();
+  int OpenLineDb();
   int CheckSerialPlace();
   int AppendLogLine(int status);
   void PrintSummary(int status);
@@ -112,7 +117,11 @@ class CliSession {
   std::shared_ptr<TTraceLog> FTrace;
   std::unique_ptr<TProductionLog> FLog;
   std::string FLogPath;  // full: the controller changes the working folder
-  std::unique_ptr<TSerialState> FSerialState;
+  std::unique_ptr<TSerialSource> FSerials;
+  std::optional<TSerialPlace> FPlace;  // where the chip's number goes
+  // The line's database: serial numbers and the log of every station.
+  std::unique_ptr<TPgConnection> FDb;
+  std::string FStation;
   std::optional<uint64_t> FSerialNumber;
   bool FReachedBoard = false;  // the run got as far as the board: its chip is logged
   int FPort = 1;

@@ -8,9 +8,13 @@ namespace {
 std::string Trimmed(const char* message) {
   std::string text = message ? message : "";
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  for (char& c : text)
-    if (c == '\n') c = ' ';
-  return text.empty() ? "no reason given" : text;
+  // One line: the hint libpq puts on a line of its own, indented, follows.
+  std::string line;
+  for (char c : text) {
+    if (c == '\n' || c == '\t') c = ' ';
+    if (c != ' ' || line.empty() || line.back() != ' ') line += c;
+  }
+  return line.empty() ? "no reason given" : line;
 }
 
 }  // namespace
