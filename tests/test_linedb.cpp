@@ -302,6 +302,18 @@ TEST_F(LineSerials, AStationThatDiedLeavesItsNumberToTheNext) {
   EXPECT_EQ(States("widget")[1], "reserved");
 }
 
+// A server restarted between two chips: the station's next take reaches it
+// again; a chip whose number it held when the server went is not lost.
+TEST_F(LineSerials, AServerRestartedBetweenChipsIsReachedAgain) {
+  Series("widget", 1);
+  TDbSerials here = Here("widget");
+  EXPECT_EQ(Take(here), 1u);
+  ASSERT_TRUE(PgServer::Shared().Stop());
+  ASSERT_TRUE(PgServer::Shared().Start());
+  EXPECT_EQ(Take(here), 2u);
+  EXPECT_EQ(States("widget"), (std::map<uint64_t, std::string>{{1, "reserved"}, {2, "reserved"}}));
+}
+
 // Stations taking numbers at once, killed at random: no number is committed
 // by two, and every number below the series' next one is committed or
 // waits, returned, for the next chip.

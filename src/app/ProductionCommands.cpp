@@ -5,9 +5,13 @@
 
 #include "app/ProductionRun.h"
 #include "app/TProjFm.h"
-#include "base/FileUtils.h"
-#include "production/ImageChecksum.h"
 #include "base/BoardModels.h"
+#include "base/FileUtils.h"
+#include "linedb/DbSerials.h"
+#include "linedb/LineLog.h"
+#include "linedb/LineSchema.h"
+#include "production/ImageChecksum.h"
+#include "production/SerialState.h"
 
 namespace {
 
@@ -35,7 +39,7 @@ void TProjFm::Production1Click() {
 
 bool TProjFm::StartProductionRun() {
   FProductionRun.reset();
-  if (!Production.Serial && !Production.Log) return true;
+  if (!Production.Serial && !Production.Log && Production.DbUrl.empty()) return true;
   auto run = std::make_unique<TProductionRun>();
   const auto refuse = [this](const std::string& why) {
     View.MessageDlg(why, mtError, mbOK);
@@ -53,15 +57,35 @@ bool TProjFm::StartProductionRun() {
                               Production.Overwrite};
     error = CheckSerialPlace(run->Place, Chip, Image);
     if (!error.empty()) return refuse(error);
-    if (Production.Log) {
+    if (!Production.DbUrl.empty()) {
+      if (Production.DbSeries.empty()) return refuse("Give the name of the series in Options > Production");
+      run->Series = Production.DbSeries;
+      run->SeriesDef = TDbSeries{Production.DbSeries, series, run->Place.Width, run->Place.Form, run->Place.Address};
+    } else if (Production.Log) {
       error = FormerSerialFileProblem(Production.LogFile);
       if (!error.empty()) return refuse(error);
     }
-    run->Serials.emplace(SerialNumberFile(Production, FExeDir), series);
+    if (Production.DbUrl.empty())
+      run->Serials = std::make_unique<TSerialState>(SerialNumberFile(Production, FExeDir), series);
     run->BurnFailed = Production.BurnFailed;
   }
   if (Production.Log && !run->Log.emplace().Open(Production.LogFile, error)) return refuse(error);
+  if (!Production.DbUrl.empty() && !OpenLineDb(*run, error)) return refuse("The line's database: " + error);
   FProductionRun = std::move(run);
+  return true;
+}
+
+// Before the first chip: a database that cannot be reached, or whose series
+// is not the one set, keeps automatic programming from starting.
+bool TProjFm::OpenLineDb(TProductionRun& run, std::string& error) {
+  run.Db = std::make_unique<TPgConnection>();
+  if (!run.Db->Open(Production.DbUrl, error) || !CheckLineSchema(*run.Db, error)) return false;
+  const std::string port = Ctl.ComLabel.Caption.rfind("COM ", 0) == 0 ? Ctl.ComLabel.Caption.substr(4) : "";
+  const TDbStation station = ThisStation(Production.Station, port);
+  run.Station = station.Name;
+  if (!run.SeriesDef) return true;
+  if (!EnsureDbSeries(*run.Db, *run.SeriesDef, error)) return false;
+  run.Serials = std::make_unique<TDbSerials>(*run.Db, run.Series, station);
   return true;
 }
 
@@ -113,13 +137,15 @@ void TProjFm::EndProductionChip(bool programmed) {
   const bool skipped = Engine.ChipSkipped();
   std::string error;
   if (run->Number) {
-    const bool used = programmed || (run->BurnFailed && !skipped);
-    if (!(used ? run->Serials->Commit(*run->Number, error) : run->Serials->GiveBack(*run->Number, error))) {
+    const bool ok = programmed                    ? run->Serials->Commit(*run->Number, error)
+                    : run->BurnFailed && !skipped ? run->Serials->Burn(*run->Number, error)
+                                                  : run->Serials->GiveBack(*run->Number, error);
+    if (!ok) {
       run->Stopped = true;
       View.MessageDlg(error, mtError, mbOK);
     }
   }
-  if (!run->Log || skipped) return;
+  if ((!run->Log && !run->Db) || skipped) return;
   TLogEntry entry;
   entry.Time = std::time(nullptr);
   entry.Port = Ctl.ComLabel.Caption;
@@ -135,9 +161,14 @@ void TProjFm::EndProductionChip(bool programmed) {
   entry.Outcome = Engine.Outcome();
   if (programmed) entry.Outcome.Kind = TOutcomeKind::Completed;
   entry.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run->Start).count();
-  if (!run->Log->Append(entry, error)) {
+  // A chip that cannot be logged stops the run before the next.
+  std::string why;
+  if (run->Log && !run->Log->Append(entry, error)) why = error;
+  if (why.empty() && run->Db && !AppendLogRow(*run->Db, entry, run->Station, run->Series, error))
+    why = "The line's database: " + error;
+  if (!why.empty()) {
     run->Stopped = true;
-    View.MessageDlg(error, mtError, mbOK);
+    View.MessageDlg(why, mtError, mbOK);
   }
 }
 

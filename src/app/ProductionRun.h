@@ -3,17 +3,25 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "image/MemoryImage.h"
+#include "linedb/DbSerials.h"
+#include "linedb/PgConnection.h"
 #include "production/ProductionLog.h"
 #include "production/SerialNumber.h"
-#include "production/SerialState.h"
+#include "production/SerialSource.h"
 
 class TProductionRun {
  public:
-  std::optional<TSerialState> Serials;
+  // The line's database when the settings name one: its connection, this
+  // station's name, and the series.
+  std::unique_ptr<TPgConnection> Db;
+  std::string Station, Series;
+  std::optional<TDbSeries> SeriesDef;
+  std::unique_ptr<TSerialSource> Serials;  // the file, or the database's series
   TSerialPlace Place;
   bool BurnFailed = false;
   std::optional<TProductionLog> Log;

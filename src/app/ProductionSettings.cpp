@@ -31,6 +31,9 @@ TProductionSettings LoadProductionSettings(const std::string& path) {
     if (key == "burn-failed") s.BurnFailed = value == "T";
     if (key == "log") s.Log = value == "T";
     if (key == "log-file") s.LogFile = value;
+    if (key == "db") s.DbUrl = value;
+    if (key == "db-series") s.DbSeries = value;
+    if (key == "station") s.Station = value;
   }
   return s;
 }
@@ -40,7 +43,7 @@ bool SaveProductionSettings(const std::string& path, const TProductionSettings& 
                          {"serial=" + Flag(s.Serial), "series=" + s.Series, "address=" + s.Address,
                           std::string("form=") + SerialFormName(s.Form), "width=" + std::to_string(s.Width),
                           "overwrite=" + Flag(s.Overwrite), "burn-failed=" + Flag(s.BurnFailed), "log=" + Flag(s.Log),
-                          "log-file=" + s.LogFile},
+                          "log-file=" + s.LogFile, "db=" + s.DbUrl, "db-series=" + s.DbSeries, "station=" + s.Station},
                          error);
 }
 

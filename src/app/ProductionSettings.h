@@ -18,6 +18,11 @@ struct TProductionSettings {
   bool BurnFailed = false;  // a failed chip uses up its number
   bool Log = false;
   std::string LogFile;
+  // The line's database: every chip logged there, the serial numbers taken
+  // from its series of this name. The URL never holds the password.
+  std::string DbUrl;
+  std::string DbSeries;
+  std::string Station;  // empty: the host name and the port
   bool operator==(const TProductionSettings&) const = default;
 };
 

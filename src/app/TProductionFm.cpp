@@ -1,6 +1,9 @@
 #include "app/TProductionFm.h"
 
+#include <cctype>
+
 #include "base/FileUtils.h"
+#include "linedb/PgConnection.h"
 
 void TProductionFm::Show(const TProductionSettings& s) {
   SerialCheck.Checked = s.Serial;
@@ -12,6 +15,9 @@ void TProductionFm::Show(const TProductionSettings& s) {
   BurnFailedCheck.Checked = s.BurnFailed;
   LogCheck.Checked = s.Log;
   LogEdit.Text = s.LogFile;
+  DbEdit.Text = s.DbUrl;
+  DbSeriesEdit.Text = s.DbSeries;
+  StationEdit.Text = s.Station;
   Error.clear();
 }
 
@@ -25,6 +31,9 @@ void TProductionFm::OKButtClick() {
   s.BurnFailed = BurnFailedCheck.Checked;
   s.Log = LogCheck.Checked;
   s.LogFile = LogEdit.Text;
+  s.DbUrl = DbEdit.Text;
+  s.DbSeries = DbSeriesEdit.Text;
+  s.Station = StationEdit.Text;
 
   Error.clear();
   if (!WidthEdit.Text.empty() && (!TryStrToInt(WidthEdit.Text, s.Width) || s.Width < 1 || s.Width > 8)) {
@@ -40,6 +49,15 @@ void TProductionFm::OKButtClick() {
   }
   if (s.Log && s.LogFile.empty()) {
     Error = "Give the file to log to";
+    return;
+  }
+  // The file is not the place for a password: ~/.pgpass is.
+  if (!s.DbUrl.empty() && !(Error = DbUrlProblem(s.DbUrl)).empty()) {
+    Error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(Error[0])));
+    return;
+  }
+  if (s.Serial && !s.DbUrl.empty() && s.DbSeries.empty()) {
+    Error = "Give the name of the series the database keeps the numbers under";
     return;
   }
   Settings = s;

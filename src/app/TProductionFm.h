@@ -20,6 +20,7 @@ class TProductionFm : public TForm {
   TCheckBox BurnFailedCheck{"A failed chip uses up its number"};
   TCheckBox LogCheck{"Log every chip"};
   TEdit LogEdit;
+  TEdit DbEdit, DbSeriesEdit, StationEdit;
   TButton OKButt{"OK"}, CancelButt{"Cancel"};
   // Why OK was refused, shown in the dialog; empty when it was not.
   std::string Error;

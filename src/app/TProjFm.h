@@ -469,10 +469,11 @@ class TProjFm {
   // The checksum label after the image changed.
   void ShowChecksum();
   void Production1Click();
-  // Automatic programming starts: the serial number file and the log are
-  // opened and the number's place checked; false (with a message) when the
+  // Automatic programming starts: the serial number file or the line's
+  // database and the log are opened and the number's place checked; false (with a message) when the
   // mode must not start.
   bool StartProductionRun();
+  bool OpenLineDb(class TProductionRun& run, std::string& error);
   // Before a chip of automatic programming is programmed: its serial number
   // goes into the image. False (with a message) when it cannot.
   bool PrepareProductionChip();

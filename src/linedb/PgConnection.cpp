@@ -117,7 +117,9 @@ bool TPgConnection::Exec(const std::string& sql, std::string& error) {
 }
 
 bool TPgConnection::Begin(std::string& error) {
-  if (!Exec("BEGIN", error)) return false;
+  // A server that restarted since the last statement closed this session
+  // without a word; BEGIN changes nothing, so it may be sent again on a new one.
+  if (!Exec("BEGIN", error) && (!FConn || PQstatus(FConn) != CONNECTION_BAD || !Exec("BEGIN", error))) return false;
   FInTransaction = true;
   return true;
 }

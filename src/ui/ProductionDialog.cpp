@@ -1,4 +1,5 @@
-// "Production": the serial number and the log of automatic programming.
+// "Production": the serial number and the log of automatic programming, and
+// the line's database that several stations share.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -56,6 +57,17 @@ class ProductionDialog : public QDialog {
     logRow->addWidget(FLogFile, 1);
     logRow->addWidget(browse);
     layout->addLayout(logRow);
+    // The line's database: no password here, libpq reads ~/.pgpass.
+    auto* db = new QFormLayout;
+    FDb = AddEdit(db, "Line database", form.DbEdit, "DbEdit");
+    FDb->setPlaceholderText("postgresql://user@host/database");
+    FDb->setToolTip(
+        "Every chip is logged there, and the serial numbers come from its series.\n"
+        "The password goes in ~/.pgpass, never here.");
+    FDbSeries = AddEdit(db, "Series name", form.DbSeriesEdit, "DbSeriesEdit");
+    FStation = AddEdit(db, "Station", form.StationEdit, "StationEdit");
+    FStation->setPlaceholderText("host name and port");
+    layout->addLayout(db);
     FError = new QLabel(this);
     FError->setObjectName("ErrorLabel");
     FError->setStyleSheet("color: #b00000");
@@ -100,6 +112,9 @@ class ProductionDialog : public QDialog {
     FForm.BurnFailedCheck.Checked = FBurnFailed->isChecked();
     FForm.LogCheck.Checked = FLog->isChecked();
     FForm.LogEdit.Text = FLogFile->text().toStdString();
+    FForm.DbEdit.Text = FDb->text().toStdString();
+    FForm.DbSeriesEdit.Text = FDbSeries->text().toStdString();
+    FForm.StationEdit.Text = FStation->text().toStdString();
     FForm.OKButtClick();
     if (FForm.ModalResult == mrOk)
       accept();
@@ -109,7 +124,7 @@ class ProductionDialog : public QDialog {
 
   TProductionFm& FForm;
   QCheckBox *FSerial, *FOverwrite, *FBurnFailed, *FLog;
-  QLineEdit *FSeries, *FAddress, *FWidth, *FLogFile;
+  QLineEdit *FSeries, *FAddress, *FWidth, *FLogFile, *FDb, *FDbSeries, *FStation;
   QComboBox* FFormCombo;
   QLabel* FError;
 };
