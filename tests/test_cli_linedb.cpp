@@ -199,7 +199,8 @@ TEST_F(CliDb, ARunTheDatabaseCannotServeLeavesTheBoardAlone) {
        {},
        false,
        2,
-       "the series widget is 100:1, 2 bytes as retlw at 0x0800 there, not 100:1, 3 bytes as retlw at 0x0800"},
+       "the series widget is 100:1, 2 bytes as retlw at 0x0800 in the database, not 100:1, 3 bytes as retlw at "
+       "0x0800"},
       {"unknown series",
        {"-p", "16F88", "--db", Url, "--series", "gadget", "--trace", trace, "program", kFile},
        {},

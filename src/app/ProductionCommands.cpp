@@ -108,7 +108,7 @@ bool TProjFm::PrepareProductionChip() {
   if (run->Serials) {
     uint64_t number = 0;
     std::string error;
-    if (!run->Serials->Take(number, error)) return stop(error);
+    if (!run->Serials->Take(number, error)) return stop(run->Db ? "The line's database: " + error : error);
     error = PlaceSerial(run->Place, number, Chip, Image);
     if (!error.empty()) {
       std::string ignored;
@@ -142,7 +142,7 @@ void TProjFm::EndProductionChip(bool programmed) {
                                                   : run->Serials->GiveBack(*run->Number, error);
     if (!ok) {
       run->Stopped = true;
-      View.MessageDlg(error, mtError, mbOK);
+      View.MessageDlg(run->Db ? "The line's database: " + error : error, mtError, mbOK);
     }
   }
   if ((!run->Log && !run->Db) || skipped) return;

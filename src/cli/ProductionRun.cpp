@@ -99,16 +99,9 @@ int CliSession::OpenLineDb() {
   if (FPlace) {
     TDbSeries wanted{O.Series, {}, FPlace->Width, FPlace->Form, FPlace->Address};
     ParseSerialSeries(O.Serial, wanted.Numbers, error);
-    if (!EnsureDbSeries(*FDb, wanted, error)) {
-      // Another station's view of the series, or a database that went away.
-      bool found = false;
-      TDbSeries stored;
-      const bool differs = ReadDbSeries(*FDb, O.Series, stored, found, error) && found && !(stored == wanted);
-      return Say(differs ? esUsage : esFileError,
-                 "the line's database: " + (differs ? "the series " + O.Series + " is " + DbSeriesText(stored) +
-                                                          " there, not " + DbSeriesText(wanted)
-                                                    : error));
-    }
+    bool differs = false;
+    if (!EnsureDbSeries(*FDb, wanted, error, &differs))
+      return Say(differs ? esUsage : esFileError, "the line's database: " + error);
   } else {
     TDbSeries stored;
     bool found = false;

@@ -117,11 +117,11 @@ class CliSession {
   std::shared_ptr<TTraceLog> FTrace;
   std::unique_ptr<TProductionLog> FLog;
   std::string FLogPath;  // full: the controller changes the working folder
-  std::unique_ptr<TSerialSource> FSerials;
-  std::optional<TSerialPlace> FPlace;  // where the chip's number goes
   // The line's database: serial numbers and the log of every station.
   std::unique_ptr<TPgConnection> FDb;
   std::string FStation;
+  std::unique_ptr<TSerialSource> FSerials;  // the file's or the database's
+  std::optional<TSerialPlace> FPlace;       // where the chip's number goes
   std::optional<uint64_t> FSerialNumber;
   bool FReachedBoard = false;  // the run got as far as the board: its chip is logged
   int FPort = 1;

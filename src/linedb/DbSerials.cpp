@@ -57,7 +57,8 @@ bool ReadDbSeries(TPgConnection& db, const std::string& name, TDbSeries& series,
   return true;
 }
 
-bool EnsureDbSeries(TPgConnection& db, const TDbSeries& wanted, std::string& error) {
+bool EnsureDbSeries(TPgConnection& db, const TDbSeries& wanted, std::string& error, bool* differs) {
+  if (differs) *differs = false;
   TPgResult r;
   // Two stations making the same new series at once: one row, and the
   // other compares against it.
@@ -71,6 +72,7 @@ bool EnsureDbSeries(TPgConnection& db, const TDbSeries& wanted, std::string& err
   bool found = false;
   if (!ReadDbSeries(db, wanted.Name, stored, found, error)) return false;
   if (found && stored == wanted) return true;
+  if (differs) *differs = true;
   error = "the series " + wanted.Name + " is " + DbSeriesText(stored) + " in the database, not " + DbSeriesText(wanted);
   return false;
 }

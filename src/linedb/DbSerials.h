@@ -50,8 +50,9 @@ TDbStation ThisStation(const std::string& name, const std::string& port);
 // false when there is none.
 bool ReadDbSeries(TPgConnection& db, const std::string& name, TDbSeries& series, bool& found, std::string& error);
 // The series as given, made when the database has none of that name; false
-// with the reason when the database's differs.
-bool EnsureDbSeries(TPgConnection& db, const TDbSeries& series, std::string& error);
+// with the reason when it cannot be read or written, or (differs set) when
+// the database's is another.
+bool EnsureDbSeries(TPgConnection& db, const TDbSeries& series, std::string& error, bool* differs = nullptr);
 // "START:STEP, 2 bytes as retlw at 0x0100": what a mismatch shows.
 std::string DbSeriesText(const TDbSeries& series);
 
