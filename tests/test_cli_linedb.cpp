@@ -273,6 +273,16 @@ TEST_F(CliDb, FailedChipsAndTheLogs) {
   Init();
   const std::map<std::string, std::string> stuck = {{"QUENZIL_COM1", "sim"}, {"QUENZIL_SIM_FAULT", "stuck:0003"}};
   const std::string csv = Dir.Path + "bench.csv";
+  // A dry run leaves the database as it was: no series made, nothing taken.
+  ASSERT_EQ(Run(Numbered({"--dry-run"}), ChipIn("dry.txt")).Status, 0);
+  {
+    TPgConnection db;
+    std::string error;
+    TDbSeries stored;
+    bool found = true;
+    ASSERT_TRUE(db.Open(Url, error) && ReadDbSeries(db, "widget", stored, found, error)) << error;
+    EXPECT_FALSE(found);
+  }
   EXPECT_EQ(Run(Numbered({"--log", csv}), stuck).Status, 1);
   ASSERT_EQ(Run(Numbered({"--log", csv}), ChipIn("a.txt")).Status, 0);
   EXPECT_EQ(Run(Numbered({"--serial-burn-failed"}), stuck).Status, 1);

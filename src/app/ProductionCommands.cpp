@@ -59,7 +59,6 @@ bool TProjFm::StartProductionRun() {
     if (!error.empty()) return refuse(error);
     if (!Production.DbUrl.empty()) {
       if (Production.DbSeries.empty()) return refuse("Give the name of the series in Options > Production");
-      run->Series = Production.DbSeries;
       run->SeriesDef = TDbSeries{Production.DbSeries, series, run->Place.Width, run->Place.Form, run->Place.Address};
     } else if (Production.Log) {
       error = FormerSerialFileProblem(Production.LogFile);
@@ -83,6 +82,7 @@ bool TProjFm::OpenLineDb(TProductionRun& run, std::string& error) {
   const std::string port = Ctl.ComLabel.Caption.rfind("COM ", 0) == 0 ? Ctl.ComLabel.Caption.substr(4) : "";
   const TDbStation station = ThisStation(Production.Station, port);
   run.Station = station.Name;
+  run.Series = Production.DbSeries;
   if (!run.SeriesDef) return true;
   if (!EnsureDbSeries(*run.Db, *run.SeriesDef, error)) return false;
   run.Serials = std::make_unique<TDbSerials>(*run.Db, run.Series, station);

@@ -99,7 +99,11 @@ int CliSession::OpenLineDb() {
   if (FPlace) {
     TDbSeries wanted{O.Series, {}, FPlace->Width, FPlace->Form, FPlace->Address};
     ParseSerialSeries(O.Serial, wanted.Numbers, error);
-    bool differs = false;
+    // A dry run changes nothing, in the database either: it only compares.
+    bool differs = false, found = false;
+    TDbSeries stored;
+    if (O.DryRun && ReadDbSeries(*FDb, O.Series, stored, found, error) && (!found || stored == wanted))
+      return esSuccess;
     if (!EnsureDbSeries(*FDb, wanted, error, &differs))
       return Say(differs ? esUsage : esFileError, "the line's database: " + error);
   } else {
