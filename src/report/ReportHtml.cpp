@@ -87,7 +87,7 @@ std::string HourChart(const TLineReport& report) {
       const auto it =
           std::find_if(s.PerHour.begin(), s.PerHour.end(), [&](const THourCount& h) { return h.Hour == hour; });
       if (it == s.PerHour.end()) continue;
-      const int h = it->Chips * plot / most;
+      const int h = static_cast<int>(static_cast<long long>(it->Chips) * plot / most);
       const std::string name = HtmlText(s.Station), when = HtmlText(IsoLocalTime(hour));
       svg += "<rect class=\"bar\" x=\"" + std::to_string(x0 + k * bar) + "\" y=\"" + std::to_string(top + plot - h) +
              "\" width=\"" + std::to_string(bar - 2) + "\" height=\"" + std::to_string(h) + "\" fill=\"" +
@@ -116,7 +116,7 @@ std::string FailureChart(const std::vector<TFailureCount>& kinds) {
   svg += "<title>Failures by kind</title>\n";
   int y = 5;
   for (const TFailureCount& f : kinds) {
-    const int w = std::max(1, f.Count * plot / most);
+    const int w = std::max(1, static_cast<int>(static_cast<long long>(f.Count) * plot / most));
     const std::string kind = HtmlText(f.Kind);
     svg += "<text x=\"" + std::to_string(label - 6) + "\" y=\"" + std::to_string(y + 15) + "\" text-anchor=\"end\">" +
            kind + "</text>";
