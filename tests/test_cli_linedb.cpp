@@ -169,6 +169,17 @@ TEST_F(CliDb, TwoStationsNumberTheirChipsWithoutRepeatOrGap) {
   }
   EXPECT_EQ(logged, (std::set<std::string>{"bench-a", "bench-b"}));
   EXPECT_EQ(numbers.size(), 2u * kChips);
+  // The line's report shows both stations, each with its chips and numbers.
+  const CliRun report = Run({"report", "--db", Url, "--series", "widget", "--json"});
+  ASSERT_EQ(report.Status, 0) << report.Err;
+  const nlohmann::json result = nlohmann::json::parse(report.Out);
+  ASSERT_EQ(result["stations"].size(), 2u) << report.Out;
+  for (int s = 0; s < 2; ++s) {
+    EXPECT_EQ(result["stations"][s]["station"], s == 0 ? "bench-a" : "bench-b");
+    EXPECT_EQ(result["stations"][s]["ok"], kChips);
+    EXPECT_EQ(result["stations"][s]["numbers_used"], kChips);
+  }
+  EXPECT_EQ(result["total"]["numbers_used"], 2 * kChips);
 }
 
 // A database that is down, refuses the password, or keeps the series

@@ -51,7 +51,7 @@ TEST_F(WindowStation, NumbersAndLogRowsComeFromTheDatabase) {
   Cycle();
   ASSERT_EQ(Rig.H.View.Texts().size(), 1u);
   EXPECT_EQ(Rig.H.View.Texts()[0].rfind("ROM programming error", 0), 0u) << Rig.H.View.Texts()[0];
-  EXPECT_EQ(Rig.Fm->Ctl.CountLabel.Caption, "Done 2  Failed 1");
+  EXPECT_EQ(Rig.Fm->Ctl.CountLabel.Caption, "Done 2  Failed 1  Line: done 3  failed 1");
   // The failed chip's number went to the next.
   EXPECT_EQ(SerialOf(1), 1000);
   EXPECT_EQ(SerialOf(2), 1001);

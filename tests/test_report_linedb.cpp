@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AutoRig.h"
 #include "CliRunner.h"
 #include "PgServer.h"
 #include "TempDir.h"
@@ -141,6 +142,26 @@ TEST_F(ReportFromDb, ADatabaseThatCannotBeReadOrASeriesItLacksEndsTheRun) {
   const CliRun run = Report({"--db", empty});
   EXPECT_EQ(run.Status, 3) << run.Err;
   EXPECT_NE(run.Err.find("db init"), std::string::npos) << run.Err;
+}
+
+// A station's window shows the whole line's chips beside its own, each
+// chip's row counted as soon as it is written.
+TEST_F(ReportFromDb, TheWindowsStatusBarShowsTheLinesTotals) {
+  Log({{"bench-b", "widget", kNine, true, ""},
+       {"bench-b", "widget", kNine + 60, false, ""},
+       {"bench-c", "other", kNine, true, ""}});
+  AutoRig rig;
+  rig.Fm->Production.DbUrl = Url;
+  rig.Fm->Production.DbSeries = "widget";
+  rig.SwitchOn();
+  ASSERT_TRUE(rig.Fm->Ctl.AutoProgram.Checked) << ::testing::PrintToString(rig.H.View.Texts());
+  for (int chip = 0; chip < 2; ++chip) {
+    rig.NewChipOnTray();
+    rig.Insert();
+    rig.Remove();
+  }
+  EXPECT_EQ(rig.Fm->Ctl.CountLabel.Caption, "Done 2  Failed 0  Line: done 4  failed 1");
+  EXPECT_EQ(rig.Fm->FlyForm.CountLabel.Caption, rig.Fm->Ctl.CountLabel.Caption);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // number in each chip and a log line for each.
 #include <chrono>
 
+#include "app/LineCountsLabel.h"
 #include "app/ProductionRun.h"
 #include "app/TProjFm.h"
 #include "base/BoardModels.h"
@@ -169,6 +170,12 @@ void TProjFm::EndProductionChip(bool programmed) {
   if (!why.empty()) {
     run->Stopped = true;
     View.MessageDlg(why, mtError, mbOK);
+    return;
+  }
+  // Every station of the line sees the line's totals, this chip's row in.
+  if (run->Db) {
+    Ctl.CountLabel.Caption = WithLineCounts(Ctl.CountLabel.Caption, *run->Db, run->Series);
+    FlyForm.CountLabel.Caption = Ctl.CountLabel.Caption;
   }
 }
 

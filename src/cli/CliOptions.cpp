@@ -173,7 +173,7 @@ std::optional<int> ParseCliOptions(int argc, char** argv, TCliOptions& o) {
       ->type_name("URL");
   app.add_option("--series", o.Series,
                  "program: the series of serial numbers in the --db database; --serial and --serial-at start a new "
-                 "one and must match a stored one")
+                 "one and must match a stored one; report: only the chips of this series")
       ->type_name("NAME");
   app.add_option("--station", o.Station, "this station's name in the --db database (default: HOST:PORT)")
       ->type_name("NAME");

@@ -58,8 +58,6 @@ void AddReportCommand(CLI::App& app, TCliOptions& o) {
       ->type_name("TIME");
   report->add_option("--html", o.HtmlFile, "also write the report as one web page with charts to FILE")
       ->type_name("FILE");
-  report->add_option("--db", o.DbUrl, "read the line's database at URL instead of a log")->type_name("URL");
-  report->add_option("--series", o.Series, "with --db: only the chips of this series")->type_name("NAME");
 }
 
 std::string ReportUsageProblem(const TCliOptions& o) {
