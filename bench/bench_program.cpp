@@ -20,10 +20,6 @@ namespace {
 
 using std::chrono::microseconds;
 
-// A ROM word in 0.25 ms (a 16-word row in 4 ms), an EEPROM byte in 4 ms, a
-// configuration write in 5 ms: the data sheets' typical figures for flash parts.
-const TSimulatedBoard::TWriteTimes kWriteTimes{microseconds(250), microseconds(4000), microseconds(5000)};
-
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // The main thread's loop: hands over received data as it comes, looking every
@@ -50,7 +46,7 @@ void BM_ProgramLargestChipAtLineSpeed(benchmark::State& state) {
   for (int a = 0; a < fm.Chip.FEepromSize; ++a) fm.Image.FEepromData.push_back((a * 7 + 1) & 0xFF);
   for (int n = 1; n <= 7; ++n) fm.Config.FFuse[n] = fm.Chip.FFuseBlank[n] & ~0x0100;
   rig.Sim->SetLineSpeed(true);
-  rig.Sim->SetWriteTimes(kWriteTimes);
+  rig.Sim->SetWriteTimes(TSimulatedBoard::TypicalWriteTimes());
 
   double operation = 0, wire = 0, writing = 0, host = 0, cpu = 0;
   bool complete = true;

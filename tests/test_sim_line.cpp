@@ -29,6 +29,33 @@ TEST(SimPort, BoardTypeAndLineSpeedFromTheEnvironment) {
   EXPECT_EQ(fm.Engine.BoardType(), 2);
 }
 
+// "board" is the line plus the board's write times; "line" the line alone.
+TEST(SimPort, BoardSpeedAlsoTakesTheBoardsWriteTimes) {
+  for (const bool board : {false, true}) {
+    SCOPED_TRACE(board ? "board" : "line");
+    AppHarness h;
+    h.Platform.Env["QUENZIL_COM1"] = "sim";
+    h.Platform.Env["QUENZIL_SIM_SPEED"] = board ? "board" : "line";
+    TProjFm& fm = h.Start();
+    ASSERT_TRUE(h.Platform.WaitFor([&] { return fm.Ctl.StatusLabel.Caption == "Qelta-A board connected"; }));
+    SelectTestChip(fm, {"SMALL", 64, 16, 6, 0x3FFF});
+    fm.PutSelectedChipInSimulatedSocket();
+    fm.Ctl.AutoUpdateFiles1.Checked = false;
+    for (int a = 0; a < 64; ++a) fm.Image.FRomData.push_back(a);
+    for (int a = 0; a < 16; ++a) fm.Image.FEepromData.push_back(a);
+    fm.Config.FFuse[1] = 0x3F31;
+    fm.ProgButtClick();
+    ASSERT_TRUE(h.Platform.WaitFor([&] { return fm.Engine.Step() == TStep::Idle && !fm.Timer1.Enabled(); }, 10000));
+    EXPECT_TRUE(fm.Engine.ProgramComplete());
+    const TSimulatedBoard::TWriteTimes typical = TSimulatedBoard::TypicalWriteTimes();
+    const auto least = typical.RomWord * 64 + typical.EepromByte * 16;
+    if (board)
+      EXPECT_GE(fm.FSimulatedBoard->WriteTime(), least);
+    else
+      EXPECT_EQ(fm.FSimulatedBoard->WriteTime().count(), 0);
+  }
+}
+
 TEST(SimPort, TheBoardOutlivesThePortAndGreetsWhenItComesBack) {
   SimBoardRig rig(1);
   TProjFm& fm = rig.Start();

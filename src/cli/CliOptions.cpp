@@ -35,6 +35,7 @@ With several ports, the highest status of all boards.
 Environment:
   QUENZIL_COM<n>=DEVICE|sim|sim:<type>  the device behind port n
   QUENZIL_SIM_SPEED=line               the simulated board as slow as 19200 baud
+  QUENZIL_SIM_SPEED=board              ... and as slow as a board writing flash
   QUENZIL_SIM_CHIP=FILE                the simulated board keeps its chip in FILE
                                        (%n in FILE: the port number)
 

@@ -20,7 +20,9 @@ void InjectFault(TSimBoard& board, const std::string& fault) {
 }  // namespace
 
 void ApplySimSettings(TSimulatedBoard& board, TPlatform& platform) {
-  if (platform.GetEnv("QUENZIL_SIM_SPEED").value_or("") == "line") board.SetLineSpeed(true);
+  const std::string speed = platform.GetEnv("QUENZIL_SIM_SPEED").value_or("");
+  if (speed == "line" || speed == "board") board.SetLineSpeed(true);
+  if (speed == "board") board.SetWriteTimes(TSimulatedBoard::TypicalWriteTimes());
   const std::string fault = platform.GetEnv("QUENZIL_SIM_FAULT").value_or("");
   if (!fault.empty()) board.With([&](TSimBoard& b) { InjectFault(b, fault); });
   const std::string swap = platform.GetEnv("QUENZIL_SIM_SWAP").value_or("");

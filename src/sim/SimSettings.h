@@ -7,7 +7,8 @@
 
 class TSimulatedBoard;
 
-// QUENZIL_SIM_SPEED=line emulates the 19200-baud line; QUENZIL_SIM_FAULT
+// QUENZIL_SIM_SPEED=line emulates the 19200-baud line, =board also the
+// board's typical write times; QUENZIL_SIM_FAULT
 // makes the board misbehave ("reply:HH" garbles its reply to the programming
 // command of hex code HH, "stuck:HHHH" holds that ROM address at 0);
 // QUENZIL_SIM_SWAP=milliseconds puts someone at the socket who swaps chips for

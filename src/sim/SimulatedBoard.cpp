@@ -62,6 +62,11 @@ void TSimulatedBoard::SetWriteTimes(const TWriteTimes& times) {
   FWriteTimes = times;
 }
 
+TSimulatedBoard::TWriteTimes TSimulatedBoard::TypicalWriteTimes() {
+  using std::chrono::microseconds;
+  return {microseconds(250), microseconds(4000), microseconds(5000)};
+}
+
 std::chrono::nanoseconds TSimulatedBoard::WriteTime() {
   std::lock_guard<std::mutex> lock(FMutex);
   return FWriteTime;
@@ -70,6 +75,11 @@ std::chrono::nanoseconds TSimulatedBoard::WriteTime() {
 std::chrono::nanoseconds TSimulatedBoard::HostTime() {
   std::lock_guard<std::mutex> lock(FMutex);
   return FHostTime;
+}
+
+std::vector<TSimulatedBoard::THostTurn> TSimulatedBoard::HostTurns() {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return {FHostTurns.begin(), FHostTurns.end()};
 }
 
 long long TSimulatedBoard::BytesToBoard() {
@@ -108,8 +118,11 @@ void TSimulatedBoard::HostWrote(const std::string& bytes) {
     return;
   }
   if (FHostOwes) {
-    FHostTime += TClock::now() - FDeliveredAt;
+    const auto now = TClock::now();
+    FHostTime += now - FDeliveredAt;
     FHostOwes = false;
+    if (FHostTurns.size() == kTurnsKept) FHostTurns.pop_front();
+    FHostTurns.push_back({FDeliveredLast, bytes.size(), now - FDeliveredAt, now});
   }
   const auto start = std::max(TClock::now(), FBoardBusyUntil);
   FBoardBusyUntil = start + ByteTime() * static_cast<long>(bytes.size());
@@ -141,17 +154,18 @@ void TSimulatedBoard::Flush() {
   }
   // Each piece goes out in slices of at most 64 bytes, each slice arriving
   // when its last byte would; a short pause between pieces keeps them apart.
+  // None after the last: the board answers the next command at once.
   constexpr size_t kSlice = 64;
   const auto pause = std::chrono::milliseconds(5);
   auto at = std::max({TClock::now(), FHostBusyUntil, FBoardWorkUntil});
-  while (FBoard.HasOutput()) {
+  for (bool first = true; FBoard.HasOutput(); first = false) {
+    if (!first) at += pause;
     const std::string piece = FBoard.TakePiece();
     for (size_t from = 0; from < piece.size(); from += kSlice) {
       const std::string slice = piece.substr(from, kSlice);
       at += ByteTime() * static_cast<long>(slice.size());
       FToHost.push_back({at, slice});
     }
-    at += pause;
   }
   FHostBusyUntil = at;
   FWake.notify_all();
@@ -193,6 +207,7 @@ void TSimulatedBoard::Run() {
       FBytesToHost += static_cast<long long>(bytes.size());
       if (FLine) FLine->Deliver(bytes);
       FDeliveredAt = TClock::now();
+      FDeliveredLast = bytes.back();
       FHostOwes = true;
       continue;
     }

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sim/SimBoard.h"
 
@@ -59,11 +60,25 @@ class TSimulatedBoard {
     std::chrono::microseconds RomWord{0}, EepromByte{0}, ConfigCommand{0};
   };
   void SetWriteTimes(const TWriteTimes& times);
+  // The data sheets' typical figures for flash parts: a ROM word in 0.25 ms
+  // (a 16-word row in 4 ms), an EEPROM byte in 4 ms, a configuration write in 5 ms.
+  static TWriteTimes TypicalWriteTimes();
   // The time the board has spent writing since creation.
   std::chrono::nanoseconds WriteTime();
   // With the line emulated: the time the host took, summed over every answer,
   // from the answer's last byte reaching it to its next byte on the wire.
   std::chrono::nanoseconds HostTime();
+  // The same, turn by turn (the latest kTurnsKept): the answer's last byte,
+  // how many bytes the host's next write carried, the time it took, and when
+  // that write came.
+  struct THostTurn {
+    char Answer = 0;
+    size_t Sent = 0;
+    std::chrono::nanoseconds Time{0};
+    std::chrono::steady_clock::time_point At{};
+  };
+  static constexpr size_t kTurnsKept = 1 << 16;
+  std::vector<THostTurn> HostTurns();
 
   // Nothing on its way: no reply waiting in the board or on the wire.
   bool Quiet();
@@ -118,6 +133,8 @@ class TSimulatedBoard {
   std::chrono::nanoseconds FWriteTime{0};
   std::chrono::nanoseconds FHostTime{0};
   TClock::time_point FDeliveredAt{};
+  char FDeliveredLast = 0;
+  std::deque<THostTurn> FHostTurns;
   bool FHostOwes = false;  // an answer reached the host; its next write ends the turn
   std::thread FOperator;
   std::chrono::milliseconds FHandTime{0};
