@@ -1,6 +1,7 @@
 // The serial component on pseudo-terminals and on a software line device.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 
@@ -367,6 +368,75 @@ TEST_F(SimSerial, ByteArrivingWhileTheHandlerRunsRaisesAnotherEvent) {
   };
   Current->Deliver("a");
   ASSERT_TRUE(Platform.WaitFor([&] { return got == "ab"; }));
+}
+
+// The event thread sleeps on the software device's descriptor: it must be
+// readable as soon as bytes are there and quiet once they are all read.
+TEST(QueuedLineDevice, DescriptorIsReadableWhileBytesWait) {
+  RecordingDevice dev(std::make_shared<DeviceRecord>());
+  const auto readable = [&] {
+    pollfd p{dev.PollFd(), POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
+  };
+  EXPECT_FALSE(readable());
+  dev.Deliver("ab");
+  EXPECT_TRUE(readable());
+  uint8_t c = 0;
+  ASSERT_EQ(dev.Read(&c, 1), 1);
+  EXPECT_TRUE(readable());
+  ASSERT_EQ(dev.Read(&c, 1), 1);
+  EXPECT_EQ(dev.RxWaiting(), 0);
+  EXPECT_FALSE(readable());
+}
+
+// A board answering from its own thread in pieces of one to three bytes, as
+// fast as it can, while the handler takes them: every byte arrives, in order,
+// and once all are read the device no longer reports any waiting.
+TEST_F(SimSerial, PiecesFromAnotherThreadAllArriveInOrder) {
+  std::string got;
+  Serial->OnRxData = [&] {
+    uint8_t c;
+    while (Serial->ReadByte(c)) got += static_cast<char>(c);
+  };
+  std::string sent;
+  for (int i = 0; i < 20000; ++i) sent += static_cast<char>('a' + i % 26);
+  const auto piece = [](size_t at) { return 1 + at % 3; };
+  std::thread board([&] {
+    for (size_t at = 0; at < sent.size(); at += piece(at)) Current->Deliver(sent.substr(at, piece(at)));
+  });
+  const bool all = Platform.WaitFor([&] { return got.size() >= sent.size(); }, 10000);
+  board.join();
+  ASSERT_TRUE(all) << got.size() << " of " << sent.size();
+  EXPECT_EQ(got, sent);
+  EXPECT_TRUE(Platform.WaitFor([&] {
+    pollfd p{Current->PollFd(), POLLIN, 0};
+    return poll(&p, 1, 0) == 0;
+  }));
+}
+
+// Closed while a notification waits for the main thread: it never runs, and
+// the port opened again hears its own bytes.
+TEST_F(SimSerial, CloseWithANotificationPendingDropsItAndTheNextOpenWorks) {
+  std::string got;
+  int calls = 0;
+  Serial->OnRxData = [&] {
+    ++calls;
+    uint8_t c;
+    while (Serial->ReadByte(c)) got += static_cast<char>(c);
+  };
+  Current->Deliver("old");
+  // The event thread hands it over; the main thread does not look yet.
+  for (int i = 0; i < 2000 && !Platform.Queue.HasPending(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(Platform.Queue.HasPending());
+  Serial->SetActive(false);
+  Platform.ProcessMessages();
+  EXPECT_EQ(calls, 0);
+  Serial->SetActive(true);
+  ASSERT_TRUE(Serial->Active());
+  Current->Deliver("new");
+  ASSERT_TRUE(Platform.WaitFor([&] { return got == "new"; }));
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(SimSerial, ModemInputChangesArriveInOrder) {

@@ -18,7 +18,8 @@ int TQueuedLineDevice::Configure(const TLineSettings& settings) {
   return 0;
 }
 
-// Keeps the eventfd readable exactly while bytes wait, as a tty would be.
+// Keeps the eventfd readable while bytes wait, as a tty would be. Raised
+// without the lock, lowered with it held and the queue empty.
 void TQueuedLineDevice::Signal(bool bytesWaiting) {
   uint64_t value = 0;
   if (bytesWaiting) {
@@ -49,7 +50,11 @@ long TQueuedLineDevice::Write(const uint8_t* data, size_t size) {
 
 long TQueuedLineDevice::RxWaiting() {
   std::lock_guard<std::mutex> lock(FMutex);
-  return FClosed ? -EBADF : static_cast<long>(FRx.size());
+  if (FClosed) return -EBADF;
+  // A signal that came after its bytes were read (Deliver signals after
+  // letting go of the lock) must not leave poll() reporting bytes.
+  if (FRx.empty()) Signal(false);
+  return static_cast<long>(FRx.size());
 }
 
 int TQueuedLineDevice::SetModemLine(TModemLine line, bool on) {
@@ -81,10 +86,15 @@ void TQueuedLineDevice::Close() {
 }
 
 void TQueuedLineDevice::Deliver(const uint8_t* data, size_t size) {
-  std::lock_guard<std::mutex> lock(FMutex);
-  if (FClosed || size == 0) return;
-  const bool wasEmpty = FRx.empty();
-  FRx.insert(FRx.end(), data, data + size);
+  bool wasEmpty = false;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FClosed || size == 0) return;
+    wasEmpty = FRx.empty();
+    FRx.insert(FRx.end(), data, data + size);
+  }
+  // The event thread wakes to look at the queue at once: it must not find
+  // the lock still held, or every reply costs it another sleep and wake-up.
   if (wasEmpty) Signal(true);
 }
 

@@ -45,7 +45,7 @@ class TQueuedLineDevice : public TLineDevice {
   virtual void HostSetLine(TModemLine /*line*/, bool /*on*/) {}
 
  private:
-  void Signal(bool bytesWaiting);  // FMutex held
+  void Signal(bool bytesWaiting);  // lowering: FMutex held
 
   mutable std::mutex FMutex;
   std::deque<uint8_t> FRx;

@@ -47,7 +47,7 @@ void TEventThread::Execute() {
     if (!dev || FSerial.FClosing.load()) {
       w = TWatch();
       dev.reset();
-      FSerial.FThreadBusy = false;
+      FSerial.ThreadIdle();
       WaitWhileClosed();
       continue;
     }
@@ -60,7 +60,7 @@ void TEventThread::Execute() {
     }
     WatchOnce(w);
   }
-  FSerial.FThreadBusy = false;
+  FSerial.ThreadIdle();
 }
 
 void TEventThread::WaitWhileClosed() {

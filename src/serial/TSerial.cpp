@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kCloseWaitSteps = 10;
-constexpr int kCloseWaitStepMs = 75;
+// The longest a close waits for the event thread to let go of the device.
+constexpr std::chrono::milliseconds kCloseWait{750};
 
 bool IsAcceptedBaudrate(int rate) {
   static const int kRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
@@ -45,6 +45,14 @@ void TSerial::Wake() {
   if (write(FWakeFd, &one, sizeof one) < 0) {
     // Saturated counter: the thread is woken anyway.
   }
+}
+
+void TSerial::ThreadIdle() {
+  {
+    std::lock_guard<std::mutex> lock(FIdleMutex);
+    FThreadBusy = false;
+  }
+  FIdle.notify_all();
 }
 
 std::shared_ptr<TLineDevice> TSerial::Device() const {
@@ -160,9 +168,11 @@ void TSerial::Close() {
   FTxPending = false;
   // Inside a handed-over event the thread waits for us; it drops the
   // device as soon as the handler returns.
+  // Told the moment it lets go: a run that opens and closes the port often
+  // (a production bench) does not wait out a fixed step each time.
   if (!FInHandler.load()) {
-    for (int i = 0; i < kCloseWaitSteps && FThreadBusy.load(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(kCloseWaitStepMs));
+    std::unique_lock<std::mutex> lock(FIdleMutex);
+    FIdle.wait_for(lock, kCloseWait, [this] { return !FThreadBusy.load(); });
   }
   FClosing = false;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -157,6 +158,8 @@ class TSerial {
   void RaiseRxEvent();
   // The event thread was woken: re-examine the device now.
   void Wake();
+  // The event thread has let go of the device (FThreadBusy false).
+  void ThreadIdle();
   std::shared_ptr<TLineDevice> Device() const;
 
   TPlatform& FPlatform;
@@ -179,6 +182,8 @@ class TSerial {
   std::atomic<bool> FActive{false};
   std::atomic<bool> FClosing{false};     // a close is under way: hand nothing over
   std::atomic<bool> FThreadBusy{false};  // the event thread may be using the device
+  std::mutex FIdleMutex;                 // with FIdle: a close waits for the thread to let go
+  std::condition_variable FIdle;
   std::atomic<bool> FInHandler{false};   // a handed-over event runs on the main thread
   std::atomic<bool> FTxPending{false};   // bytes written since the last transmit-empty look
   std::atomic<unsigned> FGeneration{0};  // counts opens and closes

@@ -1,5 +1,7 @@
 #include "sim/SimulatedBoard.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 
 #include "sim/SimLine.h"
@@ -143,11 +145,16 @@ void TSimulatedBoard::HostSetDtr(bool level) {
 }
 
 void TSimulatedBoard::HostFoundNothing() {
+  // On the line the next piece comes when its time comes. Asked without the
+  // lock: the line's thread may hold it while the host reads.
+  if (FLineSpeed) return;
   std::lock_guard<std::mutex> lock(FMutex);
   if (!FLineSpeed) DeliverOnePiece();
 }
 
-void TSimulatedBoard::Flush() {
+void TSimulatedBoard::Flush() { Flush(TClock::now()); }
+
+void TSimulatedBoard::Flush(TClock::time_point from) {
   if (!FLineSpeed) {
     DeliverOnePiece();
     return;
@@ -157,7 +164,7 @@ void TSimulatedBoard::Flush() {
   // None after the last: the board answers the next command at once.
   constexpr size_t kSlice = 64;
   const auto pause = std::chrono::milliseconds(5);
-  auto at = std::max({TClock::now(), FHostBusyUntil, FBoardWorkUntil});
+  auto at = std::max({from, FHostBusyUntil, FBoardWorkUntil});
   for (bool first = true; FBoard.HasOutput(); first = false) {
     if (!first) at += pause;
     const std::string piece = FBoard.TakePiece();
@@ -184,10 +191,14 @@ bool TSimulatedBoard::SendPiece() {
 }
 
 void TSimulatedBoard::Run() {
+  // Bytes arrive when the line says: without this every wake-up may come up
+  // to 50 us late, and a conversation of thousands of turns runs slow.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   std::unique_lock<std::mutex> lock(FMutex);
   while (!FStop) {
     const auto now = TClock::now();
     if (!FToBoard.empty() && FToBoard.front().Due <= now) {
+      const auto arrived = FToBoard.front().Due;
       const std::string bytes = std::move(FToBoard.front().Bytes);
       FToBoard.pop_front();
       const TSimBoard::TWritten before = FBoard.Written;
@@ -197,18 +208,21 @@ void TSimulatedBoard::Run() {
                         FWriteTimes.EepromByte * (after.EepromBytes - before.EepromBytes) +
                         FWriteTimes.ConfigCommand * (after.ConfigCommands - before.ConfigCommands);
       FWriteTime += work;
-      FBoardWorkUntil = now + work;  // the answer waits for the write
-      Flush();
+      // The board heard the bytes when their last one was in, however late
+      // this thread woke; its answer waits for the write.
+      FBoardWorkUntil = arrived + work;
+      Flush(arrived);
       continue;
     }
     if (!FToHost.empty() && FToHost.front().Due <= now) {
       const std::string bytes = std::move(FToHost.front().Bytes);
       FToHost.pop_front();
       FBytesToHost += static_cast<long long>(bytes.size());
-      if (FLine) FLine->Deliver(bytes);
+      // The host's turn starts as the bytes become there to read.
       FDeliveredAt = TClock::now();
       FDeliveredLast = bytes.back();
       FHostOwes = true;
+      if (FLine) FLine->Deliver(bytes);
       continue;
     }
     auto next = TClock::time_point::max();

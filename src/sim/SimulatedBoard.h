@@ -8,6 +8,7 @@
 // both directions take the time the port's baud rate gives them.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -108,8 +109,10 @@ class TSimulatedBoard {
   void HostFoundNothing();  // the host read everything there was
   void Detach(TSimLine* line);
 
-  // Moves what the board has sent toward the host. FMutex held.
+  // Moves what the board has sent toward the host, from now or from the
+  // moment the board heard the command. FMutex held.
   void Flush();
+  void Flush(TClock::time_point from);
   void DeliverOnePiece();
   bool SendPiece();
   std::chrono::nanoseconds ByteTime() const;
@@ -120,7 +123,7 @@ class TSimulatedBoard {
   std::condition_variable FWake;
   TSimBoard FBoard;
   TSimLine* FLine = nullptr;
-  bool FLineSpeed = false;
+  std::atomic<bool> FLineSpeed{false};  // also read without the lock
   bool FPaced = false;
   bool FStop = false;
   std::thread FWorker;
