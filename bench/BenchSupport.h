@@ -21,6 +21,18 @@ inline std::string ShippedChipFile() {
   return text.str();
 }
 
+// The erased configuration words of a chip of the chip file.
+inline std::vector<uint16_t> FuseBlankOf(const std::string& chipFile, const std::string& name) {
+  std::istringstream in(chipFile.substr(chipFile.find("CHIPname=" + name + "\r")));
+  std::string line;
+  while (std::getline(in, line) && line.rfind("FUSEblank=", 0) != 0) {
+  }
+  std::istringstream words(line.substr(line.find('=') + 1));
+  std::vector<uint16_t> blank;
+  for (std::string word; words >> word;) blank.push_back(static_cast<uint16_t>(std::stoi(word, nullptr, 16)));
+  return blank;
+}
+
 // Selects the chip with the most bytes of ROM and EEPROM; returns its name.
 inline std::string SelectLargestChip(TProjFm& fm) {
   int best = -1;

@@ -12,13 +12,10 @@
 
 namespace {
 
-// The 18F452's erased configuration words, from the chip list.
-const std::vector<uint16_t> k18F452FuseBlank = {0x2700, 0x0F0F, 0x0100, 0x0085, 0xC00F, 0xE00F, 0x400F};
-
 void BM_HostTurnAfterY(benchmark::State& state) {
   TempDir dir;
   dir.Write("chipinfo.cid", ShippedChipFile());
-  const std::string file = dir.Write("full.hex", Image18F(0x4000, 0x100, k18F452FuseBlank));
+  const std::string file = dir.Write("full.hex", Image18F(0x4000, 0x100, FuseBlankOf(ShippedChipFile(), "18F452")));
   std::vector<double> turns;
   TConversation c;
   for (auto _ : state) {

@@ -18,8 +18,6 @@
 
 namespace {
 
-const std::vector<uint16_t> k18F452FuseBlank = {0x2700, 0x0F0F, 0x0100, 0x0085, 0xC00F, 0xE00F, 0x400F};
-
 // Runs the Qt event loop until the controller is idle again.
 void RunUntilIdle(TProjFm& fm) {
   QEventLoop loop;
@@ -34,7 +32,7 @@ void RunUntilIdle(TProjFm& fm) {
 void BM_WindowHostTurnAfterY(benchmark::State& state) {
   TempDir dir;
   dir.Write("chipinfo.cid", ShippedChipFile());
-  const std::string file = dir.Write("full.hex", Image18F(0x4000, 0x100, k18F452FuseBlank));
+  const std::string file = dir.Write("full.hex", Image18F(0x4000, 0x100, FuseBlankOf(ShippedChipFile(), "18F452")));
   setenv("QUENZIL_COM1", "sim", 1);
   setenv("QUENZIL_SIM_SPEED", "board", 1);
   QtPlatform platform;
