@@ -891,6 +891,7 @@ TEST(Program, SixteenBitVerifyPassReportsDifferencesAsAFullPassDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ShortImageRig rig;
+    bool changed = false;  // outlives the run that looks at it
     rig.Options.VerifyAll = c.verifyAll;
     rig.Options.IgnoreBlankCheck = c.ignoreBlankCheck;
     rig.Host.Answer = mrYes;
@@ -900,7 +901,6 @@ TEST(Program, SixteenBitVerifyPassReportsDifferencesAsAFullPassDoes) {
         b.Faults.StuckValue = 0x0000;
       });
     } else {
-      bool changed = false;
       rig.AfterEachNotification([&] {
         if (changed || rig.Engine.Step() != TStep::VerifyRom) return;
         changed = true;
